@@ -1,0 +1,3 @@
+#include "crossnumber/crossnumber.h"
+
+void run_crossnumber(DisplayState&) {}

@@ -1,0 +1,3 @@
+#include "crossword/crossword.h"
+
+void run_crossword(DisplayState&) {}

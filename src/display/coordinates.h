@@ -1,0 +1,41 @@
+// Point resolution and clipping: the one place where point arguments become
+// screen pixels and where pixels are tested against the viewport.
+#pragma once
+
+#include "display/display.h"
+
+// A resolved point: the screen pixel and the world point it came from (under a world window).
+struct ResolvedPoint {
+  int x = 0, y = 0;
+  double world_x = 0, world_y = 0;
+};
+
+// The graphics cursor as a resolved point.
+ResolvedPoint current_cursor(const DisplayState& d);
+
+// Resolves a point argument, relative ones against `from`, without changing any state. Returns 0, or the
+// error code (overflow) when the pixel does not fit a signed 16-bit coordinate.
+int resolve_point(const DisplayState& d, const Point& p, const ResolvedPoint& from, ResolvedPoint& out);
+
+// Makes a resolved point the graphics cursor (and world cursor); the macro fractions become one half.
+void commit_cursor(DisplayState& d, const ResolvedPoint& p);
+
+// Rounds to the nearest integer, halves to the even neighbour.
+double round_half_even(double v);
+
+// Checks a colour argument: absent gives the foreground colour, above 15 gives 15; returns -1 for a
+// negative colour, which the caller rejects.
+int drawing_colour(const DisplayState& d, int colour);
+
+inline bool inside_viewport(const DisplayState& d, int x, int y) {
+  return x >= d.viewport_left && x <= d.viewport_right && y >= d.viewport_top && y <= d.viewport_bottom;
+}
+
+inline void set_pixel(DisplayState& d, int x, int y, int colour) {
+  if (inside_viewport(d, x, y)) {
+    d.pixels[y * screen_width + x] = static_cast<uint8_t>(colour);
+    d.screen_changed = true;
+  }
+}
+
+inline int pixel(const DisplayState& d, int x, int y) { return d.pixels[y * screen_width + x]; }

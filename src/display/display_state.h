@@ -1,0 +1,158 @@
+// The state of one run of the display: the screen in either mode, the text
+// cursor and window, colours, viewport, world window, graphics cursor, the
+// macro pen, the key queue with its shift-state byte, and the error switch.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int graphics_mode = 12;
+constexpr int text_mode = 0;
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+constexpr int text_columns = 80;
+constexpr int graphics_text_rows = 30;
+constexpr int text_mode_rows = 25;
+constexpr int cell_width = 8;
+constexpr int cell_height = 16;
+constexpr int pending_wrap_column = 81;
+constexpr int no_colour = -1;  // an optional colour argument left out
+
+// Error codes, with the messages of error_message().
+constexpr int illegal_function_call = 5;
+constexpr int overflow = 6;
+constexpr int out_of_memory = 7;
+
+// Bits of the shift-state byte.
+constexpr int num_lock_bit = 32;
+constexpr int caps_lock_bit = 64;
+
+// Keys the queue holds before further presses are dropped, as a full
+// keyboard buffer drops them.
+constexpr int key_queue_capacity = 15;
+
+// Scan codes of the extended keys.
+namespace scan {
+constexpr int f1 = 59, f10 = 68, home = 71, up = 72, page_up = 73, left = 75, keypad_5 = 76, right = 77,
+              end = 79, down = 80, page_down = 81, insert = 82, del = 83;
+}
+
+struct TextCell {
+  uint8_t character = ' ';
+  uint8_t attribute = 7;
+};
+
+struct MacroState {
+  int macro_scale = 0;  // 0: unscaled
+  int macro_angle = 0;
+  bool rotation_on = false;
+  float turn_cos = 1, turn_sin_up = 0, turn_sin_across = 0;
+  bool prefix_no_draw = false;  // B
+  bool prefix_no_move = false;  // N
+  uint8_t fraction_x = 128, fraction_y = 128;
+};
+
+// One key in the queue: an ordinary key's character code, or an extended
+// key's scan code.
+struct QueuedKey {
+  bool extended = false;
+  uint8_t code = 0;
+};
+
+// What a host delivers: one physical key press.
+enum class KeyKind {
+  character,  // code: the code page 437 byte typed with the locks off (letters get their case swapped under Caps Lock)
+  extended,   // code: the scan code of a cursor, editing or function key
+  keypad,     // code: 0-9 for the digit keys, 10 for the point; Num Lock decides digit or cursor key
+  modifier,   // Shift, Ctrl or Alt pressed alone: ends a wait, queues nothing
+  num_lock,   // toggles the Num Lock bit
+  caps_lock,  // toggles the Caps Lock bit
+};
+
+struct KeyEvent {
+  KeyKind kind = KeyKind::character;
+  int code = 0;
+};
+
+// What a host is asked for when the program wants a key.
+enum class KeyWait {
+  read,  // read_key with an empty queue: deliver at least one key press before returning
+  wait,  // wait_for_key: deliver at least one new key press before returning
+  poll,  // poll_key: deliver what has arrived; may block briefly while nothing happens
+};
+
+struct DisplayState;
+
+// The host of a run: shows the screen and delivers key presses.
+class DisplayHost {
+ public:
+  virtual ~DisplayHost() = default;
+  // Called whenever the program asks for a key; shows the screen if it changed and delivers key presses with
+  // press_key(). For KeyWait::read and KeyWait::wait it returns only after at least one press, or throws RunStopped.
+  virtual void await_keys(DisplayState& display, KeyWait wait) = 0;
+};
+
+// Why a run stopped before the program ended by itself.
+enum class StopReason {
+  fatal_error,  // an error before the error-skipping policy was in force
+  keys_exhausted,  // no host, or a host with no more keys to give
+  host_closed,  // the window was closed or the process was told to end
+};
+
+// Thrown only by the display layer (its error reporting point and its key waits) and caught only by the
+// program's entry point; pages never see it.
+struct RunStopped {
+  StopReason reason;
+  int error_code = 0;
+};
+
+struct DisplayState {
+  int mode = text_mode;
+
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(screen_width * screen_height, 0);
+  std::array<TextCell, text_columns * text_mode_rows> cells{};
+
+  // Text cursor, window and colours.
+  int text_row = 1, text_column = 1;
+  int window_top = 1, window_bottom = 24;
+  int text_colour = 7, text_background = 0;
+
+  // Viewport (screen pixels, inclusive) and origin.
+  int viewport_left = 0, viewport_top = 0, viewport_right = screen_width - 1, viewport_bottom = screen_height - 1;
+  int origin_x = 0, origin_y = 0;
+  bool viewport_set = false;
+
+  // Graphics cursor, in screen pixels.
+  int cursor_x = 320, cursor_y = 240;
+
+  // World window.
+  bool world_set = false;
+  bool world_screen_orientation = true;
+  double world_x1 = 0, world_y1 = 0, world_x2 = 1, world_y2 = 1;
+  double world_cursor_x = 0, world_cursor_y = 0;
+
+  int pen_colour = 7;
+  MacroState macro;
+
+  // Integer variables that macros refer to with "=" and a handle.
+  std::vector<const int16_t*> integer_variables;
+
+  // Keyboard.
+  std::vector<QueuedKey> key_queue;
+  int shift_state = 0;
+  uint64_t key_presses = 0;  // every press, lock and modifier keys included
+  DisplayHost* host = nullptr;
+
+  // Errors.
+  bool skip_errors = false;  // the error-skipping policy
+  int last_error = 0;
+  uint64_t error_count = 0;
+
+  // The largest number of pending runs the flood fill may hold; 0 means as many as memory allows.
+  size_t fill_store_limit = 0;
+
+  // Set whenever a pixel or a cell changes; the host clears it when it shows the screen.
+  bool screen_changed = true;
+};

@@ -1,0 +1,106 @@
+// The drawing operations: argument checks, point resolution, the graphics
+// cursor and the pen colour; the pixels come from the raster rules.
+#include <cmath>
+
+#include "display/coordinates.h"
+#include "display/display.h"
+#include "display/raster.h"
+
+namespace {
+
+constexpr double full_turn = 6.283185307179586476925286766559;
+constexpr double largest_radius = 32767;
+
+// The colour of a drawing operation, or -1 when the operation is rejected (text mode, negative colour).
+int checked_colour(DisplayState& d, int colour) {
+  if (d.mode != graphics_mode) return -1;
+  return drawing_colour(d, colour);
+}
+
+bool valid_angle(const std::optional<double>& angle) {
+  return !angle || (std::isfinite(*angle) && std::fabs(*angle) <= full_turn);
+}
+
+// Resolves the two corners of a line or box: the second relative to the first. Returns 0 or the error code.
+int resolve_pair(const DisplayState& d, const Point& p1, const Point& p2, ResolvedPoint& a, ResolvedPoint& b) {
+  if (int code = resolve_point(d, p1, current_cursor(d), a)) return code;
+  return resolve_point(d, p2, a, b);
+}
+
+}  // namespace
+
+void plot_point(DisplayState& d, Point p, int colour) {
+  int c = checked_colour(d, colour);
+  if (c < 0) return report_error(d, illegal_function_call);
+  ResolvedPoint at_point;
+  if (int code = resolve_point(d, p, current_cursor(d), at_point)) return report_error(d, code);
+  commit_cursor(d, at_point);
+  d.pen_colour = c;
+  set_pixel(d, at_point.x, at_point.y, c);
+}
+
+void draw_line(DisplayState& d, Point p1, Point p2, int colour) {
+  int c = checked_colour(d, colour);
+  if (c < 0) return report_error(d, illegal_function_call);
+  ResolvedPoint a, b;
+  if (int code = resolve_pair(d, p1, p2, a, b)) return report_error(d, code);
+  commit_cursor(d, b);
+  d.pen_colour = c;
+  raster_line(d, a.x, a.y, b.x, b.y, c);
+}
+
+void draw_box(DisplayState& d, Point p1, Point p2, int colour) {
+  int c = checked_colour(d, colour);
+  if (c < 0) return report_error(d, illegal_function_call);
+  ResolvedPoint a, b;
+  if (int code = resolve_pair(d, p1, p2, a, b)) return report_error(d, code);
+  commit_cursor(d, b);
+  d.pen_colour = c;
+  raster_line(d, a.x, a.y, b.x, a.y, c);
+  raster_line(d, b.x, a.y, b.x, b.y, c);
+  raster_line(d, b.x, b.y, a.x, b.y, c);
+  raster_line(d, a.x, b.y, a.x, a.y, c);
+}
+
+void fill_box(DisplayState& d, Point p1, Point p2, int colour) {
+  int c = checked_colour(d, colour);
+  if (c < 0) return report_error(d, illegal_function_call);
+  ResolvedPoint a, b;
+  if (int code = resolve_pair(d, p1, p2, a, b)) return report_error(d, code);
+  commit_cursor(d, b);
+  d.pen_colour = c;
+  raster_fill_box(d, a.x, a.y, b.x, b.y, c);
+}
+
+void flood_fill(DisplayState& d, Point p, int fill, int border) {
+  int f = checked_colour(d, fill);
+  if (f < 0) return report_error(d, illegal_function_call);
+  int b = border == no_colour ? f : drawing_colour(d, border);
+  if (b < 0) return report_error(d, illegal_function_call);
+  ResolvedPoint start;
+  if (int code = resolve_point(d, p, current_cursor(d), start)) return report_error(d, code);
+  commit_cursor(d, start);
+  d.pen_colour = f;
+  if (!raster_flood_fill(d, start.x, start.y, f, b)) report_error(d, out_of_memory);
+}
+
+void draw_arc(DisplayState& d, Point centre, double radius, int colour, const ArcOptions& options) {
+  int c = checked_colour(d, colour);
+  if (c < 0) return report_error(d, illegal_function_call);
+  if (!std::isfinite(radius) || !valid_angle(options.start) || !valid_angle(options.end)) {
+    return report_error(d, illegal_function_call);
+  }
+  if (options.aspect && !(std::isfinite(*options.aspect) && *options.aspect > 0)) {
+    return report_error(d, illegal_function_call);
+  }
+  ResolvedPoint at_centre;
+  if (int code = resolve_point(d, centre, current_cursor(d), at_centre)) return report_error(d, code);
+  double pixels = radius;
+  if (d.world_set) pixels *= (d.viewport_right - d.viewport_left) / (d.world_x2 - d.world_x1);
+  pixels = round_half_even(pixels);
+  if (!std::isfinite(pixels) || pixels < 0) return report_error(d, illegal_function_call);
+  if (pixels > largest_radius) return report_error(d, overflow);
+  commit_cursor(d, at_centre);
+  d.pen_colour = c;
+  raster_arc(d, at_centre.x, at_centre.y, static_cast<int>(pixels), c, options);
+}

@@ -1,0 +1,24 @@
+// The one reporting point of the display layer's errors.
+#include "display/display.h"
+
+const char* error_message(int code) {
+  switch (code) {
+    case illegal_function_call: return "Illegal function call";
+    case overflow: return "Overflow";
+    case out_of_memory: return "Out of memory";
+    default: return "Unprintable error";
+  }
+}
+
+void report_error(DisplayState& d, int code) {
+  d.last_error = code;
+  ++d.error_count;
+  if (!d.skip_errors) throw RunStopped{StopReason::fatal_error, code};
+}
+
+std::string upper_case(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}

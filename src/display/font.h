@@ -1,0 +1,27 @@
+// The 8 x 16 glyphs of code page 437 and the mapping to and from Unicode,
+// embedded at build time from the console font.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct UnicodeToCp437 {
+  uint32_t unicode;
+  uint8_t cp437;
+};
+
+extern const uint8_t font_glyphs[256][16];
+extern const uint32_t cp437_to_unicode[256];
+extern const UnicodeToCp437 unicode_to_cp437_table[];
+extern const int unicode_to_cp437_count;
+
+// The code page 437 byte of a Unicode character, or -1 when it has none.
+int unicode_to_cp437(uint32_t unicode);
+
+// Turns UTF-8 text (as the program's sources write it) into code page 437 bytes; characters without a
+// byte become "?".
+std::string cp437(std::string_view utf8);
+
+// Turns code page 437 bytes into UTF-8; byte 0 becomes a space.
+std::string utf8_from_cp437(std::string_view bytes);

@@ -1,0 +1,87 @@
+// The key queue and the shift-state byte: what a host feeds in, and the
+// reads, polls and waits of the program.
+#include "display/display.h"
+
+namespace {
+
+// Scan codes of the keypad keys with Num Lock off, by key: 0-9, then the point.
+constexpr uint8_t keypad_scan_codes[11] = {scan::insert, scan::end,  scan::down,     scan::page_down,
+                                           scan::left,   scan::keypad_5, scan::right, scan::home,
+                                           scan::up,     scan::page_up,  scan::del};
+
+void queue_key(DisplayState& d, QueuedKey key) {
+  if (static_cast<int>(d.key_queue.size()) < key_queue_capacity) d.key_queue.push_back(key);
+}
+
+QueuedKey take_key(DisplayState& d) {
+  QueuedKey key = d.key_queue.front();
+  d.key_queue.erase(d.key_queue.begin());
+  return key;
+}
+
+void ask_host(DisplayState& d, KeyWait wait) {
+  if (d.host == nullptr) throw RunStopped{StopReason::keys_exhausted};
+  d.host->await_keys(d, wait);
+}
+
+}  // namespace
+
+void press_key(DisplayState& d, const KeyEvent& key) {
+  ++d.key_presses;
+  switch (key.kind) {
+    case KeyKind::character: {
+      if (key.code < 1 || key.code > 255) return;
+      int c = key.code;
+      if (d.shift_state & caps_lock_bit) {
+        if (c >= 'a' && c <= 'z') c -= 32;
+        else if (c >= 'A' && c <= 'Z') c += 32;
+      }
+      return queue_key(d, {false, static_cast<uint8_t>(c)});
+    }
+    case KeyKind::extended:
+      if (key.code < 1 || key.code > 255) return;
+      return queue_key(d, {true, static_cast<uint8_t>(key.code)});
+    case KeyKind::keypad:
+      if (key.code < 0 || key.code > 10) return;
+      if (d.shift_state & num_lock_bit) return queue_key(d, {false, static_cast<uint8_t>(key.code == 10 ? '.' : '0' + key.code)});
+      return queue_key(d, {true, keypad_scan_codes[key.code]});
+    case KeyKind::modifier: return;
+    case KeyKind::num_lock: d.shift_state ^= num_lock_bit; return;
+    case KeyKind::caps_lock: d.shift_state ^= caps_lock_bit; return;
+  }
+}
+
+std::string read_key(DisplayState& d) {
+  while (d.key_queue.empty()) ask_host(d, KeyWait::read);
+  QueuedKey key = take_key(d);
+  return std::string(1, key.extended ? '\0' : static_cast<char>(key.code));
+}
+
+std::string poll_key(DisplayState& d) {
+  if (d.host != nullptr) d.host->await_keys(d, KeyWait::poll);
+  if (d.key_queue.empty()) return "";
+  QueuedKey key = take_key(d);
+  if (!key.extended) return std::string(1, static_cast<char>(key.code));
+  return std::string{'\0', static_cast<char>(key.code)};
+}
+
+void wait_for_key(DisplayState& d) {
+  uint64_t presses_before = d.key_presses;
+  while (d.key_presses == presses_before) ask_host(d, KeyWait::wait);
+}
+
+int shift_state(const DisplayState& d) { return d.shift_state; }
+
+void set_shift_state(DisplayState& d, int byte) {
+  if (byte < 0 || byte > 255) return report_error(d, illegal_function_call);
+  d.shift_state = byte;
+}
+
+int register_integer_variable(DisplayState& d, const int16_t* variable) {
+  d.integer_variables.push_back(variable);
+  return static_cast<int>(d.integer_variables.size()) - 1;
+}
+
+std::string variable_reference(int handle) {
+  return std::string{'\x02', static_cast<char>(handle & 0xFF), static_cast<char>((handle >> 8) & 0xFF)};
+}

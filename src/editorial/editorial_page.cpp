@@ -1,0 +1,3 @@
+#include "editorial/editorial_page.h"
+
+void show_editorial(DisplayState&) {}

@@ -1,0 +1,161 @@
+#include "host/picture.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "display/display.h"
+#include "display/font.h"
+
+namespace {
+
+const uint8_t palette_registers[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+
+// A FILE that closes itself.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+  ~OutputFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  FILE* get() const { return file_; }
+  bool close() {
+    bool ok = file_ != nullptr && std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+  }
+
+ private:
+  FILE* file_;
+};
+
+bool write_png(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
+  OutputFile file(path);
+  if (file.get() == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int c = 0; c < 16; ++c) palette_rgb(c, palette[c].red, palette[c].green, palette[c].blue);
+  png_set_PLTE(png, info, palette, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&pixels[y * width]));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file.close();
+}
+
+std::string json_string(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+void palette_rgb(int colour, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  auto scale = [](int v) { return static_cast<uint8_t>((v * 255 + 31) / 63); };
+  red = scale(palette_registers[colour & 15][0]);
+  green = scale(palette_registers[colour & 15][1]);
+  blue = scale(palette_registers[colour & 15][2]);
+}
+
+std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, int& height) {
+  width = screen_width;
+  if (d.mode == graphics_mode) {
+    height = screen_height;
+    return d.pixels;
+  }
+  height = text_mode_rows * cell_height;
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height);
+  for (int row = 0; row < text_mode_rows; ++row)
+    for (int column = 0; column < text_columns; ++column) {
+      const TextCell& cell = d.cells[row * text_columns + column];
+      uint8_t ink = cell.attribute & 15, paper = (cell.attribute >> 4) & 7;
+      for (int r = 0; r < cell_height; ++r)
+        for (int i = 0; i < cell_width; ++i)
+          out[(row * cell_height + r) * width + column * cell_width + i] =
+              (font_glyphs[cell.character][r] & (0x80 >> i)) ? ink : paper;
+    }
+  return out;
+}
+
+std::string picture_json(const DisplayState& d) {
+  std::ostringstream out;
+  out << "{\n  \"mode\": " << d.mode << ",\n  \"text_row\": " << text_cursor_row(d)
+      << ",\n  \"text_column\": " << text_cursor_column(d) << ",\n  \"text_colour\": " << d.text_colour
+      << ",\n  \"shift_state\": " << d.shift_state;
+  if (d.mode == text_mode) {
+    out << ",\n  \"lines\": [";
+    for (int row = 0; row < text_mode_rows; ++row) {
+      std::string bytes;
+      for (int column = 0; column < text_columns; ++column)
+        bytes.push_back(static_cast<char>(d.cells[row * text_columns + column].character));
+      out << (row ? ",\n    " : "\n    ") << json_string(utf8_from_cp437(bytes));
+    }
+    out << "\n  ],\n  \"attributes\": [";
+    for (int row = 0; row < text_mode_rows; ++row) {
+      out << (row ? ",\n    [" : "\n    [");
+      for (int column = 0; column < text_columns; ++column)
+        out << (column ? "," : "") << int(d.cells[row * text_columns + column].attribute);
+      out << "]";
+    }
+    out << "\n  ]";
+  }
+  out << "\n}\n";
+  return out.str();
+}
+
+bool valid_picture_name(const std::string& name) {
+  if (name.empty() || name[0] == '.' || name.size() > 200) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+          c == '.'))
+      return false;
+  return true;
+}
+
+bool write_picture(const DisplayState& d, const std::string& dir, const std::string& name, std::string& error) {
+  if (!valid_picture_name(name)) {
+    error = "not a plain picture name: " + name;
+    return false;
+  }
+  std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels = screen_colour_numbers(d, width, height);
+  if (!write_png(base + ".png", pixels, width, height)) {
+    error = "cannot write " + base + ".png";
+    return false;
+  }
+  OutputFile json(base + ".json");
+  std::string text = picture_json(d);
+  if (json.get() == nullptr || std::fwrite(text.data(), 1, text.size(), json.get()) != text.size() || !json.close()) {
+    error = "cannot write " + base + ".json";
+    return false;
+  }
+  return true;
+}

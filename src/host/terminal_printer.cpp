@@ -1,0 +1,38 @@
+#include "host/terminal_printer.h"
+
+#include <unistd.h>
+
+#include "display/font.h"
+
+namespace {
+
+// ANSI colour numbers of the sixteen colours (the two palettes order red and blue differently).
+const int ansi_of_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+std::string text_screen_lines(const DisplayState& d, bool colours) {
+  std::string out;
+  for (int row = 0; row < text_mode_rows; ++row) {
+    int last_attribute = -1;
+    for (int column = 0; column < text_columns; ++column) {
+      const TextCell& cell = d.cells[row * text_columns + column];
+      if (colours && cell.attribute != last_attribute) {
+        int ink = cell.attribute & 15, paper = (cell.attribute >> 4) & 7;
+        out += "\x1b[0;" + std::to_string(ink >= 8 ? 90 + ansi_of_colour[ink - 8] : 30 + ansi_of_colour[ink]) + ";" +
+               std::to_string(40 + ansi_of_colour[paper]) + ((cell.attribute & 128) ? ";5m" : "m");
+        last_attribute = cell.attribute;
+      }
+      out += utf8_from_cp437(std::string(1, static_cast<char>(cell.character)));
+    }
+    if (colours) out += "\x1b[0m";
+    out += "\n";
+  }
+  return out;
+}
+
+void print_text_screen(const DisplayState& d, FILE* out) {
+  std::string text = text_screen_lines(d, isatty(fileno(out)) != 0);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fflush(out);
+}

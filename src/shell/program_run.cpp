@@ -1,0 +1,97 @@
+// The program's run from the title page to the exit page.
+#include "display/display.h"
+#include "shell/exit_page.h"
+#include "shell/index_page.h"
+#include "shell/magazine.h"
+#include "shell/masthead.h"
+#include "shell/section_frame.h"
+#include "title/title_page.h"
+
+void switch_keyboard_locks(Magazine& m) {
+  DisplayState& d = m.display;
+  int byte = shift_state(d);
+  if (byte & num_lock_bit) {
+    set_shift_state(d, byte ^ num_lock_bit);
+    m.locks.num_lock_switched_off = true;
+  }
+  byte = shift_state(d);
+  if (!(byte & caps_lock_bit)) {
+    set_shift_state(d, byte | caps_lock_bit);
+    m.locks.caps_lock_switched_on = true;
+  }
+}
+
+void restore_keyboard_locks(Magazine& m) {
+  DisplayState& d = m.display;
+  if (m.locks.num_lock_switched_off) set_shift_state(d, shift_state(d) ^ num_lock_bit);
+  if (m.locks.caps_lock_switched_on) set_shift_state(d, shift_state(d) ^ caps_lock_bit);
+}
+
+void navigation_loop(Magazine& m) {
+  NavigationState& nav = m.navigation;
+  while (nav.quit_requested != 1) {
+    std::string key = poll_key(m.display);
+    if (key == "?" || key == "/") {
+      show_index_page(m);
+      if (nav.quit_requested == 0) {
+        show_footer(m);
+        show_current_section(m);
+      }
+    } else if (key == "+" || key == "-") {
+      nav.page_number = static_cast<int16_t>(nav.page_number + (key == "+" ? 1 : -1));
+      if (nav.page_number > 3) nav.page_number = 1;
+      if (nav.page_number < 1) nav.page_number = 3;
+      sync_section_number(nav);
+      show_footer(m);
+      show_current_section(m);
+    } else if (key == m.escape_key) {
+      nav.quit_requested = 1;
+    }
+  }
+}
+
+void run_magazine(Magazine& m) {
+  DisplayState& d = m.display;
+  set_screen_mode(d, graphics_mode);
+  m.escape_key = "\x1b";
+  set_viewport(d, 0, 0, 639, 479);
+  draw_title_page(d, m.leaf);
+  read_key(d);
+  clear(d);
+
+  draw_masthead(d);
+  move_text_cursor(d, 10, 20);
+  print_line(d, "Press Any Key To Go To Index-page");
+  if (read_key(d) != m.escape_key) {
+    set_viewport(d, 0, 56, 639, 424);
+    clear(d);
+    switch_keyboard_locks(m);
+    d.skip_errors = true;
+    show_index_page(m);
+    if (m.navigation.quit_requested != 1) {
+      clear(d);
+      sync_section_number(m.navigation);
+      show_footer(m);
+      show_current_section(m);
+      navigation_loop(m);
+    }
+  }
+  restore_keyboard_locks(m);
+  show_exit_page(d);
+}
+
+RunOutcome run_program(DisplayState& d) {
+  Magazine m{d, {}, {}, {}, {}};
+  try {
+    run_magazine(m);
+    return {};
+  } catch (const RunStopped& stop) {
+    if (stop.reason == StopReason::fatal_error) return {RunEnding::fatal_error, stop.error_code, false};
+    if (stop.reason == StopReason::keys_exhausted) return {RunEnding::keys_exhausted, 0, false};
+  }
+  // The host was closed: end as the run ends, with the locks given back and the exit page shown.
+  d.skip_errors = true;
+  restore_keyboard_locks(m);
+  show_exit_page(d);
+  return {RunEnding::exit_page, 0, true};
+}

@@ -1,0 +1,3 @@
+#include "title/title_page.h"
+
+void draw_title_page(DisplayState&, LeafVariables&) {}

@@ -1,0 +1,706 @@
+// Which pixels the drawing operations set, and what they do to the graphics
+// cursor, the pen colour and the error state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/display.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+using Screen = std::vector<uint8_t>;
+
+int colour_at(const DisplayState& d, int x, int y) { return d.pixels[static_cast<size_t>(y) * screen_width + x]; }
+
+void put(Screen& screen, int x, int y, int colour) {
+  if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
+    screen[static_cast<size_t>(y) * screen_width + x] = static_cast<uint8_t>(colour);
+  }
+}
+
+Screen blank_screen() { return Screen(screen_width * screen_height, 0); }
+
+// The pixels of a line by the closed formula, in screen pixels, unclipped.
+std::vector<std::pair<int, int>> formula_line(int x0, int y0, int x1, int y1) {
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const int64_t dx = x1 - x0, dy = y1 - y0, ady = dy < 0 ? -dy : dy, s = dy < 0 ? -1 : 1;
+  std::vector<std::pair<int, int>> out;
+  if (dx == 0) {
+    for (int64_t j = 0; j <= ady; ++j) out.emplace_back(x0, static_cast<int>(y0 + s * j));
+  } else if (ady < dx) {
+    for (int64_t i = 0; i <= dx; ++i) {
+      out.emplace_back(static_cast<int>(x0 + i), static_cast<int>(y0 + s * ((4 * i * ady + 3 * dx) / (4 * dx))));
+    }
+  } else {
+    for (int64_t j = 0; j <= ady; ++j) {
+      out.emplace_back(static_cast<int>(x0 + (4 * j * dx + 3 * ady) / (4 * ady)), static_cast<int>(y0 + s * j));
+    }
+  }
+  return out;
+}
+
+struct Rect {
+  int left, top, right, bottom;
+  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+constexpr Rect whole_screen{0, 0, screen_width - 1, screen_height - 1};
+
+Screen expected_line(int x0, int y0, int x1, int y1, int colour, Rect clip = whole_screen) {
+  Screen screen = blank_screen();
+  for (auto [x, y] : formula_line(x0, y0, x1, y1)) {
+    if (clip.contains(x, y)) put(screen, x, y, colour);
+  }
+  return screen;
+}
+
+// ---------------------------------------------------------------------------
+// Line rule
+
+TEST(LineRule, QuarterPixelThresholdInBothDirections) {
+  Screen expected = blank_screen();
+  for (auto [x, y] : std::vector<std::pair<int, int>>{
+           {0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 3}}) {
+    put(expected, x, y, 14);
+  }
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "from (8,3)" : "from (0,0)");
+    DisplayState d = graphics_display();
+    if (reversed) {
+      draw_line(d, at(8, 3), at(0, 0), 14);
+    } else {
+      draw_line(d, at(0, 0), at(8, 3), 14);
+    }
+    EXPECT_EQ(first_difference(expected, d.pixels), "");
+  }
+}
+
+TEST(LineRule, FollowsTheClosedFormula) {
+  struct Case {
+    int x0, y0, x1, y1;
+    int pixels;  // how many pixels the line sets
+  };
+  const Case cases[] = {
+      {30, 0, 30, 55, 56},       // vertical
+      {30, 55, 30, 0, 56},       // vertical, upwards
+      {77, 66, 77, 66, 1},       // both ends equal
+      {10, 10, 110, 10, 101},    // horizontal
+      {10, 10, 60, 60, 51},      // exactly diagonal
+      {60, 10, 10, 60, 51},      // diagonal, the other way
+      {100, 400, 107, 20, 381},  // steep
+      {5, 470, 630, 300, 626},   // shallow, rising
+      {600, 3, 17, 477, 584},    // negative dx and positive dy
+      {200, 200, 203, 190, 11},  // short and steep
+      {0, 0, 639, 1, 640},       // almost horizontal
+      {3, 7, 2, 479, 473},       // almost vertical
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line (" + std::to_string(c.x0) + "," + std::to_string(c.y0) + ")-(" + std::to_string(c.x1) + "," +
+                 std::to_string(c.y1) + ")");
+    DisplayState d = graphics_display();
+    draw_line(d, at(c.x0, c.y0), at(c.x1, c.y1), 9);
+    EXPECT_EQ(first_difference(expected_line(c.x0, c.y0, c.x1, c.y1, 9), d.pixels), "");
+    EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 9), c.pixels);
+  }
+}
+
+TEST(LineRule, FortyFiveDegreesStepsDiagonallyEveryTime) {
+  DisplayState d = graphics_display();
+  draw_line(d, at(100, 100), at(140, 60), 2);
+  for (int i = 0; i <= 40; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(colour_at(d, 100 + i, 100 - i), 2);
+  }
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 2), 41);
+}
+
+// A cut line sets exactly the pixels of the uncut line that lie inside the viewport, also when its ends are
+// far outside the screen.
+TEST(LineRule, ClippedLineKeepsTheUncutPixels) {
+  const Rect viewport{100, 120, 300, 260};
+  struct Case {
+    int x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {50, 130, 350, 250},       // through left and right edges
+      {150, 80, 260, 300},       // through top and bottom
+      {350, 100, 80, 280},       // corner to corner, negative slope
+      {120, 140, 280, 240},      // wholly inside
+      {0, 0, 90, 479},           // wholly outside on the left
+      {310, 110, 600, 470},      // wholly outside on the right
+      {101, 0, 101, 479},        // vertical through
+      {0, 200, 639, 200},        // horizontal through
+      {-20000, -15000, 20000, 15000},  // ends far outside the screen
+      {-30000, 32000, 30000, -31000},
+      {200, -32768, 201, 32767},  // steep, huge
+      {-32768, 190, 32767, 191},  // shallow, huge
+      {90, 130, 110, 110},        // grazing the corner
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line (" + std::to_string(c.x0) + "," + std::to_string(c.y0) + ")-(" + std::to_string(c.x1) + "," +
+                 std::to_string(c.y1) + ")");
+    DisplayState d = graphics_display();
+    set_viewport(d, viewport.left, viewport.top, viewport.right, viewport.bottom);
+    // Absolute points are measured from the viewport's top-left corner.
+    draw_line(d, at(c.x0 - viewport.left, c.y0 - viewport.top), at(c.x1 - viewport.left, c.y1 - viewport.top), 12);
+    EXPECT_EQ(first_difference(expected_line(c.x0, c.y0, c.x1, c.y1, 12, viewport), d.pixels), "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Boxes
+
+TEST(BoxRule, DrawBoxSetsOnlyTheOutline) {
+  DisplayState d = graphics_display();
+  draw_box(d, at(24, 391), at(616, 421), 15);
+  const int width = 616 - 24 + 1, height = 421 - 391 + 1;
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 15), 2 * width + 2 * height - 4);
+  EXPECT_EQ(count_colour(d, 24, 391, 616, 391, 15), width);
+  EXPECT_EQ(count_colour(d, 24, 421, 616, 421, 15), width);
+  EXPECT_EQ(count_colour(d, 24, 391, 24, 421, 15), height);
+  EXPECT_EQ(count_colour(d, 616, 391, 616, 421, 15), height);
+  EXPECT_EQ(count_colour(d, 25, 392, 615, 420, 0), (width - 2) * (height - 2));
+}
+
+TEST(BoxRule, FillBoxFillsBetweenCornersGivenInAnyOrder) {
+  const std::pair<Point, Point> corner_orders[] = {
+      {at(26, 392), at(615, 420)},
+      {at(615, 420), at(26, 392)},
+      {at(26, 420), at(615, 392)},
+      {at(615, 392), at(26, 420)},
+  };
+  for (const auto& [p1, p2] : corner_orders) {
+    SCOPED_TRACE("first corner (" + std::to_string(p1.x) + "," + std::to_string(p1.y) + ")");
+    DisplayState d = graphics_display();
+    fill_box(d, p1, p2, 4);
+    EXPECT_EQ(count_colour(d, 26, 392, 615, 420, 4), 590 * 29);
+    EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 4), 590 * 29);
+  }
+}
+
+TEST(BoxRule, BoxesAreClippedToTheViewport) {
+  DisplayState d = graphics_display();
+  set_viewport(d, 100, 100, 199, 149);
+  fill_box(d, at(-50, -50), at(500, 20), 6);  // sticks out on three sides
+  EXPECT_EQ(count_colour(d, 100, 100, 199, 120, 6), 100 * 21);
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 6), 100 * 21);
+
+  fill_box(d, at(150, 0), at(300, 40), 7);  // wholly outside on the right
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 7), 0);
+
+  draw_box(d, at(-10, 30), at(80, 200), 3);  // left and bottom edges outside
+  EXPECT_EQ(count_colour(d, 100, 130, 180, 130, 3), 81);  // top edge, from the viewport's left end
+  EXPECT_EQ(count_colour(d, 180, 130, 180, 149, 3), 20);  // right edge down to the viewport's bottom
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 3), 81 + 19);
+}
+
+// ---------------------------------------------------------------------------
+// Flood fill
+
+// The flag-box layout: a viewport with two vertical lines dividing it.
+class FlagBox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_viewport(d, 0, 0, 120, 55);
+    draw_line(d, at(30, 0), at(30, 55), 4);
+    draw_line(d, at(90, 0), at(90, 55), 4);
+    lines = d.pixels;
+  }
+  DisplayState d = graphics_display();
+  Screen lines;
+};
+
+TEST_F(FlagBox, FillsUpToTheLineOnEitherSide) {
+  Screen expected = lines;
+  flood_fill(d, at(1, 1), 4, 4);
+  for (int y = 0; y <= 55; ++y)
+    for (int x = 0; x <= 29; ++x) put(expected, x, y, 4);
+  EXPECT_EQ(first_difference(expected, d.pixels), "");
+
+  flood_fill(d, at(110, 10), 4, 4);
+  for (int y = 0; y <= 55; ++y)
+    for (int x = 91; x <= 120; ++x) put(expected, x, y, 4);
+  EXPECT_EQ(first_difference(expected, d.pixels), "");
+  EXPECT_EQ(d.last_error, 0);
+}
+
+TEST_F(FlagBox, StartOnTheBorderOrOutsidePaintsNothing) {
+  flood_fill(d, at(30, 20), 2, 4);  // on the line
+  EXPECT_EQ(first_difference(lines, d.pixels), "");
+  EXPECT_EQ(d.cursor_x, 30);
+  EXPECT_EQ(d.cursor_y, 20);
+  EXPECT_EQ(d.pen_colour, 2);
+
+  flood_fill(d, at(300, 20), 2, 4);  // right of the viewport
+  flood_fill(d, at(10, -1), 2, 4);   // above it
+  EXPECT_EQ(first_difference(lines, d.pixels), "");
+  EXPECT_EQ(d.last_error, 0);
+}
+
+// Walls drawn straight into the pixels; the fill must paint exactly the 4-connected region around the start.
+struct MazeCase {
+  const char* name;
+  std::function<void(Screen&)> walls;
+  int fill, border;
+};
+
+constexpr int wall = 9;
+
+void random_walls(Screen& s, unsigned seed, int percent) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> roll(0, 99);
+  for (auto& p : s)
+    if (roll(random) < percent) p = wall;
+}
+
+// A comb of teeth hanging from alternate sides, so that the region snakes up and down across the screen.
+void comb_walls(Screen& s) {
+  for (int x = 20; x < screen_width; x += 6) {
+    bool from_top = (x / 6) % 2 == 0;
+    for (int y = 0; y < screen_height; ++y) {
+      if (from_top ? y < 440 : y > 40) put(s, x, y, wall);
+    }
+  }
+}
+
+// A square spiral of walls.
+void spiral_walls(Screen& s) {
+  int left = 10, top = 10, right = 629, bottom = 469;
+  while (right - left > 8 && bottom - top > 8) {
+    for (int x = left; x <= right; ++x) put(s, x, top, wall);
+    for (int y = top; y <= bottom; ++y) put(s, right, y, wall);
+    for (int x = left; x <= right; ++x) put(s, x, bottom, wall);
+    for (int y = top + 4; y <= bottom; ++y) put(s, left, y, wall);
+    left += 4;
+    top += 4;
+    right -= 4;
+    bottom -= 4;
+    for (int x = left - 4; x <= left; ++x) put(s, x, top, wall);
+  }
+}
+
+// Breadth-first search over 4-neighbours inside the rectangle, not entering the border colour.
+Screen reference_fill(Screen s, Rect clip, int x, int y, int fill, int border) {
+  if (!clip.contains(x, y) || s[static_cast<size_t>(y) * screen_width + x] == border) return s;
+  std::vector<bool> seen(s.size(), false);
+  std::deque<std::pair<int, int>> queue{{x, y}};
+  seen[static_cast<size_t>(y) * screen_width + x] = true;
+  while (!queue.empty()) {
+    auto [px, py] = queue.front();
+    queue.pop_front();
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (auto& st : steps) {
+      int nx = px + st[0], ny = py + st[1];
+      if (!clip.contains(nx, ny)) continue;
+      size_t i = static_cast<size_t>(ny) * screen_width + nx;
+      if (seen[i] || s[i] == border) continue;
+      seen[i] = true;
+      queue.emplace_back(nx, ny);
+    }
+  }
+  for (size_t i = 0; i < s.size(); ++i)
+    if (seen[i]) s[i] = static_cast<uint8_t>(fill);
+  return s;
+}
+
+TEST(FloodFillRule, PaintsExactlyTheConnectedRegion) {
+  const MazeCase cases[] = {
+      {"random walls 35%", [](Screen& s) { random_walls(s, 7, 35); }, 2, wall},
+      {"random walls 40%", [](Screen& s) { random_walls(s, 11, 40); }, 2, wall},
+      {"random walls, fill in the border colour", [](Screen& s) { random_walls(s, 13, 30); }, wall, wall},
+      {"comb", comb_walls, 14, wall},
+      {"comb, fill in the border colour", comb_walls, wall, wall},
+      {"spiral", spiral_walls, 5, wall},
+      {"empty screen", [](Screen&) {}, 3, wall},
+  };
+  const Rect viewport{15, 25, 610, 460};
+  for (const MazeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    set_viewport(d, viewport.left, viewport.top, viewport.right, viewport.bottom);
+    c.walls(d.pixels);
+    // Start on the first open pixel of the viewport's middle row.
+    int sx = 300, sy = 240;
+    while (d.pixels[static_cast<size_t>(sy) * screen_width + sx] == wall) ++sx;
+    Screen expected = reference_fill(d.pixels, viewport, sx, sy, c.fill, c.border);
+    flood_fill(d, at(sx - viewport.left, sy - viewport.top), c.fill, c.border);
+    EXPECT_EQ(first_difference(expected, d.pixels), "");
+    EXPECT_EQ(d.last_error, 0);
+  }
+}
+
+TEST(FloodFillRule, RunAlreadyInTheFillColourIsNotExaminedFurther) {
+  // A band of the fill colour across the region cuts the fill off from the part beyond it.
+  DisplayState d = graphics_display();
+  fill_box(d, at(0, 200), at(639, 210), 6);
+  Screen before = d.pixels;
+  flood_fill(d, at(320, 100), 6, 15);
+  Screen expected = before;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < screen_width; ++x) put(expected, x, y, 6);
+  EXPECT_EQ(first_difference(expected, d.pixels), "");
+}
+
+TEST(FloodFillRule, ExhaustedStoreReportsOutOfMemoryAndKeepsThePaint) {
+  DisplayState d = graphics_display();
+  comb_walls(d.pixels);
+  const Screen walls = d.pixels;
+  const int region = static_cast<int>(screen_width * screen_height) - count_colour(d, 0, 0, 639, 479, wall);
+  d.fill_store_limit = 3;
+  d.macro.fraction_x = 5;
+  flood_fill(d, at(2, 240), 14, wall);
+  EXPECT_EQ(d.last_error, out_of_memory);
+  const int painted = count_colour(d, 0, 0, 639, 479, 14);
+  EXPECT_GT(painted, 0);
+  EXPECT_LT(painted, region);
+  EXPECT_EQ(d.pen_colour, 14);
+  EXPECT_EQ(d.cursor_x, 2);
+  EXPECT_EQ(d.cursor_y, 240);
+  EXPECT_EQ(d.macro.fraction_x, 128);
+  // Only region pixels were painted.
+  for (size_t i = 0; i < walls.size(); ++i) {
+    if (d.pixels[i] != walls[i]) {
+      ASSERT_EQ(walls[i], 0) << "pixel " << i % screen_width << "," << i / screen_width;
+    }
+  }
+
+  // Without the limit the same fill completes.
+  DisplayState whole = graphics_display();
+  whole.pixels = walls;
+  flood_fill(whole, at(2, 240), 14, wall);
+  EXPECT_EQ(whole.last_error, 0);
+  EXPECT_EQ(count_colour(whole, 0, 0, 639, 479, 14), region);
+}
+
+// ---------------------------------------------------------------------------
+// Circle rule
+
+struct Extent {
+  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30), count = 0;
+};
+
+Extent extent_of(const DisplayState& d, int colour) {
+  Extent e;
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x)
+      if (colour_at(d, x, y) == colour) {
+        e.left = std::min(e.left, x);
+        e.right = std::max(e.right, x);
+        e.top = std::min(e.top, y);
+        e.bottom = std::max(e.bottom, y);
+        ++e.count;
+      }
+  return e;
+}
+
+TEST(CircleRule, CircleIsSymmetricAboutBothAxes) {
+  DisplayState d = graphics_display();
+  draw_arc(d, at(208, 405), 10, 15);
+  const Extent e = extent_of(d, 15);
+  EXPECT_EQ(e.left, 198);
+  EXPECT_EQ(e.right, 218);
+  EXPECT_EQ(e.top, 395);
+  EXPECT_EQ(e.bottom, 415);
+  for (int y = 395; y <= 415; ++y) {
+    for (int x = 198; x <= 218; ++x) {
+      SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+      int c = colour_at(d, x, y);
+      EXPECT_EQ(c, colour_at(d, 2 * 208 - x, y));
+      EXPECT_EQ(c, colour_at(d, x, 2 * 405 - y));
+      EXPECT_EQ(c, colour_at(d, 208 + (y - 405), 405 + (x - 208)));  // and about the diagonal
+      if (c == 15) {
+        double distance = std::hypot(x - 208, y - 405);
+        EXPECT_NEAR(distance, 10, 0.75);
+      }
+    }
+  }
+  // A closed curve: one pixel at least in every column and row of its extent, and no interior.
+  for (int x = 198; x <= 218; ++x) EXPECT_GE(count_colour(d, x, 395, x, 415, 15), 2) << "column " << x;
+  EXPECT_EQ(colour_at(d, 208, 405), 0);
+}
+
+TEST(CircleRule, ArcRunsCounterClockwiseFromStartToEnd) {
+  DisplayState full = graphics_display();
+  draw_arc(full, at(208, 405), 20, 15);
+
+  DisplayState c_shape = graphics_display();
+  draw_arc(c_shape, at(208, 405), 20, 15, {0.611, 5.760, {}});
+  DisplayState right_part = graphics_display();  // the rest: through angle 0
+  draw_arc(right_part, at(208, 405), 20, 15, {5.760, 0.611, {}});
+
+  for (int y = 385; y <= 425; ++y) {
+    for (int x = 188; x <= 228; ++x) {
+      if (colour_at(full, x, y) != 15) continue;
+      SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+      double angle = std::atan2(-(y - 405.0), x - 208.0);
+      if (angle < 0) angle += 2 * pi;
+      bool in_c = colour_at(c_shape, x, y) == 15, in_right = colour_at(right_part, x, y) == 15;
+      EXPECT_TRUE(in_c || in_right);  // together they give the whole circle
+      if (angle > 0.611 + 0.05 && angle < 5.760 - 0.05) {
+        EXPECT_TRUE(in_c);
+        EXPECT_FALSE(in_right);
+      }
+      if (angle < 0.611 - 0.05 || angle > 5.760 + 0.05) {
+        EXPECT_FALSE(in_c);
+        EXPECT_TRUE(in_right);
+      }
+    }
+  }
+  // Open on the right, closed on the left, top and bottom.
+  EXPECT_EQ(colour_at(c_shape, 228, 405), 0);
+  EXPECT_EQ(colour_at(c_shape, 188, 405), 15);
+  EXPECT_EQ(colour_at(c_shape, 208, 385), 15);
+  EXPECT_EQ(colour_at(c_shape, 208, 425), 15);
+  EXPECT_EQ(colour_at(right_part, 228, 405), 15);
+  EXPECT_EQ(colour_at(right_part, 188, 405), 0);
+}
+
+TEST(CircleRule, AspectScalesOneAxis) {
+  struct Case {
+    double aspect;
+    int half_width, half_height;
+  };
+  const Case cases[] = {{1.25, 35, 44}, {0.8, 44, 35}, {1.0, 44, 44}, {2.0, 22, 44}, {0.5, 44, 22}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("aspect " + std::to_string(c.aspect));
+    DisplayState d = graphics_display();
+    draw_arc(d, at(320, 240), 44, 10, {{}, {}, c.aspect});
+    const Extent e = extent_of(d, 10);
+    EXPECT_EQ(e.left, 320 - c.half_width);
+    EXPECT_EQ(e.right, 320 + c.half_width);
+    EXPECT_EQ(e.top, 240 - c.half_height);
+    EXPECT_EQ(e.bottom, 240 + c.half_height);
+    EXPECT_EQ(d.last_error, 0);
+  }
+}
+
+TEST(CircleRule, NegativeAnglesAlsoDrawTheRadii) {
+  // The quarter from straight up to the left, with the radius to either end drawn when its angle is negative.
+  struct Case {
+    double start, end;
+    bool up_radius, left_radius;
+  };
+  const Case cases[] = {
+      {-pi / 2, -pi, true, true},
+      {-pi / 2, pi, true, false},
+      {pi / 2, -pi, false, true},
+      {pi / 2, pi, false, false},
+  };
+  DisplayState arc_only = graphics_display();
+  draw_arc(arc_only, at(320, 240), 30, 13, {pi / 2, pi, {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("angles " + std::to_string(c.start) + " to " + std::to_string(c.end));
+    DisplayState d = graphics_display();
+    draw_arc(d, at(320, 240), 30, 13, {c.start, c.end, {}});
+    DisplayState expected = arc_only;
+    if (c.up_radius) draw_line(expected, at(320, 240), at(320, 210), 13);
+    if (c.left_radius) draw_line(expected, at(320, 240), at(290, 240), 13);
+    EXPECT_EQ(first_difference(expected.pixels, d.pixels), "");
+    EXPECT_EQ(d.cursor_x, 320);
+    EXPECT_EQ(d.cursor_y, 240);
+  }
+}
+
+TEST(CircleRule, WorldWindowScalesTheRadius) {
+  DisplayState d = graphics_display();
+  set_world_window(d, 0, 0, 319.5, 239.5, true);  // two pixels per world unit across
+  draw_arc(d, at(100, 100), 10, 11);
+  const Extent e = extent_of(d, 11);
+  EXPECT_EQ(e.left, 200 - 20);
+  EXPECT_EQ(e.right, 200 + 20);
+  EXPECT_EQ(e.top, 200 - 20);
+  EXPECT_EQ(e.bottom, 200 + 20);
+}
+
+TEST(CircleRule, CursorStaysAtTheCentreForAFollowingMacro) {
+  DisplayState d = graphics_display();
+  draw_arc(d, at(208, 405), 10, 15, {0.611, 5.760, {}});
+  EXPECT_EQ(d.cursor_x, 208);
+  EXPECT_EQ(d.cursor_y, 405);
+  EXPECT_EQ(d.pen_colour, 15);
+  const Screen after_arc = d.pixels;
+  draw_macro(d, "be48");
+  EXPECT_EQ(d.last_error, 0);
+  EXPECT_EQ(d.cursor_x, 256);
+  EXPECT_EQ(d.cursor_y, 357);
+  EXPECT_EQ(first_difference(after_arc, d.pixels), "");
+}
+
+TEST(CircleRule, RadiusIsClippedNotRejectedUpToTheLimit) {
+  DisplayState d = graphics_display();
+  set_viewport(d, 0, 0, 99, 99);
+  draw_arc(d, at(0, 32767), 32767, 8);
+  draw_arc(d, at(50, 50), 32767.4, 8);  // rounds to 32767
+  EXPECT_EQ(d.last_error, 0);
+  EXPECT_GT(count_colour(d, 0, 0, 99, 99, 8), 0);  // the top of the first circle passes through y = 0
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 8), count_colour(d, 0, 0, 99, 99, 8));
+}
+
+// ---------------------------------------------------------------------------
+// The operations' effect on the graphics cursor and the pen colour
+
+TEST(DrawingState, CursorAndPenAfterEachOperation) {
+  struct Case {
+    const char* name;
+    std::function<void(DisplayState&)> draw;
+    int cursor_x, cursor_y, pen;
+    int probe_x, probe_y, probe_colour;  // one pixel the operation sets
+  };
+  const Case cases[] = {
+      {"plot_point in the foreground colour", [](DisplayState& d) { plot_point(d, at(10, 20)); }, 10, 20, 3, 10, 20,
+       3},
+      {"plot_point with colour 16", [](DisplayState& d) { plot_point(d, at(11, 21), 16); }, 11, 21, 15, 11, 21, 15},
+      {"plot_point relative", [](DisplayState& d) { plot_point(d, step(-5, 7), 1); }, 95, 57, 1, 95, 57, 1},
+      {"draw_line, second end relative to the first",
+       [](DisplayState& d) { draw_line(d, at(5, 5), step(10, 0), 6); }, 15, 5, 6, 15, 5, 6},
+      {"draw_line from the cursor", [](DisplayState& d) { draw_line(d, step(0, 0), at(120, 50), 20); }, 120, 50, 15,
+       110, 50, 15},
+      {"draw_box", [](DisplayState& d) { draw_box(d, at(100, 100), step(-20, -10), 2); }, 80, 90, 2, 90, 100, 2},
+      {"fill_box", [](DisplayState& d) { fill_box(d, at(50, 60), at(60, 70)); }, 60, 70, 3, 55, 65, 3},
+      {"flood_fill with the border left out", [](DisplayState& d) { flood_fill(d, at(300, 300), 9); }, 300, 300, 9,
+       0, 0, 9},
+      {"flood_fill with fill 20", [](DisplayState& d) { flood_fill(d, at(300, 300), 20, 4); }, 300, 300, 15, 639,
+       479, 15},
+      {"flood_fill in the foreground colour", [](DisplayState& d) { flood_fill(d, at(300, 300)); }, 300, 300, 3, 5,
+       5, 3},
+      {"draw_arc", [](DisplayState& d) { draw_arc(d, at(200, 200), 5, 12); }, 200, 200, 12, 205, 200, 12},
+      {"draw_arc outside the screen", [](DisplayState& d) { draw_arc(d, at(-900, 2000), 5, 12); }, -900, 2000, 12,
+       -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    set_text_colour(d, 3);
+    d.cursor_x = 100;
+    d.cursor_y = 50;
+    d.macro.fraction_x = 17;
+    d.macro.fraction_y = 200;
+    c.draw(d);
+    EXPECT_EQ(d.last_error, 0);
+    EXPECT_EQ(d.cursor_x, c.cursor_x);
+    EXPECT_EQ(d.cursor_y, c.cursor_y);
+    EXPECT_EQ(d.pen_colour, c.pen);
+    EXPECT_EQ(d.text_colour, 3);
+    EXPECT_EQ(d.macro.fraction_x, 128);
+    EXPECT_EQ(d.macro.fraction_y, 128);
+    if (c.probe_x >= 0) {
+      EXPECT_EQ(colour_at(d, c.probe_x, c.probe_y), c.probe_colour);
+    } else {
+      EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 0), screen_width * screen_height);
+    }
+  }
+}
+
+TEST(DrawingState, PlotOutsideTheViewportMovesTheCursorOnly) {
+  DisplayState d = graphics_display();
+  set_viewport(d, 0, 56, 639, 424);
+  plot_point(d, at(10, -20), 14);  // screen (10,36): in the header band
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 14), 0);
+  EXPECT_EQ(d.cursor_x, 10);
+  EXPECT_EQ(d.cursor_y, 36);
+  plot_point(d, step(0, 30), 14);  // relative to the point outside
+  EXPECT_EQ(colour_at(d, 10, 66), 14);
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 14), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Rejected calls
+
+TEST(DrawingErrors, RejectedCallsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(DisplayState&)> draw;
+    int error;
+    bool text_mode = false;
+  };
+  const Case cases[] = {
+      {"negative radius", [](DisplayState& d) { draw_arc(d, at(100, 100), -1, 4); }, illegal_function_call},
+      {"radius 32768", [](DisplayState& d) { draw_arc(d, at(100, 100), 32768, 4); }, overflow},
+      {"radius rounding up to 32768", [](DisplayState& d) { draw_arc(d, at(100, 100), 32767.5, 4); }, overflow},
+      {"radius not a number", [](DisplayState& d) { draw_arc(d, at(100, 100), std::nan(""), 4); },
+       illegal_function_call},
+      {"start angle 7.0", [](DisplayState& d) { draw_arc(d, at(100, 100), 10, 4, {7.0, {}, {}}); },
+       illegal_function_call},
+      {"end angle -7.0", [](DisplayState& d) { draw_arc(d, at(100, 100), 10, 4, {{}, -7.0, {}}); },
+       illegal_function_call},
+      {"aspect 0", [](DisplayState& d) { draw_arc(d, at(100, 100), 10, 4, {{}, {}, 0.0}); }, illegal_function_call},
+      {"negative aspect", [](DisplayState& d) { draw_arc(d, at(100, 100), 10, 4, {{}, {}, -1.0}); },
+       illegal_function_call},
+      {"plot_point colour -2", [](DisplayState& d) { plot_point(d, at(10, 10), -2); }, illegal_function_call},
+      {"draw_line colour -2", [](DisplayState& d) { draw_line(d, at(10, 10), at(20, 20), -2); },
+       illegal_function_call},
+      {"draw_box colour -2", [](DisplayState& d) { draw_box(d, at(10, 10), at(20, 20), -2); },
+       illegal_function_call},
+      {"fill_box colour -2", [](DisplayState& d) { fill_box(d, at(10, 10), at(20, 20), -2); },
+       illegal_function_call},
+      {"flood_fill fill -2", [](DisplayState& d) { flood_fill(d, at(10, 10), -2); }, illegal_function_call},
+      {"flood_fill border -2", [](DisplayState& d) { flood_fill(d, at(10, 10), 4, -2); }, illegal_function_call},
+      {"draw_arc colour -2", [](DisplayState& d) { draw_arc(d, at(100, 100), 10, -2); }, illegal_function_call},
+      {"line end beyond 16 bits", [](DisplayState& d) { draw_line(d, at(10, 10), step(40000, 0), 4); }, overflow},
+      {"plot_point in text mode", [](DisplayState& d) { plot_point(d, at(10, 10), 4); }, illegal_function_call,
+       true},
+      {"draw_line in text mode", [](DisplayState& d) { draw_line(d, at(10, 10), at(20, 20), 4); },
+       illegal_function_call, true},
+      {"draw_box in text mode", [](DisplayState& d) { draw_box(d, at(10, 10), at(20, 20), 4); },
+       illegal_function_call, true},
+      {"fill_box in text mode", [](DisplayState& d) { fill_box(d, at(10, 10), at(20, 20), 4); },
+       illegal_function_call, true},
+      {"flood_fill in text mode", [](DisplayState& d) { flood_fill(d, at(10, 10), 4); }, illegal_function_call,
+       true},
+      {"draw_arc in text mode", [](DisplayState& d) { draw_arc(d, at(100, 100), 10, 4); }, illegal_function_call,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    draw_line(d, at(0, 0), at(300, 200), 7);
+    plot_point(d, at(40, 30), 2);
+    if (c.text_mode) set_screen_mode(d, text_mode);
+    d.macro.fraction_x = 9;
+    d.last_error = 0;
+    const DisplayState before = d;
+    c.draw(d);
+    EXPECT_EQ(d.last_error, c.error);
+    EXPECT_EQ(first_difference(before.pixels, d.pixels), "");
+    for (size_t i = 0; i < d.cells.size(); ++i) {
+      ASSERT_EQ(d.cells[i].character, before.cells[i].character) << "cell " << i;
+      ASSERT_EQ(d.cells[i].attribute, before.cells[i].attribute) << "cell " << i;
+    }
+    EXPECT_EQ(d.cursor_x, before.cursor_x);
+    EXPECT_EQ(d.cursor_y, before.cursor_y);
+    EXPECT_EQ(d.pen_colour, before.pen_colour);
+    EXPECT_EQ(d.macro.fraction_x, 9);
+  }
+}
+
+TEST(DrawingErrors, FailureEndsTheRunWhenErrorsAreNotSkipped) {
+  DisplayState d = graphics_display();
+  d.skip_errors = false;
+  EXPECT_THROW(draw_arc(d, at(100, 100), -3, 4), RunStopped);
+  EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 0), screen_width * screen_height);
+  d.fill_store_limit = 1;
+  comb_walls(d.pixels);
+  try {
+    flood_fill(d, at(2, 240), 14, wall);
+    ADD_FAILURE() << "the fill did not fail";
+  } catch (const RunStopped& stop) {
+    EXPECT_EQ(stop.error_code, out_of_memory);
+  }
+  EXPECT_EQ(d.pen_colour, 14);  // set before the error was reported
+  EXPECT_GT(count_colour(d, 0, 0, 639, 479, 14), 0);
+}
+
+}  // namespace
