@@ -1,3 +1,234 @@
-#include "crossnumber/crossnumber.h"
+// The crossnumber section: the board, the support panel, the underline cursor over the hidden cells, and the
+// key loop in which the reader types digits, blanks them, looks at the solution and leaves with Q.
+#include <cmath>
+#include <cstdint>
+#include <string>
 
-void run_crossnumber(DisplayState&) {}
+#include "crossnumber/crossnumber.h"
+#include "crossnumber/crossnumber_board.h"
+#include "display/font.h"
+
+namespace {
+
+// The cursor: the text row and column of the current hidden cell (always whole numbers), and the left end of
+// its underline in the content area's pixels.
+struct CrossnumberCursor {
+  float row, column;
+  int16_t underline_x, underline_y;
+};
+
+// Where every visit starts: grid cell (1,2), the first hidden cell.
+constexpr CrossnumberCursor first_cell = {8, 11, 80, 74};
+
+constexpr int underline_colour = 14, underline_erase_colour = 0, underline_length = 8;
+
+const std::string up_key{'\0', static_cast<char>(scan::up)};
+const std::string down_key{'\0', static_cast<char>(scan::down)};
+const std::string right_key{'\0', static_cast<char>(scan::right)};
+const std::string left_key{'\0', static_cast<char>(scan::left)};
+const std::string blank_key = " ";
+const std::string quit_key = "Q";
+
+constexpr int loop_colour = 14, digit_colour = 10, shade_colour = 15;
+constexpr const char* shade = "░";
+
+// The side panel: a block of "▓" from column 38 to 78 with the support appeal over it.
+constexpr int panel_top = 5, panel_bottom = 18, panel_column = 38;
+constexpr const char* panel_blanks = "                                         ";  // 41 columns
+constexpr const char* panel_block = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓";  // 41 columns
+constexpr int panel_block_colour = 11, appeal_colour = 14;
+
+struct PlacedText {
+  int row, column;
+  const char* text;
+};
+
+const PlacedText appeal_lines[] = {
+    {7, 54, " PLEASE "},
+    {8, 55, " HELP "},
+    {9, 56, " US "},
+    {10, 55, " STAY "},
+    {11, 56, " IN "},
+    {12, 55, " Zeve "},
+    {13, 52, " PUBLISHING "},
+    {15, 52, " Support Us "},
+    {16, 46, " With A Small Donation "},
+};
+
+// The solution view over the panel's place.
+constexpr int solution_colour = 11, solution_prompt_colour = 14;
+const PlacedText solution_heading[] = {
+    {5, 44, crossnumber_title},
+    {6, 46, "Solution"},
+};
+constexpr int solution_row = 7;  // the eleven solution lines, then the totals line and the prompt
+const char* const solution_prompt = "Press Spacebar";
+
+// Leaving.
+const PlacedText leaving_prompt = {10, 10, "Press +"};
+
+int text_row_of(const CrossnumberCursor& c) { return static_cast<int>(std::lround(c.row)); }
+int text_column_of(const CrossnumberCursor& c) { return static_cast<int>(std::lround(c.column)); }
+
+void return_to_cell(DisplayState& d, const CrossnumberCursor& c) {
+  move_text_cursor(d, text_row_of(c), text_column_of(c));
+}
+
+void draw_underline(DisplayState& d, const CrossnumberCursor& c, int colour) {
+  draw_line(d, at(c.underline_x, c.underline_y), at(c.underline_x + underline_length, c.underline_y), colour);
+}
+
+void show_cursor(DisplayState& d, CrossnumberCursor& c) {
+  return_to_cell(d, c);
+  c.underline_x = static_cast<int16_t>(8 * text_column_of(c) - 8);
+  c.underline_y = static_cast<int16_t>(16 * text_row_of(c) - 54);
+  draw_underline(d, c, underline_colour);
+}
+
+// The movement rules; the first case that matches applies.
+void move_right(CrossnumberCursor& c) {
+  float row = c.row, column = c.column;
+  if (column == 7 || column == 11 || column == 15) {
+    c.column = column + 8;
+  } else if (column == 23) {
+    c.row = row + 2;
+    c.column = 19;
+  } else if (column == 19 && (row == 8 || row == 12)) {
+    c.row = row + 2;
+    c.column = 23;
+  } else if (column == 19 && row == 16) {
+    c.row = 8;
+    c.column = 11;
+  }
+}
+
+void move_left(CrossnumberCursor& c) {
+  float row = c.row, column = c.column;
+  if (column == 23 || column == 19 || column == 15) {
+    c.column = column - 8;
+  } else if (column == 11 && (row == 8 || row == 12)) {
+    c.row = row + 2;
+    c.column = 7;
+  } else if (column == 7 && (row == 10 || row == 14)) {
+    c.row = row + 2;
+    c.column = 11;
+  } else if (column == 11 && row == 16) {
+    c.row = 8;
+    c.column = 19;
+  }
+}
+
+void move_up(CrossnumberCursor& c) {
+  float row = c.row;
+  if (row == 12 || row == 14 || row == 16) {
+    c.row = row - 4;
+  } else if (row == 8) {
+    c.row = 16;
+  } else if (row == 10) {
+    c.row = 14;
+  }
+}
+
+void move_down(CrossnumberCursor& c) {
+  float row = c.row;
+  if (row == 8 || row == 10 || row == 12) {
+    c.row = row + 4;
+  } else if (row == 14) {
+    c.row = 10;
+  } else if (row == 16) {
+    c.row = 8;
+  }
+}
+
+void move_cursor(DisplayState& d, CrossnumberCursor& c, void (*rule)(CrossnumberCursor&)) {
+  draw_underline(d, c, underline_erase_colour);
+  rule(c);
+  show_cursor(d, c);
+}
+
+void blank_panel(DisplayState& d) {
+  for (int row = panel_bottom; row >= panel_top; --row) {
+    move_text_cursor(d, row, panel_column);
+    print_text(d, panel_blanks);
+  }
+}
+
+void draw_support_panel(DisplayState& d) {
+  set_text_colour(d, panel_block_colour);
+  const std::string block = cp437(panel_block);
+  for (int row = panel_top; row <= panel_bottom; ++row) {
+    move_text_cursor(d, row, panel_column);
+    print_text(d, block);
+  }
+  set_text_colour(d, appeal_colour);
+  for (const PlacedText& line : appeal_lines) {
+    move_text_cursor(d, line.row, line.column);
+    print_text(d, line.text);
+  }
+}
+
+void show_crossnumber_solution(DisplayState& d) {
+  blank_panel(d);
+  set_text_colour(d, solution_colour);
+  for (const PlacedText& line : solution_heading) {
+    move_text_cursor(d, line.row, line.column);
+    print_line(d, line.text);
+  }
+  for (int i = 0; i < 11; ++i) {
+    move_text_cursor(d, solution_row + i, panel_column);
+    print_line(d, cp437(solution_lines[i]));
+  }
+  move_text_cursor(d, solution_row + 11, panel_column);
+  print_text(d, solution_totals_line);
+  set_text_colour(d, solution_prompt_colour);
+  print_text(d, solution_prompt);
+
+  while (poll_key(d) != blank_key) {
+  }
+
+  blank_panel(d);
+  draw_support_panel(d);
+}
+
+}  // namespace
+
+void run_crossnumber(DisplayState& d) {
+  draw_crossnumber_board(d);
+  draw_support_panel(d);
+  CrossnumberCursor c = first_cell;
+  draw_underline(d, c, underline_colour);
+  return_to_cell(d, c);
+
+  for (;;) {
+    set_text_colour(d, loop_colour);
+    const std::string k = upper_case(poll_key(d));
+    if (k >= "1" && k <= "9") {
+      set_text_colour(d, digit_colour);
+      print_text(d, k);
+      return_to_cell(d, c);
+    } else if (k == blank_key) {
+      set_text_colour(d, shade_colour);
+      print_text(d, cp437(shade));
+      return_to_cell(d, c);
+    } else if (k == "/" || k == "?") {
+      show_crossnumber_solution(d);
+      return_to_cell(d, c);
+      set_text_colour(d, loop_colour);
+    } else if (k == quit_key) {
+      break;
+    } else if (k == right_key) {
+      move_cursor(d, c, move_right);
+    } else if (k == left_key) {
+      move_cursor(d, c, move_left);
+    } else if (k == up_key) {
+      move_cursor(d, c, move_up);
+    } else if (k == down_key) {
+      move_cursor(d, c, move_down);
+    }
+  }
+
+  clear(d);
+  move_text_cursor(d, leaving_prompt.row, leaving_prompt.column);
+  print_text(d, leaving_prompt.text);
+  set_text_colour(d, loop_colour);
+}

@@ -20,6 +20,9 @@ int resolve_point(const DisplayState& d, const Point& p, const ResolvedPoint& fr
 // Makes a resolved point the graphics cursor (and world cursor); the macro fractions become one half.
 void commit_cursor(DisplayState& d, const ResolvedPoint& p);
 
+// Recomputes the world cursor from the graphics cursor under a world window (a move in pixels changed it).
+void refit_world_cursor(DisplayState& d);
+
 // Rounds to the nearest integer, halves to the even neighbour.
 double round_half_even(double v);
 

@@ -87,7 +87,7 @@ void flood_fill(DisplayState& d, Point p, int fill, int border) {
 void draw_arc(DisplayState& d, Point centre, double radius, int colour, const ArcOptions& options) {
   int c = checked_colour(d, colour);
   if (c < 0) return report_error(d, illegal_function_call);
-  if (!std::isfinite(radius) || !valid_angle(options.start) || !valid_angle(options.end)) {
+  if (!std::isfinite(radius) || radius < 0 || !valid_angle(options.start) || !valid_angle(options.end)) {
     return report_error(d, illegal_function_call);
   }
   if (options.aspect && !(std::isfinite(*options.aspect) && *options.aspect > 0)) {

@@ -248,5 +248,6 @@ void draw_macro(DisplayState& d, std::string_view macro) {
   MacroReader reader{d, macro};
   while (!reader.at_end())
     if (!reader.command()) break;
+  refit_world_cursor(d);
   if (reader.error != 0) report_error(d, reader.error);
 }

@@ -133,7 +133,7 @@ struct PendingRun {
 
 class RunStore {
  public:
-  RunStore(const DisplayState& d) : limit_(d.fill_store_limit), top_(d.viewport_top), bottom_(d.viewport_bottom) {
+  explicit RunStore(const DisplayState& d) : limit_(d.fill_store_limit), top_(d.viewport_top), bottom_(d.viewport_bottom) {
     try {
       runs_.reserve(256);
     } catch (const std::bad_alloc&) {

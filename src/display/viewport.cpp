@@ -14,14 +14,6 @@ constexpr double min_coordinate = -32768, max_coordinate = 32767;
 double scale_x(const DisplayState& d) { return (d.viewport_right - d.viewport_left) / (d.world_x2 - d.world_x1); }
 double scale_y(const DisplayState& d) { return (d.viewport_bottom - d.viewport_top) / (d.world_y2 - d.world_y1); }
 
-// The world point of the graphics cursor under the current world window.
-void refit_world_cursor(DisplayState& d) {
-  if (!d.world_set) return;
-  d.world_cursor_x = d.world_x1 + (d.cursor_x - d.origin_x) / scale_x(d);
-  double dy = (d.cursor_y - d.origin_y) / scale_y(d);
-  d.world_cursor_y = d.world_screen_orientation ? d.world_y1 + dy : d.world_y2 - dy;
-}
-
 void move_to_viewport_centre(DisplayState& d) {
   d.cursor_x = d.viewport_left + (d.viewport_right - d.viewport_left + 1) / 2;
   d.cursor_y = d.viewport_top + (d.viewport_bottom - d.viewport_top + 1) / 2;
@@ -36,6 +28,13 @@ void after_viewport_change(DisplayState& d) {
 bool fits(double v) { return std::isfinite(v) && v >= min_coordinate && v <= max_coordinate; }
 
 }  // namespace
+
+void refit_world_cursor(DisplayState& d) {
+  if (!d.world_set) return;
+  d.world_cursor_x = d.world_x1 + (d.cursor_x - d.origin_x) / scale_x(d);
+  double dy = (d.cursor_y - d.origin_y) / scale_y(d);
+  d.world_cursor_y = d.world_screen_orientation ? d.world_y1 + dy : d.world_y2 - dy;
+}
 
 double round_half_even(double v) { return std::nearbyint(v); }
 
@@ -164,6 +163,7 @@ void clear(DisplayState& d) {
   }
   d.screen_changed = true;
   move_to_viewport_centre(d);
+  refit_world_cursor(d);
   d.macro = MacroState{};
   d.pen_colour = d.text_colour & 15;
 }

@@ -1,3 +1,54 @@
+// The editorial, section 1: the heading, the editor's farewell to the magazine under its present name, and the
+// sign-off.
 #include "editorial/editorial_page.h"
 
-void show_editorial(DisplayState&) {}
+const char* const editorial_body[20] = {
+    "   This is issue seven of The Canadian TORVAL-QUINE, and it is also the",
+    "last one you will see under that name. When we started this little weekly",
+    "magazine over Christmas, we had no idea how many of you would dial in,",
+    "pull it down at 2400 baud, and then sit down with a pencil and fill in the",
+    "squares. Your many letters have told us what brings you back.",
+    "   It's the puzzles you like best, so the puzzles are what we will keep.",
+    "From next Monday on, the magazine will be known as VELMORINE Crossword.",
+    "Details are on this issue's final page.",
+    "   The crossword and the crossnumber both carry on under the new name,",
+    "with a fresh pair each Monday. Look for the files PUZNO1.ZIP, then",
+    "PUZNO2.ZIP, and so on.",
+    "   You can still reach me in all the usual ways. Write to or telephone",
+    "Zeve Publishing at the address on the last page, or send mail to",
+    "zevepub@tamarvik.on.ca if your board carries Internet mail. Many of you",
+    "have already written that way, and I read every message, even the ones",
+    "that tell me a clue was wrong. Please do keep them coming; they make it",
+    "all worthwhile.",
+    "   Above all, thank you for reading, for solving and for the letters.",
+    "Thanks, too, for passing each issue along to friends on other boards.",
+    "Until next Monday then, happy solving from all of us here.",
+};
+const char* const sign_off_lead_in = "   Keep your pencils sharp, ";
+
+namespace {
+
+const char* const heading = "EDITORIAL";
+const char* const sign_off_word = "L8R";
+const char* const sign_off_end = ".";
+constexpr int heading_row = 5, body_row = 6;
+constexpr int heading_colour = 12, body_colour = 15, sign_off_colour = 12;
+
+}  // namespace
+
+void show_editorial(DisplayState& d) {
+  move_text_cursor(d, heading_row, 1);
+  set_text_colour(d, heading_colour);
+  print_text(d, heading);
+
+  set_text_colour(d, body_colour);
+  move_text_cursor(d, body_row, 1);
+  for (const char* line : editorial_body) print_line(d, line);
+
+  // The sign-off follows on the row after the body.
+  print_text(d, sign_off_lead_in);
+  set_text_colour(d, sign_off_colour);
+  print_text(d, sign_off_word);
+  set_text_colour(d, body_colour);
+  print_line(d, sign_off_end);
+}

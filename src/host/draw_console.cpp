@@ -169,7 +169,6 @@ bool check_line(const Line& line, std::string& problem) {
   std::string want = sig.positional;
   bool ok = kinds == want;
   if (want == "c") ok = kinds == "nnnn" || (kinds == "pp" && !line.arguments[0].relative && !line.arguments[1].relative);
-  if (line.operation == "shot") ok = true;  // its name is read below
   if (!ok) {
     problem = line.operation + " takes other arguments";
     return false;
@@ -212,19 +211,20 @@ int run_draw_console(const std::string& script, const std::string& shots_dir, st
     Line line;
     line.number = number;
     std::string problem;
-    if (!parse_line(text, line, problem) || (!line.operation.empty() && !check_line(line, problem))) {
-      err << "line " << number << ": " << problem << "\n";
-      return 2;
-    }
-    if (line.operation == "shot") {
-      std::istringstream words(text);
-      std::string word, name, extra;
-      words >> word >> name >> extra;
-      if (!valid_picture_name(name) || !extra.empty()) {
+    std::istringstream words(text);
+    std::string first, name, extra;
+    words >> first >> name >> extra;
+    if (first == "shot") {
+      // A picture name is a plain file name, never a path.
+      if (!valid_picture_name(name) || (!extra.empty() && extra[0] != '#')) {
         err << "line " << number << ": shot takes one plain picture name\n";
         return 2;
       }
+      line.operation = first;
       line.options["name"] = name;
+    } else if (!parse_line(text, line, problem) || (!line.operation.empty() && !check_line(line, problem))) {
+      err << "line " << number << ": " << problem << "\n";
+      return 2;
     }
     if (!line.operation.empty()) lines.push_back(line);
   }

@@ -1,5 +1,6 @@
 // The headless host: presses the keys of a script one at a time, each when
-// the program next asks for a key, and takes pictures at those moments.
+// the program next asks for a key with none waiting, and takes pictures at
+// those moments.
 #pragma once
 
 #include <string>

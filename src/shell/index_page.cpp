@@ -1,8 +1,84 @@
+// The index page: the announcement box on the left, the menu on the right,
+// and the wait for the reader's choice.
 #include "shell/index_page.h"
 
+#include "display/font.h"
+
+namespace {
+
+const char* const announcement_box[] = {
+    "╔═══════════════════════════════╗",
+    "║            T H I S            ║",
+    "║              I S              ║",
+    "║ T H E  L A S T  E D I T I O N ║",
+    "║       B E G I N N I N G       ║",
+    "║     N E X T   M O N D A Y     ║",
+    "║        D O W N L O A D        ║",
+    "║           PUZNO1.ZIP          ║",
+    "║  Contains The Crossword and   ║",
+    "║    The Crossnumber Puzzle     ║",
+    "╚═══════════════════════════════╝",
+};
+constexpr int box_row = 7, box_column = 1, box_colour = 14;
+
+constexpr int menu_column = 40;
+const char* const index_heading = " I N D E X ";
+constexpr int heading_row = 6, heading_colour = 13;
+const char* const instructions[] = {
+    " Please Choose a            ",
+    " Highlighted Section-Letter ",
+};
+constexpr int instructions_row = 7, instructions_colour = 6;
+
+struct MenuEntry {
+  int row;
+  const char* letter;
+  const char* text;
+};
+const MenuEntry menu_entries[] = {
+    {10, " A ", "- Editorial                        "},
+    {11, " B ", "- Crossnumber Puzzle (Velmorine)   "},
+    {12, " C ", "- Velmorine Crossword Puzzle       "},
+};
+constexpr int letter_colour = 6, entry_colour = 15;
+
+const char* const choice_prompt = " Your Choice: ";
+constexpr int choice_row = 16;
+
+}  // namespace
+
 void show_index_page(Magazine& m) {
+  DisplayState& d = m.display;
+  clear(d);
+
+  move_text_cursor(d, box_row, box_column);
+  set_text_colour(d, box_colour);
+  for (const char* line : announcement_box) print_line(d, cp437(line));
+
+  move_text_cursor(d, heading_row, menu_column);
+  set_text_colour(d, heading_colour);
+  print_text(d, index_heading);
+
+  move_text_cursor(d, instructions_row, menu_column);
+  set_text_colour(d, instructions_colour);
+  print_text(d, instructions[0]);
+  move_text_cursor(d, instructions_row + 1, menu_column);
+  print_text(d, instructions[1]);
+
+  for (const MenuEntry& entry : menu_entries) {
+    move_text_cursor(d, entry.row, menu_column);
+    set_text_colour(d, letter_colour);
+    print_text(d, entry.letter);
+    set_text_colour(d, entry_colour);
+    print_text(d, entry.text);
+  }
+
+  move_text_cursor(d, choice_row, menu_column);
+  print_text(d, choice_prompt);
+
+  // The wait: only A to E and Esc end it; A, B and C choose a section.
   for (;;) {
-    std::string key = upper_case(read_key(m.display));
+    std::string key = upper_case(read_key(d));
     if (key == "A" || key == "B" || key == "C") {
       m.navigation.page_number = m.navigation.section_number = static_cast<int16_t>(key[0] - 'A' + 1);
       return;

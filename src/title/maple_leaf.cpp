@@ -1,7 +1,34 @@
+// The maple-leaf emblem.
 #include "title/maple_leaf.h"
 
-const char* const large_leaf_macro[10] = {"", "", "", "", "", "", "", "", "", ""};
-const char* const small_leaf_macro[10] = {"", "", "", "", "", "", "", "", "", ""};
+// The large leaf, from the tip of the top lobe: one side down to the foot of the stem, the foot, the other side
+// back up, and the fill from 40 units below the tip.
+const char* const large_leaf_macro[10] = {
+    "c4 ta-170 d-30 ta-67 d-15 ta-22 d45",
+    "ta-45 u30 ta-180 d-15 ta-247 d30",
+    "ta-202 d-30 ta-180 r-20 ta-45 u-30",
+    "ta-158 d-15 ta-100 d44 ta-178 d-50",
+    "ta L5",
+    "ta178 u-50 ta100 d-44 ta158 d15",
+    "ta45 u30 ta180 r-20 ta202 d30",
+    "ta247 d-30 ta-180 u-15 ta45 d30",
+    "ta22 u45 ta67 u-15 ta170 u-30",
+    "ta bd40 p4,4",
+};
+
+// The small leaf for the flag, with its own scale: filled twice, in the leaf and in its stem.
+const char* const small_leaf_macro[10] = {
+    "s9 c4 ta-165 d-5 ta-67 d-2 ta-22 d5",
+    "ta-45 u4 ta-180 d-2 ta-247 d4",
+    "ta-202 d-4 ta-180 r-2 ta-45 u-4",
+    "ta-158 d-2 ta-100 d5 ta-175 d-7",
+    "ta L2",
+    "ta175 u-7 ta100 d-5 ta158 d2",
+    "ta45 u4 ta180 r-2 ta202 d4",
+    "ta247 d-4 ta-180 u-2 ta45 d4",
+    "ta22 u5 ta67 u-2 ta165 u-5",
+    "ta bd12 p4,4 bd4 bl1 p4,4",
+};
 
 std::string joined_leaf_macro(const char* const (&pieces)[10]) {
   std::string joined;
@@ -9,4 +36,22 @@ std::string joined_leaf_macro(const char* const (&pieces)[10]) {
   return joined;
 }
 
-void draw_maple_leaf(DisplayState&, LeafVariables&) {}
+namespace {
+
+// The handle of leaf_scale on this display, registering it the first time.
+int scale_variable(DisplayState& d, LeafVariables& leaf) {
+  int handle = leaf.scale_handle;
+  bool registered = handle >= 0 && static_cast<size_t>(handle) < d.integer_variables.size() &&
+                    d.integer_variables[handle] == &leaf.leaf_scale;
+  if (!registered) leaf.scale_handle = register_integer_variable(d, &leaf.leaf_scale);
+  return leaf.scale_handle;
+}
+
+}  // namespace
+
+void draw_maple_leaf(DisplayState& d, LeafVariables& leaf) {
+  plot_point(d, at(leaf.leaf_x, leaf.leaf_y));
+  draw_macro(d, "s=" + variable_reference(scale_variable(d, leaf)));
+  std::string leaf_macro = joined_leaf_macro(large_leaf_macro);
+  draw_macro(d, leaf_macro);
+}

@@ -432,6 +432,34 @@ TEST(CircleRule, CircleIsSymmetricAboutBothAxes) {
   EXPECT_EQ(colour_at(d, 208, 405), 0);
 }
 
+TEST(CircleRule, SetsTheMidpointCirclePoints) {
+  // The points (u, v) of the first octant, worked out by hand from the midpoint recurrence.
+  struct Case {
+    int radius;
+    std::vector<std::pair<int, int>> octant;
+  };
+  const Case cases[] = {
+      {0, {{0, 0}}},
+      {1, {{0, 1}, {1, 0}}},
+      {2, {{0, 2}, {1, 2}, {2, 1}}},
+      {10, {{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 9}, {5, 9}, {6, 8}, {7, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius));
+    Screen expected = blank_screen();
+    for (auto [u, v] : c.octant) {
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) {
+          put(expected, 100 + sx * u, 50 + sy * v, 7);
+          put(expected, 100 + sx * v, 50 + sy * u, 7);
+        }
+    }
+    DisplayState d = graphics_display();
+    draw_arc(d, at(100, 50), c.radius, 7);
+    EXPECT_EQ(first_difference(expected, d.pixels), "");
+  }
+}
+
 TEST(CircleRule, ArcRunsCounterClockwiseFromStartToEnd) {
   DisplayState full = graphics_display();
   draw_arc(full, at(208, 405), 20, 15);
@@ -471,13 +499,17 @@ TEST(CircleRule, ArcRunsCounterClockwiseFromStartToEnd) {
 TEST(CircleRule, AspectScalesOneAxis) {
   struct Case {
     double aspect;
-    int half_width, half_height;
+    int radius, half_width, half_height;
   };
-  const Case cases[] = {{1.25, 35, 44}, {0.8, 44, 35}, {1.0, 44, 44}, {2.0, 22, 44}, {0.5, 44, 22}};
+  const Case cases[] = {
+      {1.25, 44, 35, 44}, {0.8, 44, 44, 35}, {1.0, 44, 44, 44}, {2.0, 44, 22, 44}, {0.5, 44, 44, 22},
+      {1.25, 46, 37, 46},  // 46 * 205 / 256 = 36.8 rounds up
+      {0.8, 46, 46, 37},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE("aspect " + std::to_string(c.aspect));
+    SCOPED_TRACE("aspect " + std::to_string(c.aspect) + ", radius " + std::to_string(c.radius));
     DisplayState d = graphics_display();
-    draw_arc(d, at(320, 240), 44, 10, {{}, {}, c.aspect});
+    draw_arc(d, at(320, 240), c.radius, 10, {{}, {}, c.aspect});
     const Extent e = extent_of(d, 10);
     EXPECT_EQ(e.left, 320 - c.half_width);
     EXPECT_EQ(e.right, 320 + c.half_width);

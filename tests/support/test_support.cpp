@@ -34,3 +34,10 @@ int count_colour(const DisplayState& d, int x1, int y1, int x2, int y2, int colo
     for (int x = x1; x <= x2; ++x) n += d.pixels[y * screen_width + x] == colour;
   return n;
 }
+
+DisplayState section_display() {
+  DisplayState d = graphics_display();
+  set_viewport(d, 0, 56, 639, 424);
+  set_text_colour(d, 14);
+  return d;
+}

@@ -20,3 +20,7 @@ std::string first_difference(const std::vector<uint8_t>& expected, const std::ve
 
 // Number of pixels of a colour in a rectangle of screen pixels (inclusive).
 int count_colour(const DisplayState& d, int x1, int y1, int x2, int y2, int colour);
+
+// A graphics display set up as the section frame leaves it for a section: the content area (0,56)-(639,424) as
+// viewport, text colour 14, errors skipped.
+DisplayState section_display();

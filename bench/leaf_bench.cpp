@@ -1,0 +1,27 @@
+// The large maple leaf drawn and filled at scale 6 from its macro text, with
+// the pixels it sets per microsecond.
+#include <benchmark/benchmark.h>
+
+#include "display/display.h"
+#include "title/maple_leaf.h"
+
+static void LargeLeafAtScale6(benchmark::State& state) {
+  DisplayState d;
+  set_screen_mode(d, graphics_mode);
+  LeafVariables leaf{320, 120, 6};
+  int set_pixels = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    set_screen_mode(d, graphics_mode);
+    state.ResumeTiming();
+    draw_maple_leaf(d, leaf);
+    benchmark::DoNotOptimize(d.pixels.data());
+  }
+  for (uint8_t p : d.pixels) set_pixels += p != 0;
+  state.counters["pixels"] = set_pixels;
+  state.counters["pixels_per_us"] =
+      benchmark::Counter(static_cast<double>(set_pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(LargeLeafAtScale6);
+
+BENCHMARK_MAIN();

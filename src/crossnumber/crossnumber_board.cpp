@@ -1,0 +1,115 @@
+// The crossnumber's static page: title, the 5 x 5 board with its givens, hidden cells and totals, the
+// instructions, the publisher's notice, and the help line that covers the footer's key hints while the
+// puzzle runs.
+#include "crossnumber/crossnumber_board.h"
+
+#include "display/font.h"
+
+namespace {
+
+constexpr const char* top_border = "╔═══╦═══╦═══╦═══╦═══╗";
+constexpr const char* separator = "╠═══╬═══╬═══╬═══╬═══╣";
+constexpr const char* bottom_border = "╚═══╩═══╩═══╩═══╩═══╝";
+
+}  // namespace
+
+const char* const board_lines[11] = {
+    top_border,
+    "║ 7 ║ ░ ║ 9 ║ ░ ║ 4 ║ = 29",
+    separator,
+    "║ ░ ║ 6 ║ ░ ║ 2 ║ ░ ║ = 24",
+    separator,
+    "║ 4 ║ ░ ║ 3 ║ ░ ║ 1 ║ = 24",
+    separator,
+    "║ ░ ║ 1 ║ ░ ║ 4 ║ ░ ║ = 20",
+    separator,
+    "║ 6 ║ ░ ║ 5 ║ ░ ║ 3 ║ = 30",
+    bottom_border,
+};
+const char* const board_totals_line = " 23  26  27  28  23";
+
+const char* const solution_lines[11] = {
+    top_border,
+    "║ 7 ║ 3 ║ 9 ║ 6 ║ 4 ║ = 29",
+    separator,
+    "║ 1 ║ 6 ║ 8 ║ 2 ║ 7 ║ = 24",
+    separator,
+    "║ 4 ║ 9 ║ 3 ║ 7 ║ 1 ║ = 24",
+    separator,
+    "║ 5 ║ 1 ║ 2 ║ 4 ║ 8 ║ = 20",
+    separator,
+    "║ 6 ║ 7 ║ 5 ║ 9 ║ 3 ║ = 30",
+    bottom_border,
+};
+const char* const solution_totals_line = " 23  26  27  28  23  ";
+
+const char* const crossnumber_title = "VexumTEASER";
+const char* const publisher_notice = "Copyright 1995 by Zeve Publishing";
+
+namespace {
+
+constexpr int page_colour = 15;
+
+struct PlacedText {
+  int row, column;
+  const char* text;  // UTF-8
+};
+
+// Printed with a line end, in this order.
+const PlacedText heading_lines[] = {
+    {5, 11, crossnumber_title},
+    {6, 12, "PUZZLE #7"},
+};
+constexpr int board_row = 7, board_column = 5;  // the eleven board lines, then the totals line
+const PlacedText instruction_lines[] = {
+    {20, 2, "Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE"},
+    {21, 2, "in its respective row and column. Totals are on the right and underneath."},
+};
+// Printed without a line end.
+const PlacedText notice_line = {22, 24, publisher_notice};
+
+// The help line on the footer's second row, inside a text window of that row alone.
+constexpr int help_row = 29;
+constexpr int help_colour = 2;
+constexpr const char* help_blanks =
+    "                                                                               ";  // columns 1-79
+const PlacedText help_pieces[] = {
+    {help_row, 2, " ←↑↓→ To Move Cursor"},
+    {help_row, 25, "Spacebar To Blank"},
+    {help_row, 45, "Q To Quit"},
+    {help_row, 57, "/ Or ?  To See Solution"},
+};
+
+}  // namespace
+
+void draw_crossnumber_board(DisplayState& d) {
+  clear(d);
+  set_text_colour(d, page_colour);
+
+  for (const PlacedText& line : heading_lines) {
+    move_text_cursor(d, line.row, line.column);
+    print_line(d, cp437(line.text));
+  }
+  for (int i = 0; i < 11; ++i) {
+    move_text_cursor(d, board_row + i, board_column);
+    print_line(d, cp437(board_lines[i]));
+  }
+  move_text_cursor(d, board_row + 11, board_column);
+  print_line(d, board_totals_line);
+  for (const PlacedText& line : instruction_lines) {
+    move_text_cursor(d, line.row, line.column);
+    print_line(d, cp437(line.text));
+  }
+  move_text_cursor(d, notice_line.row, notice_line.column);
+  print_text(d, notice_line.text);
+
+  set_text_window(d, help_row, help_row);
+  set_text_colour(d, help_colour);
+  move_text_cursor(d, help_row, 1);
+  print_text(d, help_blanks);
+  for (const PlacedText& piece : help_pieces) {
+    move_text_cursor(d, piece.row, piece.column);
+    print_text(d, cp437(piece.text));
+  }
+  reset_text_window(d);
+}

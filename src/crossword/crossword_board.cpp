@@ -1,0 +1,177 @@
+// The crossword board, drawn afresh on every visit: the grid text, the green
+// blocked regions, the clue numbers, the lettering under the grid and the key
+// summary on the footer's second row.
+#include "crossword/crossword_board.h"
+
+#include "crossword/crossword_clues.h"
+#include "display/font.h"
+
+const std::array<const char*, grid_rows> grid_squares = {
+    "...#....#...#...",  // grid row 1
+    "...#...#....#...",  // grid row 2
+    "......###.......",  // grid row 3
+    "#...#......#...#",  // grid row 4
+    "##.###....###.##",  // grid row 5
+    "#...#......#...#",  // grid row 6
+    ".......###......",  // grid row 7
+    "...#....#...#...",  // grid row 8
+    "...#...#....#...",  // grid row 9
+};
+
+bool is_blocked(Square s) { return grid_squares[s.row - 1][s.column - 1] == '#'; }
+
+// A space, the margin title's letter, six spaces and the 33 grid characters of columns 9-41; the lines between
+// blocked squares of one region are left out.
+const std::array<std::string, board_row_count> board_rows = {
+    cp437(" V      ┌─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┐"),  // row 5
+    cp437(" E      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 6
+    cp437(" L      ├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤"),  // row 7
+    cp437(" M      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 8
+    cp437(" O      ├─┼─┼─┼─┼─┼─┼─┘ └─┼─┼─┼─┼─┼─┼─┼─┤"),  // row 9
+    cp437(" R      │ │ │ │ │ │ │     │ │ │ │ │ │ │ │"),  // row 10
+    cp437(" I      ├─┼─┼─┼─┼─┼─┼─┬─┬─┼─┼─┼─┼─┼─┼─┼─┤"),  // row 11
+    cp437(" N      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 12
+    cp437(" E      │ └─┼─┼─┘ └─┼─┼─┼─┼─┼─┘ └─┼─┼─┘ │"),  // row 13
+    cp437("        │   │ │     │ │ │ │ │     │ │   │"),  // row 14
+    cp437(" C      │ ┌─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┐ │"),  // row 15
+    cp437(" R      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 16
+    cp437(" O      ├─┼─┼─┼─┼─┼─┼─┼─┴─┴─┼─┼─┼─┼─┼─┼─┤"),  // row 17
+    cp437(" S      │ │ │ │ │ │ │ │     │ │ │ │ │ │ │"),  // row 18
+    cp437(" S      ├─┼─┼─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┼─┤"),  // row 19
+    cp437(" W      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 20
+    cp437(" O      ├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤"),  // row 21
+    cp437(" R      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 22
+    cp437(" D      └─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘"),  // row 23
+};
+
+// Fill points of the enclosed blocked areas, filled green up to the yellow lines.
+const std::array<FillPoint, 12> blocked_regions = {{
+    {124, 40}, {200, 40}, {270, 40}, {186, 72}, {80, 136}, {144, 136},
+    {256, 136}, {320, 136}, {208, 232}, {128, 264}, {192, 296}, {270, 264},
+}};
+
+// Seven pixels high, drawn from the lower-left pixel and ending on the baseline ready for the next glyph.
+const std::array<DigitGlyph, 10> digit_glyphs = {{
+    {"bu1u4e1r1f1d4g1l1h1bd1br5", 5},              // 0
+    {"bu5e1d6nl1r1br2", 4},                        // 1
+    {"bu1e3u1h1l1g1d1bd3d1r3br2", 5},              // 2
+    {"bu5e1r1f1d1g1nl1f1d1g1l1h1bd1br5", 5},       // 3
+    {"bu3nr4e3d6nl1r1br2", 6},                     // 4
+    {"bu6nr3d2r2f1d2g1l1nh1br4", 5},               // 5
+    {"bu2e1r1f1d1g1l1h1u1u3e1r1bd6br3", 5},        // 6
+    {"bu6r3d1g3d2br5", 5},                         // 7
+    {"br1r1e1u1h1nl1e1u1h1l1g1d1f1g1d1f1br4", 5},  // 8
+    {"bu1f1r1e1u4h1l1g1d1f1r1e1bd4br2", 5},        // 9
+}};
+
+const std::array<ClueNumberPosition, 46> clue_number_positions = {{
+    {1, 72, 23},   {2, 88, 23},   {3, 105, 23},  {4, 136, 23},  {5, 152, 23},  {6, 167, 23},
+    {7, 215, 23},  {8, 230, 23},  {9, 246, 23},  {10, 278, 23}, {11, 295, 23}, {12, 310, 23},
+    {13, 71, 55},  {14, 134, 55}, {15, 199, 55}, {16, 278, 55},
+    {17, 71, 87},  {18, 118, 87}, {19, 215, 87}, {20, 263, 87},
+    {21, 87, 119}, {22, 150, 119}, {23, 166, 119}, {24, 182, 119}, {25, 198, 119}, {26, 262, 119},
+    {27, 167, 151},
+    {28, 87, 183}, {29, 119, 183}, {30, 151, 183}, {31, 229, 183}, {32, 262, 183}, {33, 294, 183},
+    {34, 71, 215}, {35, 134, 215}, {36, 229, 215}, {37, 246, 215}, {38, 310, 215},
+    {39, 71, 247}, {40, 133, 247}, {41, 214, 247}, {42, 278, 247},
+    {43, 71, 279}, {44, 134, 279}, {45, 198, 279}, {46, 279, 279},
+}};
+
+namespace {
+
+// The glyph macros of a number's digits, side by side.
+std::string glyphs(const char* number) {
+  std::string macro;
+  for (const char* digit = number; *digit != '\0'; ++digit) macro += digit_glyphs[*digit - '0'].macro;
+  return macro;
+}
+
+}  // namespace
+
+// Each row's numbers in white, joined by blank moves to the next number's x.
+const std::array<ClueNumberRow, grid_rows> clue_number_rows = {{
+    {72, 23,
+     "c15" + glyphs("1") + "br12" + glyphs("2") + "br12" + glyphs("3") + "br26" + glyphs("4") + "br10" +
+         glyphs("5") + "br10" + glyphs("6") + "br43" + glyphs("7") + "br10" + glyphs("8") + "br11" + glyphs("9") +
+         "br27" + glyphs("10") + "br8" + glyphs("11") + "br7" + glyphs("12")},
+    {71, 55, "c15" + glyphs("13") + "br54" + glyphs("14") + "br31br24" + glyphs("15") + "br70" + glyphs("16")},
+    {71, 87, "c15" + glyphs("17") + "br38" + glyphs("18") + "br88" + glyphs("19") + "br39" + glyphs("20")},
+    {87, 119,
+     "c15" + glyphs("21") + "br54" + glyphs("22") + "br6" + glyphs("23") + "br6" + glyphs("24") + "br5" +
+         glyphs("25") + "br54" + glyphs("26")},
+    {167, 151, "c15" + glyphs("27")},
+    {87, 183,
+     "c15" + glyphs("28") + "br22" + glyphs("29") + "br22" + glyphs("30") + "br68" + glyphs("31") + "br24" +
+         glyphs("32") + "br22" + glyphs("33")},
+    {71, 215,
+     "c15" + glyphs("34") + "br52" + glyphs("35") + "br85" + glyphs("36") + "br7" + glyphs("37") + "br54" +
+         glyphs("38")},
+    {71, 247, "c15" + glyphs("39") + "br52" + glyphs("40") + "br70" + glyphs("41") + "br54" + glyphs("42")},
+    {71, 279, "c15" + glyphs("43") + "br52" + glyphs("44") + "br52" + glyphs("45") + "br70" + glyphs("46")},
+}};
+
+// "WEEKLY PUZZLE 7" in outlined capitals 15 pixels high, from the baseline's left end; each letter is traced
+// from one corner back to it (P also round its counter).
+const char* const lettering_macro =
+    "c15"
+    " bu14 d12f2r10e2u12l3d11l3u6h1g1d6l3u11l3"           // W
+    " br17bd14 u14r9d3l6d3r4d2l4d3r6d3l9"                 // E
+    " br12 u14r9d3l6d3r4d2l4d3r6d3l9"                     // E
+    " br12 u14r3d5e5r3g7f7l3h5d5l3"                       // K
+    " br14 u14r3d11r6d3l9"                                // L
+    " br16 u10h4r3f3e3r3g4d10l4"                          // Y
+    " br17 u14r7f2d5g2l4d5l3 br3bu11 r3d3l3u3"            // P
+    " br9bu3 d12f2r5e2u12l3d11l3u11l3"                    // U
+    " br12 r9d3g8r8d3l9u5e6l6u3"                          // Z
+    " br12 r9d3g8r8d3l9u5e6l6u3"                          // Z
+    " br12bd14 u14r3d11r6d3l9"                            // L
+    " br12 u14r9d3l6d3r4d2l4d3r6d3l9"                     // E
+    " br18bu14 r9d3g4d7l3u7e4l6u3";                       // 7
+
+namespace {
+
+struct KeySummaryText {
+  int column;
+  std::string text;
+};
+
+const KeySummaryText key_summary[] = {
+    {3, cp437("←↑↓→ To Move Cursor")},
+    {25, "Spacebar To Blank"},
+    {45, "0 To Quit"},
+    {57, "/ Or ?  To See Solution"},
+};
+
+}  // namespace
+
+void draw_crossword_board(DisplayState& d, ClueState& clues) {
+  clear(d);
+  fill_clue_tables(clues);
+
+  // Each 41-character row starts on the next text row by itself: it does not fit behind the previous one.
+  set_text_colour(d, 14);
+  move_text_cursor(d, board_first_row, 1);
+  for (const std::string& row : board_rows) print_text(d, row);
+
+  for (FillPoint p : blocked_regions) flood_fill(d, at(p.x, p.y), 2, 14);
+
+  for (const ClueNumberRow& row : clue_number_rows) {
+    plot_point(d, at(row.x, row.baseline));
+    draw_macro(d, row.macro);
+  }
+
+  plot_point(d, at(108, 323), 0);
+  draw_macro(d, lettering_macro);
+
+  // The one-row window makes the line end blank the whole of row 29.
+  set_text_window(d, 29, 29);
+  set_text_colour(d, 2);
+  move_text_cursor(d, 29, 1);
+  print_line(d, std::string(79, ' '));
+  for (const KeySummaryText& t : key_summary) {
+    move_text_cursor(d, 29, t.column);
+    print_text(d, t.text);
+  }
+  set_text_colour(d, 14);
+  reset_text_window(d);
+}

@@ -1,0 +1,111 @@
+// The right half of the crossword page: the side panel, and the solution view
+// that covers it until the reader presses a key.
+#include "crossword/crossword_panel.h"
+
+#include "display/font.h"
+
+const std::array<PanelText, 7> panel_instructions = {{
+    {5, 45, cp437("Move Cursor Using ArrowKeys ←↑↓→")},
+    {6, 45, "    Type/Re-type Any Character      "},
+    {7, 45, "    Spacebar To Erase Character     "},
+    {8, 45, "        + Or - For Clues            "},
+    {9, 45, "  ] or } To Toggle Across/Down      "},
+    {10, 45, "     / or ? To See Solution         "},
+    {11, 45, "        0 (Zero) To Quit            "},
+}};
+
+const std::array<PanelText, 6> panel_appeal = {{
+    {18, 58, " SUPPORT "},
+    {19, 49, " The Canadian TORVAL-QUINE "},
+    {20, 53, " A Small Donation "},
+    {21, 52, " Ensures Our Growth "},
+    {22, 55, " Our Address "},
+    {23, 49, " Is At The End When You Exit "},
+}};
+
+// The board's grid with every answer letter in place, then the tail: "Press Any Key" reads down column 79.
+const std::array<std::string, board_row_count> solution_rows = {
+    cp437("┌─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┐  "),  // row 5
+    cp437("│B│U│S│ │A│C│N│E│ │D│Y│E│ │A│G│O│  "),  // row 6
+    cp437("├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤ "),  // row 7
+    cp437("│A│S│H│ │D│U│O│ │M│E│O│W│ │N│O│W│ P "),  // row 8
+    cp437("├─┼─┼─┼─┼─┼─┼─┘ └─┼─┼─┼─┼─┼─┼─┼─┤ r"),  // row 9
+    cp437("│D│E│R│I│D│E│     │S│W│E│E│T│E│N│ e"),  // row 10
+    cp437("├─┼─┼─┼─┼─┼─┼─┬─┬─┼─┼─┼─┼─┼─┼─┼─┤ s"),  // row 11
+    cp437("│ │S│I│N│ │D│E│R│A│I│L│ │H│I│S│ │ s"),  // row 12
+    cp437("│ └─┼─┼─┘ └─┼─┼─┼─┼─┼─┘ └─┼─┼─┘ │  "),  // row 13
+    cp437("│   │N│     │N│O│D│S│     │D│   │ A"),  // row 14
+    cp437("│ ┌─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┐ │ n"),  // row 15
+    cp437("│ │S│K│I│ │S│I│E│S│T│A│ │H│O│P│ │ y"),  // row 16
+    cp437("├─┼─┼─┼─┼─┼─┼─┼─┴─┴─┼─┼─┼─┼─┼─┼─┤  "),  // row 17
+    cp437("│B│A│I│T│I│N│G│     │G│U│I│T│A│R│ K"),  // row 18
+    cp437("├─┼─┼─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┼─┤ e"),  // row 19
+    cp437("│U│R│N│ │T│A│M│E│ │B│E│G│ │E│R│A│ y"),  // row 20
+    cp437("├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤  "),  // row 21
+    cp437("│G│I│G│ │S│P│A│ │M│E│S│H│ │S│K│Y│  "),  // row 22
+    cp437("└─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘  "),  // row 23
+};
+
+// The board's fill points moved into the solution's copy of the grid.
+const std::array<FillPoint, 12> solution_regions = {{
+    {412, 40}, {488, 40}, {558, 40}, {474, 72}, {358, 136}, {432, 136},
+    {544, 136}, {608, 136}, {496, 232}, {416, 264}, {480, 296}, {558, 264},
+}};
+
+namespace {
+
+// Rows 17-25, columns 45-79.
+const std::string appeal_shading = cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");
+const std::string panel_blank(35, ' ');
+
+}  // namespace
+
+void draw_side_panel(DisplayState& d) {
+  for (const PanelText& line : panel_instructions) {
+    move_text_cursor(d, line.row, line.column);
+    print_text(d, line.text);
+  }
+
+  set_text_colour(d, 2);
+  move_text_cursor(d, 13, clue_box_column);
+  print_text(d, clue_box_across_caption);
+  move_text_cursor(d, 14, clue_box_column);
+  print_text(d, clue_box_middle);
+  move_text_cursor(d, 15, clue_box_column);
+  print_text(d, clue_box_bottom);
+
+  set_text_colour(d, 2);
+  for (int row = 17; row <= 25; ++row) {
+    move_text_cursor(d, row, panel_column);
+    print_text(d, appeal_shading);
+  }
+
+  set_text_colour(d, 14);
+  for (const PanelText& line : panel_appeal) {
+    move_text_cursor(d, line.row, line.column);
+    print_text(d, line.text);
+  }
+}
+
+void show_solution(DisplayState& d, ClueState& clues) {
+  set_text_colour(d, 14);
+  for (int k = 0; k < board_row_count; ++k) {
+    move_text_cursor(d, board_first_row + k, panel_column);
+    print_line(d, solution_rows[k]);
+  }
+  for (int row = 24; row <= 25; ++row) {
+    move_text_cursor(d, row, panel_column);
+    print_text(d, panel_blank);
+  }
+  for (FillPoint p : solution_regions) flood_fill(d, at(p.x, p.y), 12, 14);
+
+  // The key that ends the wait stays queued: the key loop acts on it next.
+  wait_for_key(d);
+
+  for (int row = 5; row <= 25; ++row) {
+    move_text_cursor(d, row, panel_column);
+    print_text(d, panel_blank);
+  }
+  draw_side_panel(d);
+  show_direction(d, clues);
+}

@@ -1,0 +1,363 @@
+#include "host/window/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "display/display.h"
+#include "host/key_translation.h"
+#include "host/picture.h"
+#include "title/maple_leaf.h"
+
+namespace {
+
+// How long an idle poll may sleep, and how long any wait sleeps before it looks at the stop flag again.
+constexpr int idle_poll_ms = 8;
+constexpr int stop_check_ms = 50;
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int) { stop_signal = 1; }
+
+// The physical keys the key translation knows by name, by scancode; letters and digits are named by rule.
+struct ScancodeName {
+  SDL_Scancode scancode;
+  const char* name;
+};
+
+const ScancodeName scancode_names[] = {
+    {SDL_SCANCODE_ESCAPE, "Escape"},       {SDL_SCANCODE_RETURN, "Enter"},
+    {SDL_SCANCODE_RETURN2, "Enter"},       {SDL_SCANCODE_BACKSPACE, "Backspace"},
+    {SDL_SCANCODE_TAB, "Tab"},             {SDL_SCANCODE_SPACE, "Space"},
+    {SDL_SCANCODE_UP, "ArrowUp"},          {SDL_SCANCODE_DOWN, "ArrowDown"},
+    {SDL_SCANCODE_LEFT, "ArrowLeft"},      {SDL_SCANCODE_RIGHT, "ArrowRight"},
+    {SDL_SCANCODE_HOME, "Home"},           {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_PAGEUP, "PageUp"},       {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+    {SDL_SCANCODE_INSERT, "Insert"},       {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_F1, "F1"},   {SDL_SCANCODE_F2, "F2"},   {SDL_SCANCODE_F3, "F3"},   {SDL_SCANCODE_F4, "F4"},
+    {SDL_SCANCODE_F5, "F5"},   {SDL_SCANCODE_F6, "F6"},   {SDL_SCANCODE_F7, "F7"},   {SDL_SCANCODE_F8, "F8"},
+    {SDL_SCANCODE_F9, "F9"},   {SDL_SCANCODE_F10, "F10"}, {SDL_SCANCODE_F11, "F11"}, {SDL_SCANCODE_F12, "F12"},
+    {SDL_SCANCODE_KP_0, "Numpad0"}, {SDL_SCANCODE_KP_1, "Numpad1"}, {SDL_SCANCODE_KP_2, "Numpad2"},
+    {SDL_SCANCODE_KP_3, "Numpad3"}, {SDL_SCANCODE_KP_4, "Numpad4"}, {SDL_SCANCODE_KP_5, "Numpad5"},
+    {SDL_SCANCODE_KP_6, "Numpad6"}, {SDL_SCANCODE_KP_7, "Numpad7"}, {SDL_SCANCODE_KP_8, "Numpad8"},
+    {SDL_SCANCODE_KP_9, "Numpad9"}, {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},       {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},
+    {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"},
+    {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},     {SDL_SCANCODE_KP_EQUALS, "NumpadEqual"},
+    {SDL_SCANCODE_KP_COMMA, "NumpadComma"},
+    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},    {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+    {SDL_SCANCODE_LCTRL, "ControlLeft"},   {SDL_SCANCODE_RCTRL, "ControlRight"},
+    {SDL_SCANCODE_LALT, "AltLeft"},        {SDL_SCANCODE_RALT, "AltRight"},
+    {SDL_SCANCODE_LGUI, "MetaLeft"},       {SDL_SCANCODE_RGUI, "MetaRight"},
+    {SDL_SCANCODE_APPLICATION, "ContextMenu"}, {SDL_SCANCODE_MODE, "AltGraph"},
+    {SDL_SCANCODE_CAPSLOCK, "CapsLock"},   {SDL_SCANCODE_NUMLOCKCLEAR, "NumLock"},
+    {SDL_SCANCODE_SCROLLLOCK, "ScrollLock"}, {SDL_SCANCODE_PAUSE, "Pause"},
+    {SDL_SCANCODE_PRINTSCREEN, "PrintScreen"},
+};
+
+constexpr const char* letter_names[26] = {"KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI",
+                                          "KeyJ", "KeyK", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR",
+                                          "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ"};
+
+// The translation's name of a physical key; any key not named here types text.
+const char* scancode_name(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return letter_names[scancode - SDL_SCANCODE_A];
+  for (const ScancodeName& named : scancode_names)
+    if (named.scancode == scancode) return named.name;
+  return "Typing";
+}
+
+HostKeyDown host_key_down(const SDL_KeyboardEvent& event) {
+  HostKeyDown key;
+  key.key = scancode_name(event.keysym.scancode);
+  SDL_Keycode sym = event.keysym.sym;
+  if (sym >= 'a' && sym <= 'z') key.letter = static_cast<char>(sym);
+  Uint16 mod = event.keysym.mod;
+  key.shift = (mod & KMOD_SHIFT) != 0;
+  key.ctrl = (mod & KMOD_CTRL) != 0;
+  key.left_alt = (mod & KMOD_LALT) != 0;
+  key.right_alt = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
+  key.repeat = event.repeat != 0;
+  return key;
+}
+
+double seconds_now(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+void install_stop_signals() {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a signal cuts a wait short
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+bool stop_signal_received() { return stop_signal != 0; }
+
+std::vector<uint32_t> leaf_icon_pixels(int& size) {
+  // The leaf drawn as the masthead draws it into the flag box, on black.
+  DisplayState scratch;
+  scratch.skip_errors = true;
+  try {
+    set_screen_mode(scratch, graphics_mode);
+    set_viewport(scratch, 0, 0, 120, 55);
+    set_world_window(scratch, 0, 0, 639, 349, true);
+    plot_point(scratch, at(320, 16));
+    draw_macro(scratch, joined_leaf_macro(small_leaf_macro));
+  } catch (const RunStopped&) {
+  }
+  constexpr int leaf_colour = 4;
+  int left = screen_width, top = screen_height, right = -1, bottom = -1;
+  for (int y = 0; y <= 55; ++y)
+    for (int x = 0; x <= 120; ++x)
+      if (scratch.pixels[y * screen_width + x] == leaf_colour) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) {
+    size = 0;
+    return {};
+  }
+  int width = right - left + 1, height = bottom - top + 1;
+  size = std::max(width, height);
+  int offset_x = (size - width) / 2, offset_y = (size - height) / 2;
+  uint8_t red, green, blue;
+  palette_rgb(leaf_colour, red, green, blue);
+  uint32_t opaque = 0xFF000000u | (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+  std::vector<uint32_t> icon(static_cast<size_t>(size) * size, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (scratch.pixels[(top + y) * screen_width + left + x] == leaf_colour)
+        icon[(offset_y + y) * size + offset_x + x] = opaque;
+  return icon;
+}
+
+std::unique_ptr<WindowHost> WindowHost::open(std::string& error) {
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+#if defined(__unix__) && !defined(__APPLE__)
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+      error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return nullptr;
+    }
+#endif
+  }
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The software renderer draws straight into the window: no GL renderer underneath it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<WindowHost> host(new WindowHost());
+
+  SDL_Rect usable{0, 0, screen_width, screen_height};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int factor = std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
+  host->window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * factor,
+                                   screen_height * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (host->window_ == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(host->window_, screen_width, screen_height);
+  host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
+  if (host->renderer_ == nullptr) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (host->renderer_ == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+
+  int icon_size = 0;
+  std::vector<uint32_t> icon = leaf_icon_pixels(icon_size);
+  if (icon_size > 0) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), icon_size, icon_size, 32, icon_size * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(host->window_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+
+  for (int c = 0; c < 16; ++c) {
+    uint8_t red, green, blue;
+    palette_rgb(c, red, green, blue);
+    host->palette_[c] = 0xFF000000u | (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+  }
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(host->renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(host->renderer_);
+  SDL_RenderPresent(host->renderer_);
+  SDL_PumpEvents();
+  return host;
+}
+
+WindowHost::~WindowHost() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+int WindowHost::desktop_lock_bits() const {
+  SDL_Keymod mod = SDL_GetModState();
+  return ((mod & KMOD_NUM) ? num_lock_bit : 0) | ((mod & KMOD_CAPS) ? caps_lock_bit : 0);
+}
+
+bool WindowHost::stopping() const { return closed_ || stop_signal_received(); }
+
+void WindowHost::await_keys(DisplayState& display, KeyWait wait) {
+  if (stopping()) throw RunStopped{StopReason::host_closed};
+  if (display.screen_changed) show_screen(display);
+  uint64_t presses_before = display.key_presses;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle_event(display, event);
+  if (stopping()) throw RunStopped{StopReason::host_closed};
+  if (wait == KeyWait::poll) {
+    // Nothing arrived and nothing is to be shown: sleep until an event comes, but only briefly, since the
+    // program's loop polls again at once.
+    if (display.key_queue.empty() && display.key_presses == presses_before && !display.screen_changed &&
+        SDL_WaitEventTimeout(&event, idle_poll_ms)) {
+      handle_event(display, event);
+      while (SDL_PollEvent(&event)) handle_event(display, event);
+    }
+    if (stopping()) throw RunStopped{StopReason::host_closed};
+    return;
+  }
+  while (display.key_presses == presses_before) {
+    if (SDL_WaitEventTimeout(&event, stop_check_ms)) {
+      handle_event(display, event);
+      while (SDL_PollEvent(&event)) handle_event(display, event);
+    }
+    if (stopping()) throw RunStopped{StopReason::host_closed};
+  }
+}
+
+void WindowHost::show_until_key(DisplayState& display) {
+  if (display.screen_changed) show_screen(display);
+  bool ended_by_key = false;
+  SDL_Event event;
+  while (!ended_by_key && !stopping()) {
+    if (!SDL_WaitEventTimeout(&event, stop_check_ms)) continue;
+    if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+      HostKeyDownResult result = translate_key_down(host_key_down(event.key));
+      if (result.toggles_full_screen) toggle_full_screen();
+      else ended_by_key = true;
+      continue;
+    }
+    if (event.type != SDL_TEXTINPUT) handle_event(display, event);
+  }
+}
+
+void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; return;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: present(); return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          // The desktop's lock states are known for sure once the window has the keyboard; until the first
+          // key arrives the magazine has not looked at them, so they are taken over again then.
+          if (!focus_seen_ && display.key_presses == 0)
+            display.shift_state = (display.shift_state & ~(num_lock_bit | caps_lock_bit)) | desktop_lock_bits();
+          focus_seen_ = true;
+          return;
+        default: return;
+      }
+    case SDL_KEYDOWN: {
+      HostKeyDownResult result = translate_key_down(host_key_down(event.key));
+      drop_next_text_ = !result.takes_text;
+      if (result.toggles_full_screen) toggle_full_screen();
+      for (const KeyEvent& key : result.events) press_key(display, key);
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      if (drop_next_text_) {
+        drop_next_text_ = false;
+        return;
+      }
+      bool caps = (SDL_GetModState() & KMOD_CAPS) != 0;
+      for (const KeyEvent& key : translate_text(event.text.text, caps)) press_key(display, key);
+      return;
+    }
+    default: return;
+  }
+}
+
+void WindowHost::show_screen(DisplayState& display) {
+  int width = screen_width, height = screen_height;
+  std::vector<uint8_t> text_screen;
+  const uint8_t* colours = display.pixels.data();
+  if (display.mode != graphics_mode) {
+    text_screen = screen_colour_numbers(display, width, height);
+    colours = text_screen.data();
+  }
+  if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ == nullptr) return;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    texture_width_ = width;
+    texture_height_ = height;
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch);
+    const uint8_t* source = colours + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) row[x] = palette_[source[x] & 15];
+  }
+  SDL_UnlockTexture(texture_);
+  display.screen_changed = false;
+  present();
+  if (!first_frame_shown_) {
+    first_frame_shown_ = true;
+    const char* report = std::getenv("TQ_REPORT_FIRST_FRAME");
+    if (report != nullptr && std::strcmp(report, "1") == 0)
+      std::fprintf(stderr, "torval-quine: first frame shown at %.6f\n", seconds_now(CLOCK_REALTIME));
+  }
+}
+
+void WindowHost::present() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr) {
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    int factor = std::max(1, std::min(output_width / texture_width_, output_height / texture_height_));
+    SDL_Rect target{(output_width - texture_width_ * factor) / 2, (output_height - texture_height_ * factor) / 2,
+                    texture_width_ * factor, texture_height_ * factor};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::toggle_full_screen() {
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  present();
+}

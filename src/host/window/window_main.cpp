@@ -1,0 +1,42 @@
+// torval-quine: the magazine in a desktop window. When it ends, the exit page
+// is printed to standard output, so that it stays on the terminal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "display/display.h"
+#include "host/terminal_printer.h"
+#include "host/window/window_host.h"
+#include "shell/magazine.h"
+
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::fprintf(stderr, "torval-quine: takes no arguments\n");
+    return 2;
+  }
+  install_stop_signals();
+  std::string error;
+  std::unique_ptr<WindowHost> host = WindowHost::open(error);
+  if (!host) {
+    std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
+                         "magazine without one\n", error.c_str());
+    return 1;
+  }
+  DisplayState display;
+  display.host = host.get();
+  display.shift_state = host->desktop_lock_bits();
+
+  RunOutcome outcome = run_program(display);
+  if (outcome.ending == RunEnding::fatal_error) {
+    std::fprintf(stderr, "torval-quine: %s\n", error_message(outcome.error_code));
+    return 1;
+  }
+  if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
+
+  print_text_screen(display, stdout);
+  std::fflush(stdout);
+  // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
+  if (!outcome.host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
+  return 0;
+}

@@ -1,0 +1,198 @@
+// The crossword's stored content checked against itself: the solution's
+// answers, its grid against the board, the clue tables and the clue numbers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "crossword/crossword_board.h"
+#include "crossword/crossword_clues.h"
+#include "crossword/crossword_panel.h"
+#include "crossword/crossword_test_support.h"
+#include "display/font.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The character of the solution at a square's letter cell: text row 4 + 2r, column 44 + 2c.
+char solution_letter(Square s) { return solution_rows[letter_row(s) - board_first_row][letter_column(s) + 36 - 45]; }
+
+std::string answer(const GridEntry& e) {
+  std::string word;
+  for (int i = 0; i < e.length; ++i)
+    word += solution_letter(e.across ? Square{e.first.row, e.first.column + i} : Square{e.first.row + i, e.first.column});
+  return word;
+}
+
+const std::vector<int> across_numbers = {1,  4,  7,  10, 13, 14, 15, 16, 17, 19, 21, 22, 26, 27,
+                                         28, 30, 32, 34, 36, 39, 40, 41, 42, 43, 44, 45, 46};
+const std::vector<int> down_numbers = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 18, 20,
+                                       23, 24, 25, 28, 29, 30, 31, 32, 33, 34, 35, 37, 38, 41};
+
+}  // namespace
+
+TEST(CrosswordData, EveryAnswerIsADictionaryWordOfItsEntrysLength) {
+  std::ifstream dictionary("/usr/share/dict/american-english");
+  ASSERT_TRUE(dictionary) << "the word list /usr/share/dict/american-english is missing";
+  std::set<std::string> words;
+  for (std::string w; std::getline(dictionary, w);) words.insert(w);
+
+  for (int r = 1; r <= grid_rows; ++r)
+    for (int c = 1; c <= grid_columns; ++c) {
+      char letter = solution_letter({r, c});
+      SCOPED_TRACE("square (" + std::to_string(r) + "," + std::to_string(c) + ")");
+      if (blocked_in_test({r, c})) {
+        EXPECT_EQ(letter, ' ');
+      } else {
+        EXPECT_TRUE(letter >= 'A' && letter <= 'Z') << "got '" << letter << "'";
+      }
+    }
+
+  for (const GridEntry& e : grid_entries()) {
+    std::string word = answer(e);
+    SCOPED_TRACE(std::to_string(e.number) + (e.across ? " across: " : " down: ") + word);
+    EXPECT_EQ(static_cast<int>(word.size()), e.length);
+    std::string lower;
+    for (char ch : word) lower += static_cast<char>(ch - 'A' + 'a');
+    EXPECT_TRUE(words.count(lower)) << "not in the word list";
+  }
+}
+
+TEST(CrosswordData, GridNumberingGivesTheClueTablesNumbers) {
+  std::vector<int> across, down;
+  for (const GridEntry& e : grid_entries()) (e.across ? across : down).push_back(e.number);
+  EXPECT_EQ(across, across_numbers);
+  EXPECT_EQ(down, down_numbers);
+}
+
+TEST(CrosswordData, SolutionGridIsTheBoardGridWithLettersAndCaption) {
+  const std::string column_79 = "   Press Any Key   ";  // rows 5-23; row 7 stops at column 78
+  for (int k = 0; k < board_row_count; ++k) {
+    int row = board_first_row + k;
+    SCOPED_TRACE("text row " + std::to_string(row));
+    const std::string& board = board_rows[k];
+    const std::string& solution = solution_rows[k];
+    ASSERT_EQ(board.size(), 41u);
+    EXPECT_EQ(board[0], ' ');
+    EXPECT_EQ(board.substr(2, 6), std::string(6, ' '));
+    std::string grid = solution.substr(0, 33);
+    if (row % 2 == 0)
+      for (int c = 1; c <= grid_columns; ++c) grid[2 * c - 1] = ' ';
+    EXPECT_EQ(grid, board.substr(8));
+    std::string tail = solution.substr(33);
+    std::string expected_tail = row == 7 ? " " : std::string(" ") + column_79[k] + (row == 8 ? " " : "");
+    EXPECT_EQ(tail, expected_tail);
+  }
+  std::string margin;
+  for (const std::string& row : board_rows) margin += row[1];
+  EXPECT_EQ(margin, "VELMORINE CROSSWORD");
+}
+
+TEST(CrosswordData, BoardLinesAreMissingExactlyBetweenBlockedNeighbours) {
+  // Between two blocked squares side by side the letter row has a space, between others a vertical line; the
+  // same for the line row between two squares one above the other.
+  for (int r = 1; r <= grid_rows; ++r)
+    for (int c = 1; c <= grid_columns; ++c) {
+      SCOPED_TRACE("square (" + std::to_string(r) + "," + std::to_string(c) + ")");
+      EXPECT_EQ(is_blocked({r, c}), blocked_in_test({r, c}));
+      if (c < grid_columns) {
+        char between = board_rows[letter_row({r, c}) - board_first_row][letter_column({r, c})];
+        bool both_blocked = blocked_in_test({r, c}) && blocked_in_test({r, c + 1});
+        EXPECT_EQ(between == ' ', both_blocked);
+      }
+      if (r < grid_rows) {
+        char between = board_rows[letter_row({r, c}) + 1 - board_first_row][letter_column({r, c}) - 1];
+        bool both_blocked = blocked_in_test({r, c}) && blocked_in_test({r + 1, c});
+        EXPECT_EQ(between == ' ', both_blocked);
+      }
+    }
+}
+
+TEST(CrosswordData, ClueTablesAfterFilling) {
+  ClueState clues;
+  fill_clue_tables(clues);
+  ASSERT_EQ(clues.across_clues.size(), 27u);
+  ASSERT_EQ(clues.down_clues.size(), 28u);
+  size_t longest = 0;
+  std::vector<int> across, down;
+  for (const ClueEntry& e : clues.across_clues) across.push_back(e.number);
+  for (const ClueEntry& e : clues.down_clues) down.push_back(e.number);
+  EXPECT_EQ(across, across_numbers);
+  EXPECT_EQ(down, down_numbers);
+  for (const auto* table : {&clues.across_clues, &clues.down_clues})
+    for (const ClueEntry& e : *table) {
+      SCOPED_TRACE("clue " + std::to_string(e.number) + ": " + e.text);
+      EXPECT_GE(e.text.size(), 1u);
+      EXPECT_LE(e.text.size(), 29u);
+      longest = std::max(longest, e.text.size());
+    }
+  EXPECT_EQ(longest, 28u);
+
+  EXPECT_EQ(down_clue_texts[15].text, "Fishy little eggs ");
+  EXPECT_EQ(clues.down_clues[15].number, 24);
+  EXPECT_EQ(clues.down_clues[15].text, std::string("Fishy little eggs ") + '\x01');
+}
+
+TEST(CrosswordData, ClueBoxLinesAreThirtySixCharacters) {
+  for (const std::string* line : {&clue_box_across_caption, &clue_box_down_caption, &clue_box_middle, &clue_box_bottom})
+    EXPECT_EQ(line->size(), 36u) << utf8_from_cp437(*line);
+  for (const PanelText& t : panel_instructions) EXPECT_EQ(t.text.size(), t.row == 5 ? 32u : 36u) << t.text;
+}
+
+TEST(CrosswordData, ClueNumbersSitInTheirSquaresOnTheRowBaseline) {
+  std::vector<GridEntry> entries = grid_entries();
+  std::vector<int> numbered;
+  for (const ClueNumberPosition& p : clue_number_positions) {
+    Square s{};
+    for (const GridEntry& e : entries)
+      if (e.number == p.number) s = e.first;
+    SCOPED_TRACE("number " + std::to_string(p.number));
+    ASSERT_NE(s.row, 0) << "no entry starts with this number";
+    // Within a few pixels of the letter cell's left edge; numbers 31, 36 and 40 start 3 pixels left of it.
+    int cell_left = 8 * (letter_column(s) - 1);
+    EXPECT_GE(p.x, cell_left - 3);
+    EXPECT_LE(p.x, cell_left + 1);
+    EXPECT_EQ(p.baseline, 23 + 32 * (s.row - 1));
+    numbered.push_back(p.number);
+  }
+  EXPECT_EQ(numbered.size(), 46u);
+  EXPECT_TRUE(std::is_sorted(numbered.begin(), numbered.end()));
+  EXPECT_EQ(std::set<int>(numbered.begin(), numbered.end()).size(), 46u);
+}
+
+// The row macros, drawn as the board draws them, must give the same white pixels as each number drawn by itself
+// from its own position with its digit glyphs.
+TEST(CrosswordData, RowMacrosDrawEachNumberAtItsPosition) {
+  DisplayState by_rows = section_display();
+  for (const ClueNumberRow& row : clue_number_rows) {
+    plot_point(by_rows, at(row.x, row.baseline));
+    draw_macro(by_rows, row.macro);
+  }
+  DisplayState one_by_one = section_display();
+  for (const ClueNumberPosition& p : clue_number_positions) {
+    std::string macro = "c15";
+    for (char digit : std::to_string(p.number)) macro += digit_glyphs[digit - '0'].macro;
+    plot_point(one_by_one, at(p.x, p.baseline));
+    draw_macro(one_by_one, macro);
+  }
+  auto white = [](const DisplayState& d) {
+    std::vector<uint8_t> mask(d.pixels.size());
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = d.pixels[i] == 15 ? 15 : 0;
+    return mask;
+  };
+  EXPECT_EQ(by_rows.error_count, 0u);
+  EXPECT_EQ(first_difference(white(one_by_one), white(by_rows)), "");
+}
+
+TEST(CrosswordData, DigitAdvancesAreWhereTheGlyphsLeaveThePen) {
+  for (int digit = 0; digit <= 9; ++digit) {
+    DisplayState d = section_display();
+    plot_point(d, at(100, 100));
+    draw_macro(d, digit_glyphs[digit].macro);
+    EXPECT_EQ(d.cursor_x - 100, digit_glyphs[digit].advance) << "digit " << digit;
+    EXPECT_EQ(d.cursor_y - 56, 100) << "digit " << digit;
+  }
+}

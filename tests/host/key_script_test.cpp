@@ -1,0 +1,78 @@
+// The headless runner's key scripts.
+#include <gtest/gtest.h>
+
+#include "host/key_script.h"
+
+namespace {
+
+std::string describe(const std::vector<ScriptStep>& steps) {
+  std::string out;
+  for (const ScriptStep& s : steps) {
+    if (!out.empty()) out += " ";
+    if (s.kind == ScriptStep::shot) {
+      out += "shot:" + s.shot_name;
+      continue;
+    }
+    if (s.presses.size() > 1) out += "[";
+    for (size_t i = 0; i < s.presses.size(); ++i) {
+      const KeyEvent& k = s.presses[i];
+      static const char* kinds[] = {"c", "x", "kp", "mod", "num", "caps"};
+      out += (i ? "," : "") + std::string(kinds[static_cast<int>(k.kind)]) + std::to_string(k.code);
+    }
+    if (s.presses.size() > 1) out += "]";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(KeyScript, TokensBecomeKeyPresses) {
+  struct Case {
+    const char* script;
+    const char* presses;
+  } cases[] = {
+      {"a A ]", "c97 c65 c93"},
+      {"ab\n\t7", "c97 c98 c55"},
+      {"{Esc}{Enter}{Space}{Tab}{Backspace}{LBrace}", "c27 c13 c32 c9 c8 c123"},
+      {"{Up}{Down}{Left}{Right}", "x72 x80 x75 x77"},
+      {"{Home}{End}{PgUp}{PgDn}{Ins}{Del}", "x71 x79 x73 x81 x82 x83"},
+      {"{F1} {F10}", "x59 x68"},
+      {"{KP0} {KP9} {KP.}", "kp0 kp9 kp10"},
+      {"{Shift} {NumLock} {CapsLock}", "mod0 num0 caps0"},
+      {"{ahead}ab{Up}{end} c", "[c97,c98,x72] c99"},
+      {"x {shot title} y", "c120 shot:title c121"},
+      {"}", "c125"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(parse_key_script(c.script, steps, error)) << error;
+    EXPECT_EQ(describe(steps), c.presses);
+  }
+}
+
+TEST(KeyScript, BadTokensAreNamed) {
+  struct Case {
+    const char* script;
+    const char* named;
+  } cases[] = {
+      {"a {Escape} b", "{Escape}"},
+      {"{F11}", "{F11}"},
+      {"{F0}", "{F0}"},
+      {"{KP10}", "{KP10}"},
+      {"{Up", "no closing brace"},
+      {"{ahead} a", "{ahead} without {end}"},
+      {"{end}", "{end}"},
+      {"{shot ../x}", "{shot ../x}"},
+      {"{shot }", "{shot }"},
+      {"\xc3\xa9", "byte 195"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_FALSE(parse_key_script(c.script, steps, error));
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
+}

@@ -1,0 +1,239 @@
+// The executables from outside: the headless runner's exits and pictures, and
+// the display console reproducing the pixel rules.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "display/screen_reading.h"
+#include "host/picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result run(const std::string& command, const fs::path& dir) {
+  std::string line = command + " >" + quoted((dir / "out.txt").string()) + " 2>" + quoted((dir / "err.txt").string());
+  int raw = std::system(line.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(dir / "out.txt");
+  r.err = slurp(dir / "err.txt");
+  return r;
+}
+
+class Executables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tq-runner-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result headless(const std::string& args) {
+    return run(std::string(TQ_BINARY_DIR) + "/src/host/torval-quine-headless " + args, dir);
+  }
+  Result draw(const std::string& script) {
+    std::ofstream(dir / "script.draw") << script;
+    return run(std::string(TQ_BINARY_DIR) + "/src/host/torval-quine-draw " + quoted((dir / "script.draw").string()) +
+                   " --shots " + quoted(dir.string()),
+               dir);
+  }
+  fs::path dir;
+};
+
+// Reads an 8-bit palette PNG back: its colour numbers and palette.
+bool read_png(const fs::path& path, std::vector<uint8_t>& pixels, int& width, int& height, std::vector<png_color>& palette) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+  png_colorp entries = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &entries, &count);
+  palette.assign(entries, entries + count);
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) png_read_row(png, &pixels[y * width], nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+TEST_F(Executables, HeadlessRunEndingByItselfPrintsTheExitPage) {
+  Result r = headless("--keys 'x {Esc}' --shots " + quoted(dir.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "final.png"));
+  std::string json = slurp(dir / "final.json");
+  EXPECT_NE(json.find("\"mode\": 0"), std::string::npos);
+  EXPECT_NE(json.find("\"lines\""), std::string::npos);
+  EXPECT_NE(json.find("\"attributes\""), std::string::npos);
+  // 25 lines of 80 characters, plain since standard output is a file.
+  int lines = 0;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line); ++lines) EXPECT_EQ(line.find('\x1b'), std::string::npos);
+  EXPECT_EQ(lines, 25);
+}
+
+TEST_F(Executables, HeadlessRunWhoseScriptRunsOutWritesEnd) {
+  Result r = headless("--keys 'x {shot masthead}' --shots " + quoted(dir.string()) + " --num-lock on");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(fs::exists(dir / "end.png"));
+  EXPECT_TRUE(fs::exists(dir / "masthead.png"));
+  std::string json = slurp(dir / "masthead.json");
+  EXPECT_NE(json.find("\"mode\": 12"), std::string::npos);
+  EXPECT_NE(json.find("\"shift_state\": 32"), std::string::npos);
+}
+
+TEST_F(Executables, HeadlessUsageErrorsRunNothing) {
+  for (const char* args : {"--keys 'x {Bogus}'", "--keys", "--keys x --num-lock maybe", "", "--frobnicate 1"}) {
+    SCOPED_TRACE(args);
+    Result r = headless(std::string(args) + " --shots " + quoted(dir.string()));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(dir / "end.png"));
+    EXPECT_FALSE(fs::exists(dir / "final.png"));
+  }
+  EXPECT_NE(headless("--keys 'x {Bogus}'").err.find("{Bogus}"), std::string::npos);
+}
+
+TEST_F(Executables, PicturesArePaletteImagesOfTheColourNumbers) {
+  Result r = draw("draw_line 0,0 8,3 colour=14\nplot_point 639,479 colour=9\nshot p\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+  int width = 0, height = 0;
+  ASSERT_TRUE(read_png(dir / "p.png", pixels, width, height, palette));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  ASSERT_EQ(palette.size(), 16u);
+  // Register values 0, 21, 42 and 63 become 0, 85, 170 and 255.
+  EXPECT_EQ(palette[6].red, 170);
+  EXPECT_EQ(palette[6].green, 85);
+  EXPECT_EQ(palette[6].blue, 0);
+  EXPECT_EQ(palette[15].red, 255);
+  EXPECT_EQ(pixels[479 * 640 + 639], 9);
+  // The line rule's nine pixels of (0,0)-(8,3).
+  const int line_y[9] = {0, 1, 1, 1, 2, 2, 3, 3, 3};
+  for (int x = 0; x <= 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(pixels[line_y[x] * 640 + x], 14);
+  }
+  int lit = 0;
+  for (uint8_t p : pixels) lit += p != 0;
+  EXPECT_EQ(lit, 10);
+}
+
+TEST_F(Executables, ConsoleReproducesTheWorldWindowAndTheFlagFills) {
+  Result r = draw(
+      "set_viewport 0 0 120 55\n"
+      "draw_line 30,0 30,55 colour=4\n"
+      "draw_line 90,0 90,55 colour=4\n"
+      "flood_fill 1,1 fill=4 border=4\n"
+      "flood_fill 110,10 fill=4 border=4\n"
+      "set_world_window 0 0 639 349 screen=true\n"
+      "plot_point 320,16 colour=14\n"
+      "plot_point 639,349 colour=9\n"
+      "shot flag\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+  int width = 0, height = 0;
+  ASSERT_TRUE(read_png(dir / "flag.png", pixels, width, height, palette));
+  EXPECT_EQ(pixels[3 * 640 + 60], 14);
+  EXPECT_EQ(pixels[55 * 640 + 120], 9);
+  for (int y = 0; y <= 55; y += 11) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(pixels[y * 640 + 0], 4);
+    EXPECT_EQ(pixels[y * 640 + 29], 4);
+    EXPECT_EQ(pixels[y * 640 + 31], 0);  // the centre band stays unpainted
+    EXPECT_EQ(pixels[y * 640 + 91], 4);
+    EXPECT_EQ(pixels[y * 640 + 121], 0);  // outside the viewport
+  }
+}
+
+TEST_F(Executables, ConsoleReportsRejectedCallsAndGoesOn) {
+  Result r = draw("set_text_colour 16\nmove_text_cursor 31 1\ndraw_arc 10,10 40000\ntext_cursor_row\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("line 1: error 5 Illegal function call"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 2: error 5 Illegal function call"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 3: error 6 Overflow"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+}
+
+TEST_F(Executables, ConsoleUsageErrorsNameTheLineAndRunNothing) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"plot_point 1,1\nfrobnicate\nshot x\n", "line 2: unknown operation frobnicate"},
+      {"draw_line 1,1\n", "line 1: draw_line takes other arguments"},
+      {"print_text \"abc\n", "line 1: text without its closing quote"},
+      {"plot_point 1,1 colour=red\n", "line 1: bad option colour=red"},
+      {"shot ../../etc/x\n", "line 1: shot takes one plain picture name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Result r = draw(c.script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+  }
+}
+
+TEST_F(Executables, ConsoleTextsCarryEveryByteAndVariablesReachMacros) {
+  // "\x02\x00\x00" refers to variable 0, set to 8: "s=" then "r4" draws 8 pixels.
+  Result r = draw(
+      "set_variable 0 8\n"
+      "plot_point 100,100 colour=12\n"
+      "draw_macro \"s=\\x02\\x00\\x00 r4\"\n"
+      "move_text_cursor 1 1\n"
+      "print_text \"\\x01░\\\"\"\n"
+      "shot v\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+  int width = 0, height = 0;
+  ASSERT_TRUE(read_png(dir / "v.png", pixels, width, height, palette));
+  for (int x = 100; x <= 108; ++x) EXPECT_EQ(pixels[100 * 640 + x], 12) << x;
+  EXPECT_EQ(pixels[100 * 640 + 109], 0);
+  DisplayState shown;
+  shown.mode = graphics_mode;
+  shown.pixels = pixels;
+  EXPECT_EQ(read_text(shown, 1, 1, 3), "\x01\xb0\"");
+}
