@@ -19,8 +19,9 @@ static void LargeLeafAtScale6(benchmark::State& state) {
   }
   for (uint8_t p : d.pixels) set_pixels += p != 0;
   state.counters["pixels"] = set_pixels;
-  state.counters["pixels_per_us"] =
-      benchmark::Counter(static_cast<double>(set_pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  // Pixels set per second of drawing; divided by a million, pixels per microsecond.
+  state.counters["pixels_per_second"] =
+      benchmark::Counter(static_cast<double>(set_pixels) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(LargeLeafAtScale6);
 
