@@ -3,13 +3,12 @@
 // point, and a full screen of text (30 rows of 80 characters).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "display/display.h"
+#include "ratio_timing.h"
 
 namespace {
 
@@ -65,29 +64,13 @@ BENCHMARK(BM_fill_box_full_screen);
 BENCHMARK(BM_flood_fill_full_screen);
 BENCHMARK(BM_print_2400_characters);
 
-// The time of one call: the best of several batches, each averaged over many calls.
-double seconds_per_call(Operation operation) {
+void report_ratios() {
   DisplayState d = graphics_screen();
   Alternating colours;
-  constexpr int batches = 15, calls_per_batch = 200;
-  double best = 1e30;
-  for (int b = 0; b < batches; ++b) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls_per_batch; ++i) {
-      operation(d, colours);
-      benchmark::DoNotOptimize(d.pixels.data());
-      benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / calls_per_batch);
-  }
-  return best;
-}
-
-void report_ratios() {
-  double box = seconds_per_call(fill_whole_box);
-  double flood = seconds_per_call(flood_whole_screen);
-  double print = seconds_per_call(print_full_screen);
+  auto none = [](DisplayState&) {};
+  double box = full_screen_fill_box_seconds(d);
+  double flood = best_seconds_per_call(d, [&](DisplayState& s) { flood_whole_screen(s, colours); }, none, 200, 15);
+  double print = best_seconds_per_call(d, [&](DisplayState& s) { print_full_screen(s, colours); }, none, 200, 15);
   std::printf("full-screen fill_box: %.1f us\n", box * 1e6);
   std::printf("full-screen flood_fill: %.1f us\n", flood * 1e6);
   std::printf("print 2400 chars: %.1f us\n", print * 1e6);
@@ -97,11 +80,4 @@ void report_ratios() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  report_ratios();
-  return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks_then(argc, argv, report_ratios); }

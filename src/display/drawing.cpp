@@ -21,10 +21,21 @@ bool valid_angle(const std::optional<double>& angle) {
   return !angle || (std::isfinite(*angle) && std::fabs(*angle) <= full_turn);
 }
 
-// Resolves the two corners of a line or box: the second relative to the first. Returns 0 or the error code.
-int resolve_pair(const DisplayState& d, const Point& p1, const Point& p2, ResolvedPoint& a, ResolvedPoint& b) {
-  if (int code = resolve_point(d, p1, current_cursor(d), a)) return code;
-  return resolve_point(d, p2, a, b);
+// Checks a line's or a box's colour and resolves its two corners (the second relative to the first); then the
+// second corner becomes the graphics cursor and the colour the pen colour. Returns false, after reporting, when
+// the call is rejected and nothing changed.
+bool start_two_point_operation(DisplayState& d, const Point& p1, const Point& p2, int colour, int& c, ResolvedPoint& a,
+                               ResolvedPoint& b) {
+  c = checked_colour(d, colour);
+  int code = c < 0 ? illegal_function_call : resolve_point(d, p1, current_cursor(d), a);
+  if (code == 0) code = resolve_point(d, p2, a, b);
+  if (code != 0) {
+    report_error(d, code);
+    return false;
+  }
+  commit_cursor(d, b);
+  d.pen_colour = c;
+  return true;
 }
 
 }  // namespace
@@ -40,22 +51,16 @@ void plot_point(DisplayState& d, Point p, int colour) {
 }
 
 void draw_line(DisplayState& d, Point p1, Point p2, int colour) {
-  int c = checked_colour(d, colour);
-  if (c < 0) return report_error(d, illegal_function_call);
+  int c = 0;
   ResolvedPoint a, b;
-  if (int code = resolve_pair(d, p1, p2, a, b)) return report_error(d, code);
-  commit_cursor(d, b);
-  d.pen_colour = c;
+  if (!start_two_point_operation(d, p1, p2, colour, c, a, b)) return;
   raster_line(d, a.x, a.y, b.x, b.y, c);
 }
 
 void draw_box(DisplayState& d, Point p1, Point p2, int colour) {
-  int c = checked_colour(d, colour);
-  if (c < 0) return report_error(d, illegal_function_call);
+  int c = 0;
   ResolvedPoint a, b;
-  if (int code = resolve_pair(d, p1, p2, a, b)) return report_error(d, code);
-  commit_cursor(d, b);
-  d.pen_colour = c;
+  if (!start_two_point_operation(d, p1, p2, colour, c, a, b)) return;
   raster_line(d, a.x, a.y, b.x, a.y, c);
   raster_line(d, b.x, a.y, b.x, b.y, c);
   raster_line(d, b.x, b.y, a.x, b.y, c);
@@ -63,12 +68,9 @@ void draw_box(DisplayState& d, Point p1, Point p2, int colour) {
 }
 
 void fill_box(DisplayState& d, Point p1, Point p2, int colour) {
-  int c = checked_colour(d, colour);
-  if (c < 0) return report_error(d, illegal_function_call);
+  int c = 0;
   ResolvedPoint a, b;
-  if (int code = resolve_pair(d, p1, p2, a, b)) return report_error(d, code);
-  commit_cursor(d, b);
-  d.pen_colour = c;
+  if (!start_two_point_operation(d, p1, p2, colour, c, a, b)) return;
   raster_fill_box(d, a.x, a.y, b.x, b.y, c);
 }
 
