@@ -85,6 +85,7 @@ bool parse_line(const std::string& s, Line& line, std::string& problem) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
   };
   skip();
+  if (i < s.size() && s[i] == '#') return true;  // a comment line
   while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) line.operation += s[i++];
   for (;;) {
     skip();

@@ -237,3 +237,66 @@ TEST_F(Executables, ConsoleTextsCarryEveryByteAndVariablesReachMacros) {
   shown.pixels = pixels;
   EXPECT_EQ(read_text(shown, 1, 1, 3), "\x01\xb0\"");
 }
+
+TEST_F(Executables, ConsoleReproducesThePixelExamples) {
+  Result r = draw(
+      "# a black oval ring with the aspect 1.25\n"
+      "draw_arc 542,101 44 colour=14 aspect=1.25\n"
+      "# the macro example, from (100,100)\n"
+      "plot_point 100,100 colour=11\n"
+      "draw_macro \"r8 f32 e32\"\n"
+      "# the banner's box and its black inside\n"
+      "draw_box 24,391 616,421 colour=13\n"
+      "fill_box 26,392 615,420 colour=9\n"
+      "# the circle and the C-shaped arc of the ring mark on the banner\n"
+      "draw_arc 208,405 10 colour=10\n"
+      "draw_arc 208,405 4 colour=12 start=0.6108652 end=5.7595863\n"
+      "# a 41-character item printed from column 42 starts the next row\n"
+      "move_text_cursor 2 42\n"
+      "print_text \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcde\"\n"
+      "shot examples\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> p;
+  std::vector<png_color> palette;
+  int width = 0, height = 0;
+  ASSERT_TRUE(read_png(dir / "examples.png", p, width, height, palette));
+  auto at = [&](int x, int y) { return p[y * 640 + x]; };
+  // The circle of radius 10 is symmetric about both axes through its centre.
+  for (int dy = -10; dy <= 10; ++dy)
+    for (int dx = -10; dx <= 10; ++dx) {
+      SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+      EXPECT_EQ(at(208 + dx, 405 + dy) == 10, at(208 - dx, 405 + dy) == 10);
+      EXPECT_EQ(at(208 + dx, 405 + dy) == 10, at(208 + dx, 405 - dy) == 10);
+    }
+  // The arc is open on the right and closed on the left, like a letter C.
+  EXPECT_NE(at(212, 405), 12);
+  EXPECT_EQ(at(204, 405), 12);
+  // Aspect 1.25: 44 pixels up and down, 35 to either side.
+  EXPECT_EQ(at(542, 101 - 44), 14);
+  EXPECT_EQ(at(542, 101 + 44), 14);
+  EXPECT_EQ(at(542 - 35, 101), 14);
+  EXPECT_EQ(at(542 + 35, 101), 14);
+  EXPECT_NE(at(542 + 36, 101), 14);
+  // "r8 f32 e32" ends at (172,100) after passing (108,100) and (140,132).
+  EXPECT_EQ(at(108, 100), 11);
+  EXPECT_EQ(at(140, 132), 11);
+  EXPECT_EQ(at(172, 100), 11);
+  EXPECT_EQ(at(124, 116), 11);
+  // The box's outline and the 590 x 29 pixels filled between (the ring mark drawn over some of them).
+  int filled = 0, elsewhere = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      bool inside = x >= 26 && x <= 615 && y >= 392 && y <= 420;
+      if (inside) filled += at(x, y) == 9 || at(x, y) == 10 || at(x, y) == 12;
+      else elsewhere += at(x, y) == 9;
+    }
+  EXPECT_EQ(filled, 590 * 29);
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_EQ(at(24, 391), 13);
+  EXPECT_EQ(at(616, 421), 13);
+  DisplayState shown;
+  shown.mode = graphics_mode;
+  shown.pixels = p;
+  EXPECT_EQ(read_text(shown, 3, 1, 5), "ABCDE");
+  EXPECT_EQ(read_text(shown, 2, 42, 1), " ");
+}
