@@ -53,7 +53,7 @@ void navigation_loop(Magazine& m) {
 void run_magazine(Magazine& m) {
   DisplayState& d = m.display;
   set_screen_mode(d, graphics_mode);
-  m.escape_key = "\x1b";
+  m.escape_key = std::string(1, static_cast<char>(27));
   set_viewport(d, 0, 0, 639, 479);
   draw_title_page(d, m.leaf);
   read_key(d);

@@ -55,7 +55,9 @@ TEST(ItemWrap, ItemThatDoesNotFitStartsOnTheNextRow) {
     move_text_cursor(d, 5, c.column);
     print_text(d, item);
     EXPECT_EQ(text_at(d, c.row_written, c.column_written, 41), item);
-    if (c.row_written == 6) EXPECT_EQ(text_at(d, 5, 1, 80), std::string(80, ' '));
+    if (c.row_written == 6) {
+      EXPECT_EQ(text_at(d, 5, 1, 80), std::string(80, ' '));
+    }
     if (c.column == 40) {
       EXPECT_EQ(d.text_column, pending_wrap_column);
       EXPECT_EQ(text_cursor_row(d), 6);
@@ -486,7 +488,9 @@ TEST(CodePage437, TextsConvertToTheirBytesAndBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(cp437(c.utf8), c.bytes);
-    if (c.bytes != "?") EXPECT_EQ(utf8_from_cp437(c.bytes), c.utf8);
+    if (c.bytes != "?") {
+      EXPECT_EQ(utf8_from_cp437(c.bytes), c.utf8);
+    }
   }
   EXPECT_EQ(cp437("a\xe2\x94z"), "a?z") << "a cut sequence gives one ? and the next character stays";
   EXPECT_EQ(cp437("\xff"), "?");
