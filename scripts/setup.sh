@@ -6,6 +6,13 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev zlib1g-dev console-data wamerican
           xvfb xdotool imagemagick x11-utils)
+# The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+packages+=(clang-14 libclang-rt-14-dev)
+# The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come
+# with npm; a machine whose node came from elsewhere (with its own npm) keeps it.
+packages+=(emscripten chromium)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

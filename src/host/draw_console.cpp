@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <memory>
@@ -187,9 +188,17 @@ bool check_line(const Line& line, std::string& problem) {
   return true;
 }
 
+// A script's number as an int, truncated; numbers beyond the int range stand at its ends, where every operation
+// rejects them.
+int truncated_int(double v) {
+  if (!(v > -2147483648.0)) return std::numeric_limits<int>::min();
+  if (!(v < 2147483647.0)) return std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
+
 int option_int(const Line& line, const char* key) {
   auto found = line.options.find(key);
-  return found == line.options.end() ? no_colour : static_cast<int>(std::strtod(found->second.c_str(), nullptr));
+  return found == line.options.end() ? no_colour : truncated_int(std::strtod(found->second.c_str(), nullptr));
 }
 
 std::optional<double> option_real(const Line& line, const char* key) {
@@ -199,7 +208,7 @@ std::optional<double> option_real(const Line& line, const char* key) {
 }
 
 Point point_of(const Argument& a) { return {a.x, a.y, a.relative}; }
-int int_of(const Argument& a) { return static_cast<int>(std::lround(a.x)); }
+int int_of(const Argument& a) { return truncated_int(std::round(a.x)); }
 
 }  // namespace
 
@@ -254,8 +263,8 @@ int run_draw_console(const std::string& script, const std::string& shots_dir, st
       double c[4] = {a[0].x, a[0].y, a[1].x, a[1].y};
       if (a.size() == 4) c[1] = a[1].x, c[2] = a[2].x, c[3] = a[3].x;
       if (op == "set_viewport")
-        set_viewport(d, static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2]),
-                     static_cast<int>(c[3]), option_int(line, "fill"), option_int(line, "border"));
+        set_viewport(d, truncated_int(c[0]), truncated_int(c[1]), truncated_int(c[2]), truncated_int(c[3]),
+                     option_int(line, "fill"), option_int(line, "border"));
       else
         set_world_window(d, c[0], c[1], c[2], c[3], line.options.count("screen") == 0 || line.options.at("screen") == "true");
     } else if (op == "reset_viewport") reset_viewport(d);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "display/display.h"
@@ -28,6 +30,12 @@ int main(int argc, char**) {
   display.shift_state = host->desktop_lock_bits();
 
   RunOutcome outcome = run_program(display);
+  // For the tests of how a run ends: the lock bits of the shift-state byte as the run left them, and the
+  // desktop's own, which they must equal again.
+  const char* report = std::getenv("TQ_REPORT_SHIFT_STATE");
+  if (report != nullptr && std::strcmp(report, "1") == 0)
+    std::fprintf(stderr, "torval-quine: locks at the end %d, the desktop's %d\n",
+                 display.shift_state & (num_lock_bit | caps_lock_bit), host->desktop_lock_bits());
   if (outcome.ending == RunEnding::fatal_error) {
     std::fprintf(stderr, "torval-quine: %s\n", error_message(outcome.error_code));
     return 1;

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The magazine as a web page: a folder of static files (index.html, torval-quine.js, torval-quine.wasm) built
+# with Debian's emscripten.
+#
+# usage: scripts/web.sh build             builds the folder: build/web/web
+#        scripts/web.sh serve [PORT]      builds it and serves it on http://127.0.0.1:PORT/ (default 8000)
+#        scripts/web.sh test              builds it and walks it in headless Chromium against the headless runner
+#        scripts/web.sh figures           builds it and measures it in headless Chromium
+# TQ_WEB_BUILD_DIR and TQ_DEV_BUILD_DIR choose other build folders (defaults build/web and build/dev).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+web_build=${TQ_WEB_BUILD_DIR:-build/web}
+dev_build=${TQ_DEV_BUILD_DIR:-build/dev}
+# emcc finds its JavaScript modules (acorn) among Debian's node modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+build_web() {
+  cmake --preset web -B "$web_build" >/dev/null
+  cmake --build "$web_build"
+}
+
+# The test's own node modules (playwright-core, driving Debian's Chromium; no browser is downloaded).
+node_modules() {
+  local stamp=tests/web/node_modules/.installed-from-package-lock.json
+  if ! cmp -s tests/web/package-lock.json "$stamp"; then
+    (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    cp tests/web/package-lock.json "$stamp"
+  fi
+}
+
+case "${1:-}" in
+  build)
+    build_web
+    echo "The web page is in $web_build/web"
+    ;;
+  serve)
+    build_web
+    port=${2:-8000}
+    echo "Serving the magazine on http://127.0.0.1:$port/ (Ctrl+C stops)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$web_build/web" "$port"
+    ;;
+  test)
+    build_web
+    cmake --preset dev -B "$dev_build" >/dev/null
+    cmake --build "$dev_build" --target torval-quine-headless
+    node_modules
+    TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" \
+      TQ_HEADLESS="$(cd "$dev_build/src/host" && pwd)/torval-quine-headless" \
+      node --test tests/web/web_page.test.js
+    ;;
+  figures)
+    build_web
+    node_modules
+    TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" node tests/web/figures.js
+    ;;
+  *)
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac

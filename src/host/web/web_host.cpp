@@ -1,0 +1,138 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include "display/display.h"
+#include "host/key_translation.h"
+#include "host/picture.h"
+
+namespace {
+
+// The kinds of sleep of tqPage.wait.
+constexpr int sleep_until_key = 0, sleep_until_frame = 1, sleep_a_frame_time = 2;
+
+// The flags of a key-down record (page.js).
+constexpr int shift_flag = 1, ctrl_flag = 2, alt_flag = 4, alt_graph_flag = 8, repeat_flag = 16, caps_lock_flag = 32,
+              num_lock_flag = 64, meta_flag = 128;
+
+// Room for the event's code ("NumpadDecimal") and key (one character, or a name such as "Unidentified").
+constexpr int name_size = 64;
+
+EM_JS(int, page_take_key, (char* code, char* key, int size), {
+  var record = tqPage.take_key();
+  if (record === null) return -1;
+  stringToUTF8(record.code, code, size);
+  stringToUTF8(record.key, key, size);
+  return record.flags;
+});
+
+EM_ASYNC_JS(void, page_sleep, (int kind), { await tqPage.wait(kind); });
+
+EM_JS(void, page_report_idle, (int shift_state), { tqPage.report_idle(shift_state); });
+
+EM_JS(void, page_put_picture, (const uint32_t* pixels, int width, int height), {
+  tqPage.put_picture(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+});
+
+EM_JS(void, page_end, (int shift_state, const char* error), {
+  tqPage.end(shift_state, error ? UTF8ToString(error) : null);
+});
+
+// Whether UTF-8 text is exactly one character: the text a key types, as against a key name such as "Dead".
+bool one_character(const std::string& text) {
+  if (text.empty()) return false;
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  return length == text.size();
+}
+
+}  // namespace
+
+WebHost::WebHost() {
+  for (int c = 0; c < 16; ++c) {
+    uint8_t red, green, blue;
+    palette_rgb(c, red, green, blue);
+    palette_[c] = 0xFF000000u | (uint32_t{blue} << 16) | (uint32_t{green} << 8) | red;
+  }
+}
+
+void WebHost::await_keys(DisplayState& display, KeyWait wait) {
+  uint64_t presses_before = display.key_presses;
+  take_keys(display);
+  if (wait == KeyWait::poll) {
+    if (!display.key_queue.empty() || display.key_presses != presses_before) return;
+    if (display.screen_changed) show_screen(display);
+    page_report_idle(display.shift_state);
+    page_sleep(drawn_since_sleep_ ? sleep_until_frame : sleep_a_frame_time);
+    drawn_since_sleep_ = false;
+    take_keys(display);
+    return;
+  }
+  while (display.key_presses == presses_before) {
+    if (display.screen_changed) show_screen(display);
+    page_report_idle(display.shift_state);
+    page_sleep(sleep_until_key);
+    drawn_since_sleep_ = false;
+    take_keys(display);
+  }
+}
+
+void WebHost::finish(DisplayState& display, const std::string& error) {
+  show_screen(display);
+  page_end(display.shift_state, error.empty() ? nullptr : error.c_str());
+}
+
+void WebHost::take_keys(DisplayState& display) {
+  char code[name_size], key[name_size];
+  int flags;
+  while ((flags = page_take_key(code, key, name_size)) >= 0) {
+    std::string code_name = code, key_text = key;
+    bool lock_key_itself = false;
+    if (!locks_taken_) {
+      // The magazine's copy of the locks starts as the page's locks stand at the first key. When that key is a
+      // lock key itself, the state read already holds its toggle.
+      locks_taken_ = true;
+      if (display.key_presses == 0) {
+        display.shift_state = (display.shift_state & ~(num_lock_bit | caps_lock_bit)) |
+                              ((flags & num_lock_flag) ? num_lock_bit : 0) |
+                              ((flags & caps_lock_flag) ? caps_lock_bit : 0);
+        lock_key_itself = code_name == "NumLock" || code_name == "CapsLock";
+      }
+    }
+    if (lock_key_itself) {
+      press_key(display, {KeyKind::modifier, 0});
+      continue;
+    }
+    // Command-key combinations are the browser's shortcuts; the command key alone is a modifier.
+    if ((flags & meta_flag) && code_name != "MetaLeft" && code_name != "MetaRight") continue;
+
+    HostKeyDown down;
+    down.key = code_name;
+    if (key_text.size() == 1 && key_text[0] >= 'A' && key_text[0] <= 'Z') down.letter = static_cast<char>(key_text[0] + 32);
+    else if (key_text.size() == 1 && key_text[0] >= 'a' && key_text[0] <= 'z') down.letter = key_text[0];
+    down.shift = (flags & shift_flag) != 0;
+    down.right_alt = (flags & alt_graph_flag) != 0;
+    down.ctrl = (flags & ctrl_flag) != 0;
+    down.left_alt = (flags & alt_flag) != 0 && !down.right_alt;
+    down.repeat = (flags & repeat_flag) != 0;
+    HostKeyDownResult result = translate_key_down(down);
+    for (const KeyEvent& event : result.events) press_key(display, event);
+    if (result.takes_text && one_character(key_text))
+      for (const KeyEvent& event : translate_text(key_text, (flags & caps_lock_flag) != 0)) press_key(display, event);
+  }
+}
+
+void WebHost::show_screen(DisplayState& display) {
+  int width = screen_width, height = screen_height;
+  std::vector<uint8_t> text_screen;
+  const uint8_t* colours = display.pixels.data();
+  if (display.mode != graphics_mode) {
+    text_screen = screen_colour_numbers(display, width, height);
+    colours = text_screen.data();
+  }
+  picture_.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < picture_.size(); ++i) picture_[i] = palette_[colours[i] & 15];
+  page_put_picture(picture_.data(), width, height);
+  display.screen_changed = false;
+  drawn_since_sleep_ = true;
+}

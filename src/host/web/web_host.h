@@ -1,0 +1,32 @@
+// The web host: shows the screen on the page's canvas and delivers the keys
+// that go down on the page, sleeping in the browser while the program waits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/display_state.h"
+
+class WebHost : public DisplayHost {
+ public:
+  WebHost();
+
+  // Delivers the keys that went down since the last call, shows the screen before any sleep, and sleeps as
+  // `wait` says: until a key for a read or a wait; for a poll with nothing waiting, until the next animation
+  // frame when something was drawn since the last sleep, else about one frame's time.
+  void await_keys(DisplayState& display, KeyWait wait) override;
+
+  // After the run: shows the last page, which stays, and gives the keyboard back to the browser. `error` is the
+  // message of an error that ended the program, or empty.
+  void finish(DisplayState& display, const std::string& error);
+
+ private:
+  void take_keys(DisplayState& display);
+  void show_screen(DisplayState& display);
+
+  uint32_t palette_[16] = {};      // RGBA as the canvas stores it, red in the lowest byte
+  std::vector<uint32_t> picture_;  // the screen in RGBA
+  bool drawn_since_sleep_ = false;
+  bool locks_taken_ = false;       // the page's Num Lock and Caps Lock were read from the first key
+};

@@ -1,0 +1,51 @@
+// The headless runner's key scripts under any bytes: read, then the whole magazine run in-process under the
+// keys of the first few hundred steps, with no pictures. A script that reads must run to the exit page or run
+// out of keys: no key stops the program with an error, and the key queue keeps to its bound.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "host/headless_host.h"
+#include "host/key_script.h"
+#include "shell/magazine.h"
+
+namespace {
+
+constexpr size_t most_steps = 400;
+
+// The headless host, watching the key queue's bound each time the program asks.
+class BoundedHost : public DisplayHost {
+ public:
+  explicit BoundedHost(std::vector<ScriptStep> steps) : host_(std::move(steps), "") {}
+  void await_keys(DisplayState& d, KeyWait wait) override {
+    if (d.key_queue.size() > static_cast<size_t>(key_queue_capacity)) __builtin_trap();
+    host_.await_keys(d, wait);
+    if (d.key_queue.size() > static_cast<size_t>(key_queue_capacity)) __builtin_trap();
+  }
+
+ private:
+  HeadlessHost host_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string script(reinterpret_cast<const char*>(data), size);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!parse_key_script(script, steps, error)) {
+    if (error.empty()) __builtin_trap();
+    return 0;
+  }
+  if (steps.size() > most_steps) steps.resize(most_steps);
+  BoundedHost host(std::move(steps));
+  DisplayState d;
+  d.host = &host;
+  d.shift_state = static_cast<int>(size % 4) * num_lock_bit;
+  RunOutcome outcome = run_program(d);
+  if (outcome.ending == RunEnding::fatal_error) __builtin_trap();
+  if (outcome.ending == RunEnding::exit_page && d.mode != text_mode) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,92 @@
+// Figures of the web page in headless Chromium: time from page load to the title page shown, CPU of an open
+// page while the magazine waits for a key and while it polls, and the sizes of the files served.
+// usage: node tests/web/figures.js   (TQ_WEB_DIR names the web folder, default build/web/web;
+//        TQ_MEASURE_SECONDS how long each CPU figure is measured, default 10)
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { chromium } = require('playwright-core');
+const { web_dir, chromium_program, serve_web_folder, until_idle } = require('./magazine_page');
+
+const measure_seconds = Number(process.env.TQ_MEASURE_SECONDS || 10);
+
+async function process_cpu_seconds(cdp) {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  const by_type = {};
+  for (const p of processInfo) by_type[p.type] = (by_type[p.type] || 0) + p.cpuTime;
+  return by_type;
+}
+
+// Per cent of one core used over `seconds`, by the renderer's main thread (Chromium's task time) and by each kind
+// of Chromium process.
+async function cpu_while(page, page_cdp, browser_cdp, seconds) {
+  const task = async () => (await page_cdp.send('Performance.getMetrics')).metrics
+                               .find(m => m.name === 'TaskDuration').value;
+  const task_before = await task(), processes_before = await process_cpu_seconds(browser_cdp);
+  const started = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const wall = (Date.now() - started) / 1000;
+  const task_after = await task(), processes_after = await process_cpu_seconds(browser_cdp);
+  const result = { 'renderer main thread': 100 * (task_after - task_before) / wall };
+  for (const type of Object.keys(processes_after))
+    result[`${type} process`] = 100 * (processes_after[type] - (processes_before[type] || 0)) / wall;
+  return result;
+}
+
+function print_cpu(label, figures) {
+  console.log(`CPU while ${label} (${measure_seconds} s, % of one core):`);
+  for (const [name, value] of Object.entries(figures)) console.log(`  ${name}: ${value.toFixed(2)}`);
+}
+
+async function main() {
+  const server = await serve_web_folder();
+  const browser = await chromium.launch({
+    executablePath: chromium_program, headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const browser_cdp = await browser.newBrowserCDPSession();
+    console.log('Page load to title page shown (5 loads, ms; the first with an empty cache):');
+    for (let run = 0; run < 5; ++run) {
+      const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await until_idle(page);
+      const shown = await page.evaluate(() => window.tq.first_frame_ms);
+      console.log(`  ${shown.toFixed(1)}`);
+      if (run < 4) await context.close();
+      else {
+        const page_cdp = await context.newCDPSession(page);
+        await page_cdp.send('Performance.enable');
+        await page.waitForTimeout(1000);
+        print_cpu('the title page waits for a key', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+        for (const key of ['x', 'x', 'a']) {
+          await page.keyboard.press(key);
+          await until_idle(page);
+        }
+        await page.waitForTimeout(1000);
+        print_cpu('the navigation loop polls', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+        await page.keyboard.press('+');
+        await until_idle(page);
+        await page.waitForTimeout(1000);
+        print_cpu('the crossnumber loop polls', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+        await context.close();
+      }
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  console.log('Files served:');
+  for (const name of ['index.html', 'torval-quine.js', 'torval-quine.wasm']) {
+    const bytes = fs.readFileSync(path.join(web_dir, name));
+    console.log(`  ${name}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+  }
+}
+
+main().catch(error => {
+  console.error(error);
+  process.exit(1);
+});
