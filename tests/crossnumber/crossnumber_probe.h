@@ -20,6 +20,12 @@ struct GridCell {
 // The twelve hidden cells, in reading order.
 extern const GridCell hidden_cells[12];
 
+// Where each arrow key leads from each hidden cell.
+struct Moves {
+  GridCell from, right, left, up, down;
+};
+extern const Moves move_table[12];
+
 int text_row_of(GridCell cell);     // 8, 10, ..., 16
 int text_column_of(GridCell cell);  // 7, 11, ..., 23
 std::string describe(GridCell cell);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "display/font.h"
-#include "host/key_script.h"
 #include "shell/exit_page.h"
 #include "shell/index_page.h"
 #include "shell/magazine.h"
 #include "shell/masthead.h"
+#include "support/recording_host.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"
 
@@ -289,27 +289,6 @@ struct Moment {
   std::vector<uint8_t> pixels;
 };
 
-class WalkingHost : public DisplayHost {
- public:
-  explicit WalkingHost(const std::string& script) {
-    std::string error;
-    EXPECT_TRUE(parse_key_script(script, steps_, error)) << error;
-  }
-  void await_keys(DisplayState& d, KeyWait wait) override {
-    if (wait != KeyWait::wait && !d.key_queue.empty()) return;
-    bool graphics = d.mode == graphics_mode;
-    moments.push_back({d.mode, d.shift_state, graphics ? footer_field(d, 12) : "", graphics ? footer_field(d, 76) : "",
-                       graphics && text_at(d, 6, 40, 11) == " I N D E X ", d.pixels});
-    if (next_ >= steps_.size()) throw RunStopped{StopReason::keys_exhausted};
-    for (const KeyEvent& key : steps_[next_++].presses) press_key(d, key);
-  }
-  std::vector<Moment> moments;
-
- private:
-  std::vector<ScriptStep> steps_;
-  size_t next_ = 0;
-};
-
 struct Walk {
   RunOutcome outcome;
   DisplayState display;
@@ -318,12 +297,16 @@ struct Walk {
 
 Walk walk(const std::string& script, int shift_state) {
   Walk w;
-  WalkingHost host(script);
+  RecordingHost host(script, [&w](const DisplayState& d) {
+    bool graphics = d.mode == graphics_mode;
+    w.moments.push_back({d.mode, d.shift_state, graphics ? footer_field(d, 12) : "",
+                         graphics ? footer_field(d, 76) : "", graphics && text_at(d, 6, 40, 11) == " I N D E X ",
+                         d.pixels});
+  });
   w.display.host = &host;
   w.display.shift_state = shift_state;
   w.outcome = run_program(w.display);
   w.display.host = nullptr;
-  w.moments = host.moments;
   return w;
 }
 

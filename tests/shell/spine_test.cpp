@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/key_script.h"
 #include "shell/magazine.h"
+#include "support/recording_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,28 +20,6 @@ struct Moment {
   std::vector<uint8_t> pixels;
 };
 
-// Presses the script's keys one at a time and remembers each moment the program asked for a key.
-class RecordingHost : public DisplayHost {
- public:
-  explicit RecordingHost(const std::string& script) {
-    std::string error;
-    EXPECT_TRUE(parse_key_script(script, steps_, error)) << error;
-  }
-  void await_keys(DisplayState& d, KeyWait wait) override {
-    if (wait != KeyWait::wait && !d.key_queue.empty()) return;
-    moments.push_back({d.shift_state, d.mode, d.mode == graphics_mode ? text_at(d, 28, 12, 2) : "",
-                       d.mode == graphics_mode ? text_at(d, 28, 76, 2) : "", d.pixels});
-    while (next_ < steps_.size() && steps_[next_].kind == ScriptStep::shot) ++next_;
-    if (next_ >= steps_.size()) throw RunStopped{StopReason::keys_exhausted};
-    for (const KeyEvent& key : steps_[next_++].presses) press_key(d, key);
-  }
-  std::vector<Moment> moments;
-
- private:
-  std::vector<ScriptStep> steps_;
-  size_t next_ = 0;
-};
-
 struct RunRecord {
   RunOutcome outcome;
   DisplayState display;
@@ -50,12 +28,14 @@ struct RunRecord {
 
 RunRecord run(const std::string& script, int shift_state = 0) {
   RunRecord r;
-  RecordingHost host(script);
+  RecordingHost host(script, [&r](const DisplayState& d) {
+    r.moments.push_back({d.shift_state, d.mode, d.mode == graphics_mode ? text_at(d, 28, 12, 2) : "",
+                         d.mode == graphics_mode ? text_at(d, 28, 76, 2) : "", d.pixels});
+  });
   r.display.host = &host;
   r.display.shift_state = shift_state;
   r.outcome = run_program(r.display);
   r.display.host = nullptr;
-  r.moments = host.moments;
   return r;
 }
 
