@@ -109,7 +109,9 @@ void obey_control(DisplayState& d, uint8_t code) {
       if (d.text_column > 1) d.text_column = std::min(d.text_column - 1, text_columns);
       break;
     case 30:
-      if (d.text_row > d.window_top) --d.text_row;
+      // From the last row, below the window, up leads into the window's bottom row.
+      if (d.text_row > d.window_bottom) d.text_row = d.window_bottom;
+      else if (d.text_row > d.window_top) --d.text_row;
       break;
     case 31:
       if (d.text_row < d.window_bottom) ++d.text_row;

@@ -310,6 +310,15 @@ TEST(TextCells, ControlCodesAreObeyed) {
     EXPECT_EQ(first_difference(before, d.pixels), "") << "a control code draws nothing";
   }
   {
+    SCOPED_TRACE("up from the last row, below the window");
+    DisplayState d = graphics_display();
+    set_text_window(d, 5, 20);
+    move_text_cursor(d, 30, 3);
+    print_text(d, "\x1e");
+    EXPECT_EQ(d.text_row, 20);
+    EXPECT_EQ(d.text_column, 3);
+  }
+  {
     SCOPED_TRACE("form feed clears the text window only");
     DisplayState d = graphics_display();
     paint_pattern(d);
