@@ -60,7 +60,7 @@ struct Screenshot {
 };
 Screenshot screenshot(const std::string& display, const std::string& window);
 
-// Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW through libX11, loaded at
+// Asks the window to close, as a window manager's close button does (the delete-window protocol message through libX11, loaded at
 // run time). Skips the test when there were no X11 headers to build it with.
 void close_window(const std::string& display, const std::string& window);
 
