@@ -60,8 +60,8 @@ struct Screenshot {
 };
 Screenshot screenshot(const std::string& display, const std::string& window);
 
-// Asks the window to close, as a window manager's close button does (the delete-window protocol message through libX11, loaded at
-// run time). Skips the test when there were no X11 headers to build it with.
+// Asks the window to close, as a window manager's close button does (the delete-window protocol message,
+// through libX11 loaded at run time). Skips the test when there were no X11 headers to build it with.
 void close_window(const std::string& display, const std::string& window);
 
 // The colour number of a palette entry, or -1 for a colour outside the palette.
