@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Writes the golden pictures of tests/golden/ from the headless runner: one
+# picture of every screen of the magazine. Run it only after looking at the
+# new pictures and comparing them with what the pages must show; the test
+# GoldenPictures.EveryScreenAsLookedAt then holds the magazine to them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/dev}
+out=tests/golden
+script=$(cat "$out/walk.keys")
+rm -f "$out"/*.png "$out"/*.json
+"$build/src/host/torval-quine-headless" --keys "$script" --shots "$out" >/dev/null
+rm -f "$out"/*.json
+ls "$out"
