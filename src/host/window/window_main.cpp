@@ -46,5 +46,9 @@ int main(int argc, char**) {
   std::fflush(stdout);
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (!outcome.host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
-  return 0;
+  // The run is over and everything is printed: the process ends here, and the system takes the window away with
+  // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
+  // library's error handler then ends the process with status 1 instead of 0.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
