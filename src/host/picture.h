@@ -10,6 +10,9 @@
 // in its foreground colour on its background colour).
 std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, int& height);
 
+// The colour numbers a host shows: the graphics screen's own pixels, or the text screen drawn into `text_screen`.
+const uint8_t* shown_colour_numbers(const DisplayState& d, std::vector<uint8_t>& text_screen, int& width, int& height);
+
 // The palette entry of a colour number, each component on the 0-255 scale.
 void palette_rgb(int colour, uint8_t& red, uint8_t& green, uint8_t& blue);
 

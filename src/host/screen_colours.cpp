@@ -38,3 +38,13 @@ std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, in
     }
   return out;
 }
+
+const uint8_t* shown_colour_numbers(const DisplayState& d, std::vector<uint8_t>& text_screen, int& width, int& height) {
+  if (d.mode == graphics_mode) {
+    width = screen_width;
+    height = screen_height;
+    return d.pixels.data();
+  }
+  text_screen = screen_colour_numbers(d, width, height);
+  return text_screen.data();
+}

@@ -67,7 +67,14 @@ class Executables : public ::testing::Test {
   fs::path dir;
 };
 
-// Reads an 8-bit palette PNG back: its colour numbers and palette.
+// An 8-bit palette PNG read back: its colour numbers and palette.
+struct Picture {
+  bool palette_image = false;  // 8 bits of palette index per pixel
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+};
+
 bool read_png(const fs::path& path, std::vector<uint8_t>& pixels, int& width, int& height, std::vector<png_color>& palette) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
@@ -92,6 +99,12 @@ bool read_png(const fs::path& path, std::vector<uint8_t>& pixels, int& width, in
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return ok;
+}
+
+Picture read_picture(const fs::path& path) {
+  Picture picture;
+  picture.palette_image = read_png(path, picture.pixels, picture.width, picture.height, picture.palette);
+  return picture;
 }
 
 }  // namespace
@@ -135,10 +148,11 @@ TEST_F(Executables, HeadlessUsageErrorsRunNothing) {
 TEST_F(Executables, PicturesArePaletteImagesOfTheColourNumbers) {
   Result r = draw("draw_line 0,0 8,3 colour=14\nplot_point 639,479 colour=9\nshot p\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<uint8_t> pixels;
-  std::vector<png_color> palette;
-  int width = 0, height = 0;
-  ASSERT_TRUE(read_png(dir / "p.png", pixels, width, height, palette));
+  Picture picture = read_picture(dir / "p.png");
+  ASSERT_TRUE(picture.palette_image);
+  const std::vector<uint8_t>& pixels = picture.pixels;
+  const int width = picture.width, height = picture.height;
+  const std::vector<png_color>& palette = picture.palette;
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
   ASSERT_EQ(palette.size(), 16u);
@@ -171,10 +185,9 @@ TEST_F(Executables, ConsoleReproducesTheWorldWindowAndTheFlagFills) {
       "plot_point 639,349 colour=9\n"
       "shot flag\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<uint8_t> pixels;
-  std::vector<png_color> palette;
-  int width = 0, height = 0;
-  ASSERT_TRUE(read_png(dir / "flag.png", pixels, width, height, palette));
+  Picture picture = read_picture(dir / "flag.png");
+  ASSERT_TRUE(picture.palette_image);
+  const std::vector<uint8_t>& pixels = picture.pixels;
   EXPECT_EQ(pixels[3 * 640 + 60], 14);
   EXPECT_EQ(pixels[55 * 640 + 120], 9);
   for (int y = 0; y <= 55; y += 11) {
@@ -226,10 +239,9 @@ TEST_F(Executables, ConsoleTextsCarryEveryByteAndVariablesReachMacros) {
       "print_text \"\\x01░\\\"\"\n"
       "shot v\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<uint8_t> pixels;
-  std::vector<png_color> palette;
-  int width = 0, height = 0;
-  ASSERT_TRUE(read_png(dir / "v.png", pixels, width, height, palette));
+  Picture picture = read_picture(dir / "v.png");
+  ASSERT_TRUE(picture.palette_image);
+  const std::vector<uint8_t>& pixels = picture.pixels;
   for (int x = 100; x <= 108; ++x) EXPECT_EQ(pixels[100 * 640 + x], 12) << x;
   EXPECT_EQ(pixels[100 * 640 + 109], 0);
   DisplayState shown;
@@ -256,10 +268,9 @@ TEST_F(Executables, ConsoleReproducesThePixelExamples) {
       "print_text \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcde\"\n"
       "shot examples\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<uint8_t> p;
-  std::vector<png_color> palette;
-  int width = 0, height = 0;
-  ASSERT_TRUE(read_png(dir / "examples.png", p, width, height, palette));
+  Picture picture = read_picture(dir / "examples.png");
+  ASSERT_TRUE(picture.palette_image);
+  const std::vector<uint8_t>& p = picture.pixels;
   auto at = [&](int x, int y) { return p[y * 640 + x]; };
   // The circle of radius 10 is symmetric about both axes through its centre.
   for (int dy = -10; dy <= 10; ++dy)

@@ -123,13 +123,9 @@ void WebHost::take_keys(DisplayState& display) {
 }
 
 void WebHost::show_screen(DisplayState& display) {
-  int width = screen_width, height = screen_height;
+  int width = 0, height = 0;
   std::vector<uint8_t> text_screen;
-  const uint8_t* colours = display.pixels.data();
-  if (display.mode != graphics_mode) {
-    text_screen = screen_colour_numbers(display, width, height);
-    colours = text_screen.data();
-  }
+  const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
   picture_.resize(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < picture_.size(); ++i) picture_[i] = palette_[colours[i] & 15];
   page_put_picture(picture_.data(), width, height);

@@ -308,13 +308,9 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
 }
 
 void WindowHost::show_screen(DisplayState& display) {
-  int width = screen_width, height = screen_height;
+  int width = 0, height = 0;
   std::vector<uint8_t> text_screen;
-  const uint8_t* colours = display.pixels.data();
-  if (display.mode != graphics_mode) {
-    text_screen = screen_colour_numbers(display, width, height);
-    colours = text_screen.data();
-  }
+  const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
   if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
