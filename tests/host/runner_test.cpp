@@ -89,7 +89,9 @@ bool read_png(const fs::path& path, std::vector<uint8_t>& pixels, int& width, in
   png_read_info(png, info);
   width = png_get_image_width(png, info);
   height = png_get_image_height(png, info);
-  bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+  // One channel that carries a palette, eight bits deep: an indexed image of the colour numbers.
+  bool ok = png_get_valid(png, info, PNG_INFO_PLTE) != 0 && png_get_channels(png, info) == 1 &&
+            png_get_bit_depth(png, info) == 8;
   png_colorp entries = nullptr;
   int count = 0;
   png_get_PLTE(png, info, &entries, &count);
