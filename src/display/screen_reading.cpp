@@ -2,33 +2,58 @@
 
 #include "display/font.h"
 
-CellReading read_cell(const DisplayState& d, int row, int column) {
-  if (d.mode != graphics_mode) {
-    const TextCell& cell = d.cells[(row - 1) * text_columns + (column - 1)];
-    return {cell.character, cell.attribute & 15};
-  }
-  uint8_t rows[cell_height] = {};
-  int colour = -1;
-  for (int r = 0; r < cell_height; ++r) {
-    const uint8_t* p = &d.pixels[((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width];
-    for (int i = 0; i < cell_width; ++i) {
-      if (p[i] == 0) continue;
-      if (colour >= 0 && p[i] != colour) return {};
-      colour = p[i];
-      rows[r] |= static_cast<uint8_t>(0x80 >> i);
-    }
-  }
-  if (colour < 0) return {' ', -1};
-  // Printable ASCII first, so that a glyph drawn twice in the font reads as its usual character.
+namespace {
+
+// The glyph whose rows are `rows`, or -1. Printable ASCII first, so that a glyph drawn twice in the font reads
+// as its usual character.
+int glyph_with_rows(const uint8_t (&rows)[cell_height]) {
   for (int pass = 0; pass < 2; ++pass)
     for (int g = 0; g < 256; ++g) {
       bool ascii = g >= 32 && g < 127;
       if (ascii != (pass == 0)) continue;
       bool same = true;
       for (int r = 0; r < cell_height && same; ++r) same = font_glyphs[g][r] == rows[r];
-      if (same) return {g, colour};
+      if (same) return g;
     }
-  return {-1, colour};
+  return -1;
+}
+
+}  // namespace
+
+CellReading read_cell(const DisplayState& d, int row, int column) {
+  if (d.mode != graphics_mode) {
+    const TextCell& cell = d.cells[(row - 1) * text_columns + (column - 1)];
+    return {cell.character, cell.attribute & 15, (cell.attribute >> 4) & 7};
+  }
+  // The cell's colours: at most two, each with its pixel count.
+  int colours[2] = {-1, -1};
+  int counts[2] = {0, 0};
+  for (int r = 0; r < cell_height; ++r) {
+    const uint8_t* p = &d.pixels[((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width];
+    for (int i = 0; i < cell_width; ++i) {
+      int k = p[i] == colours[0] ? 0 : p[i] == colours[1] ? 1 : colours[0] < 0 ? 0 : colours[1] < 0 ? 1 : -1;
+      if (k < 0) return {};
+      colours[k] = p[i];
+      ++counts[k];
+    }
+  }
+  if (colours[1] < 0) return {' ', -1, colours[0]};
+  // Which of the two is the background: black first, then the colour with more pixels.
+  int first_background = colours[1] == 0 || (colours[0] != 0 && counts[1] > counts[0]) ? 1 : 0;
+  int weakest = -1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int background = attempt == 0 ? first_background : 1 - first_background;
+    uint8_t rows[cell_height] = {};
+    for (int r = 0; r < cell_height; ++r) {
+      const uint8_t* p = &d.pixels[((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width];
+      for (int i = 0; i < cell_width; ++i)
+        if (p[i] != colours[background]) rows[r] |= static_cast<uint8_t>(0x80 >> i);
+    }
+    int g = glyph_with_rows(rows);
+    if (g >= 0) return {g, colours[1 - background], colours[background]};
+    if (attempt == 0) weakest = colours[1 - background];
+  }
+  return {-1, weakest, -1};
 }
 
 std::string read_text(const DisplayState& d, int row, int column, int length) {

@@ -1,5 +1,5 @@
-// Reading text back from the screen: which character and colour a text cell
-// shows. Tests and the pictures' descriptions use it.
+// Reading text back from the screen: which character and colours a text cell
+// shows. Tests, the pictures' descriptions and the hosts that show the screen as text use it.
 #pragma once
 
 #include <string>
@@ -7,12 +7,15 @@
 #include "display/display_state.h"
 
 struct CellReading {
-  int character = -1;  // the code page 437 byte, ' ' for a blank cell, -1 when the cell shows no glyph
-  int colour = -1;     // the glyph's colour, -1 for a blank cell
+  int character = -1;   // the code page 437 byte, ' ' for a blank cell, -1 when the cell shows no glyph
+  int colour = -1;      // the glyph's colour, -1 for a blank cell
+  int background = -1;  // the colour behind the glyph, -1 when the cell shows no glyph
 };
 
-// The cell at a text position: on the graphics screen read from its 8 x 16 pixels (glyph pixels in one colour
-// on black), on the text screen straight from the cell.
+// The cell at a text position. On the graphics screen it is read from its 8 x 16 pixels: a cell of one colour
+// is blank on that colour; a cell of two colours reads as the glyph of the font that one of them draws on the
+// other (black counts as the background first, then the colour with more pixels). On the text screen it comes
+// straight from the cell and its attribute.
 CellReading read_cell(const DisplayState& d, int row, int column);
 
 // The characters of `length` cells from a text position, as code page 437 bytes ('?' where no glyph shows).

@@ -335,13 +335,68 @@ TEST(TextCells, ControlCodesAreObeyed) {
 }
 
 TEST(TextCells, OtherLowCodesAreDrawnAsGlyphs) {
-  for (int code : {1, 2, 6, 8, 14, 24, 25, 26, 27, 176, 219}) {
+  for (int code : {1, 2, 6, 8, 14, 24, 25, 26, 27, 176, 178}) {
     SCOPED_TRACE("code " + std::to_string(code));
     DisplayState d = graphics_display();
     move_text_cursor(d, 2, 2);
     print_text(d, std::string(1, static_cast<char>(code)));
     EXPECT_EQ(read_cell(d, 2, 2).character, code);
     EXPECT_EQ(d.text_column, 3);
+  }
+}
+
+// A cell painted pixel by pixel: glyph `g` in `colour` on `background`.
+void paint_cell(DisplayState& d, int row, int column, int g, int colour, int background) {
+  for (int r = 0; r < cell_height; ++r)
+    for (int i = 0; i < cell_width; ++i)
+      d.pixels[((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width + i] =
+          static_cast<uint8_t>((font_glyphs[g][r] & (0x80 >> i)) ? colour : background);
+}
+
+TEST(ScreenReading, GlyphInOneColourOnAnyBackground) {
+  struct Case {
+    const char* name;
+    int glyph, colour, background;
+    CellReading expected;
+  };
+  for (const Case& c : {Case{"yellow on black", 'A', 14, 0, {'A', 14, 0}},
+                        Case{"yellow on blue", 'A', 14, 1, {'A', 14, 1}},
+                        Case{"black on white", 'q', 0, 15, {'q', 0, 15}},
+                        Case{"shade on green", 176, 15, 2, {176, 15, 2}},
+                        Case{"blank on black", ' ', 7, 0, {' ', -1, 0}},
+                        Case{"a full block reads as a blank on its colour", 219, 4, 0, {' ', -1, 4}},
+                        Case{"a blank on a colour", ' ', 7, 9, {' ', -1, 9}}}) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    paint_cell(d, 3, 7, c.glyph, c.colour, c.background);
+    CellReading r = read_cell(d, 3, 7);
+    EXPECT_EQ(r.character, c.expected.character);
+    EXPECT_EQ(r.colour, c.expected.colour);
+    EXPECT_EQ(r.background, c.expected.background);
+  }
+  {
+    SCOPED_TRACE("three colours are graphics");
+    DisplayState d = graphics_display();
+    paint_cell(d, 3, 7, 'A', 14, 1);
+    d.pixels[(2 * cell_height) * screen_width + 6 * cell_width] = 5;
+    EXPECT_EQ(read_cell(d, 3, 7).character, -1);
+  }
+  {
+    SCOPED_TRACE("two colours that draw no glyph are graphics");
+    DisplayState d = graphics_display();
+    paint_cell(d, 3, 7, 'A', 14, 1);
+    d.pixels[(2 * cell_height + 15) * screen_width + 6 * cell_width] = 14;
+    EXPECT_EQ(read_cell(d, 3, 7).character, -1);
+  }
+  {
+    SCOPED_TRACE("the text screen gives the attribute's colours");
+    DisplayState d = graphics_display();
+    d.mode = text_mode;
+    d.cells[2 * text_columns + 6] = TextCell{'Z', 0x1e};
+    CellReading r = read_cell(d, 3, 7);
+    EXPECT_EQ(r.character, 'Z');
+    EXPECT_EQ(r.colour, 14);
+    EXPECT_EQ(r.background, 1);
   }
 }
 

@@ -105,8 +105,8 @@ TEST(ProgramRun, EscOnTheFirstIndexPageSkipsTheLoopAndRestoresTheLocks) {
 
 TEST(NavigationLoop, PlusAndMinusWrapAround) {
   // The footer's page number at every key wait from the first section on: a section shows its number while it
-  // runs; a puzzle repaints the bar without numbers when it is left (white cells read as full blocks).
-  const std::string left = "\xDB\xDB";
+  // runs; a puzzle repaints the bar without numbers when it is left (white cells read as blanks on white).
+  const std::string left = "  ";
   struct Case {
     const char* script;
     std::string shown;
