@@ -155,8 +155,10 @@ void draw_crossword_board(DisplayState& d, ClueState& clues) {
 
   for (FillPoint p : blocked_regions) flood_fill(d, at(p.x, p.y), 2, 14);
 
+  // The pen is placed in the background colour: the digits 3 and 4 do not cover their start pixel, which would
+  // otherwise stay as a dot left of numbers 34, 39 and 43.
   for (const ClueNumberRow& row : clue_number_rows) {
-    plot_point(d, at(row.x, row.baseline));
+    plot_point(d, at(row.x, row.baseline), 0);
     draw_macro(d, row.macro);
   }
 
