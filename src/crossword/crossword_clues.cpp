@@ -54,7 +54,7 @@ const std::array<ClueEntry, down_count> down_clue_texts = {{
     {24, "Caviar, basically "},
     {25, "Commercials"},
     {28, "Flowing Indian garment"},
-    {29, "'Tag, you're ___!'"},
+    {29, "\"Tag, you're ___!\""},
     {30, "Cold ___ (chilly spell)"},
     {31, "Forever, seemingly"},
     {32, "Friendly greeting"},
