@@ -107,6 +107,8 @@ bool write_picture(const DisplayState& d, const std::string& dir, const std::str
     error = "cannot encode " + name + ".png";
     return false;
   }
-  // Each file whole or not there at all: a failure leaves no cut-off or empty picture behind.
-  return write_whole_file(dir, name + ".png", png, error) && write_whole_file(dir, name + ".json", picture_json(d), error);
+  // Both files whole or neither changed: a failure leaves no cut-off or empty picture behind, and no picture
+  // beside the description of another.
+  std::string json = picture_json(d);
+  return write_whole_files(dir, {{name + ".png", png}, {name + ".json", json}}, error);
 }
