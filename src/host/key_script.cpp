@@ -99,9 +99,11 @@ bool KeyScriptReader::next_line(std::string& error) {
     if (!reader_) {
       if (piece.file) {
         struct stat info {};
-        // A plain file is read twice, once to check it and once to play it; anything else only once.
-        if (checking_ && ::stat(piece.text_or_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-            !S_ISDIR(info.st_mode)) {
+        // A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a
+        // device only once.
+        bool read_once = piece.text_or_path == "-" || (::stat(piece.text_or_path.c_str(), &info) == 0 &&
+                                                         !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+        if (checking_ && read_once) {
           ++piece_;
           continue;
         }

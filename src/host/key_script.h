@@ -31,8 +31,8 @@ class KeyScriptReader {
   void add_text(std::string text);
   void add_file(std::string path);
   // Reads the whole script through without playing it, then starts again at its beginning; false with the first
-  // error. A file that is not a plain file (a pipe, a device) is read only once, as it is played, and is
-  // checked then.
+  // error. Standard input ("-") and a file that is not a plain file (a pipe, a device) are read only once, as
+  // they are played, and checked then.
   bool check(std::string& error);
   // The next step; false at the end of the script, or on an error, which `error` then names with its line.
   bool next(ScriptStep& step, std::string& error);

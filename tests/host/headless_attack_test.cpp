@@ -26,7 +26,8 @@ struct Case {
   const char* name;
   Folder folder = Folder::plain;
   std::string keys;       // --keys, when not empty
-  std::string keys_file;  // --keys-file: a path, or "@" and the name of a file the case writes (see below)
+  std::string keys_file;  // --keys-file: a path, "." for the work folder, "-" for standard input (given the walk),
+                          // or "@" and the name of a file that SetUp writes
   Output output = Output::file;
   bool ignore_sigpipe = false;
   size_t memory_limit = 0;
@@ -51,6 +52,7 @@ class HeadlessAttack : public ::testing::Test {
     // Key files the cases name with "@".
     std::ofstream(work / "long-line.keys") << "x\n" << std::string(longest_line + 10, 'x') << "\n";
     std::ofstream(work / "long-token.keys") << "x {" << std::string(100000, 'A') << "}\n";
+    std::ofstream(work / "walk.keys") << walk << "\n";
   }
   void TearDown() override {
     unmount(work / "shots");
@@ -109,6 +111,7 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
        {"line 1: unknown key token: {\\x1b]0;owned\\x07\\x1b[2J}"}, {}, false},
       {"a token of 100,000 bytes", Folder::plain, "", "@long-token.keys", Output::file, false, 0, 2,
        {"line 1: unknown key token: {" + std::string(60, 'A') + "…}"}, {}, false},
+      {"the key script on standard input", Folder::plain, "", "-", Output::file, false, 0, 0, {}, walk_pictures, true},
       {"standard output full", Folder::plain, walk, "", Output::full_device, false, 0, 4,
        {"cannot print the exit page to standard output: No space left on device"}, walk_pictures, false},
       {"standard output closed", Folder::plain, walk, "", Output::closed, false, 0, 4,
@@ -132,6 +135,7 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
     if (!c.keys_file.empty()) {
       std::string file = c.keys_file[0] == '@' ? (work / c.keys_file.substr(1)).string() : c.keys_file;
       if (c.keys_file == ".") file = work.string();
+      if (c.keys_file == "-") how.input_file = (work / "walk.keys").string();
       how.args.insert(how.args.end(), {"--keys-file", file});
     }
     how.output = c.output;
