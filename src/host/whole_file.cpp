@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -15,7 +16,8 @@ namespace {
 
 // A temporary name beside NAME, hidden and unlikely to be taken: ".NAME.XXXXXXXX".
 std::string temporary_name(const std::string& name) {
-  static std::minstd_rand generator(static_cast<unsigned>(::getpid()) ^ std::random_device{}());
+  static std::minstd_rand generator(static_cast<unsigned>(::getpid()) ^
+                                    static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(generator()));
   return "." + name + suffix;
