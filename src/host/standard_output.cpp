@@ -62,7 +62,9 @@ bool close_standard_output(std::string& error) {
   return false;
 }
 
-StandardOutputBuffer::StandardOutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+StandardOutputBuffer::StandardOutputBuffer() : line_buffered_(::isatty(STDOUT_FILENO) != 0) {
+  setp(buffer_, buffer_ + sizeof buffer_);
+}
 
 StandardOutputBuffer::~StandardOutputBuffer() { sync(); }
 
@@ -80,6 +82,12 @@ StandardOutputBuffer::int_type StandardOutputBuffer::overflow(int_type c) {
     pbump(1);
   }
   return traits_type::not_eof(c);
+}
+
+std::streamsize StandardOutputBuffer::xsputn(const char* text, std::streamsize count) {
+  std::streamsize put = std::streambuf::xsputn(text, count);
+  if (line_buffered_ && std::memchr(text, '\n', static_cast<size_t>(count)) != nullptr) sync();
+  return put;
 }
 
 int StandardOutputBuffer::sync() { return write_buffer() ? 0 : -1; }

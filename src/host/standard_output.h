@@ -19,7 +19,8 @@ bool write_standard_output(std::string_view bytes, std::string& error);
 bool close_standard_output(std::string& error);
 
 // A stream buffer that writes to standard output and remembers the first failure (a closed pipe ends the
-// process, as above); once failed it takes nothing more, so the stream writing through it fails too.
+// process, as above); once failed it takes nothing more, so the stream writing through it fails too. On a
+// terminal each text that ends a line is shown at once; elsewhere the output goes in large writes.
 class StandardOutputBuffer : public std::streambuf {
  public:
   StandardOutputBuffer();
@@ -29,10 +30,12 @@ class StandardOutputBuffer : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
   int sync() override;
 
  private:
   bool write_buffer();
+  bool line_buffered_;
   char buffer_[64 * 1024];
   std::string error_;
 };
