@@ -1,12 +1,16 @@
-// What the programs read and how they quote it: scripts a line at a time with a limit, from a file or a text,
-// and input made safe to print in a message.
+// What the programs read and how they speak of it: scripts a line at a time with a limit, from a file or a
+// text; input made safe to print in a message; and the one line that says what escaped a program's main.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "host/guarded_main.h"
 #include "host/line_reader.h"
 #include "host/quoting.h"
 
@@ -94,4 +98,25 @@ TEST(LineReader, WhatCannotBeReadIsNamedWithTheReason) {
   LineReader missing = LineReader::open("/no/such/\x1b[2Jscript");
   EXPECT_TRUE(lines_of(missing, error).empty());
   EXPECT_EQ(error, "cannot read /no/such/\\x1b[2Jscript: No such file or directory");
+}
+
+TEST(GuardedMain, WhatEscapesIsSaidInOneLineWithStatusOne) {
+  struct Row {
+    const char* name;
+    std::function<int()> body;
+    int status;
+    std::string message;
+  } rows[] = {
+      {"a status", [] { return 3; }, 3, ""},
+      {"memory running out", []() -> int { throw std::bad_alloc(); }, 1, "prog: out of memory\n"},
+      {"a failure with its reason", []() -> int { throw std::runtime_error("the \x1b[2J disk"); }, 1,
+       "prog: the \\x1b[2J disk\n"},
+      {"anything else", []() -> int { throw 7; }, 1, "prog: stopped by an unexpected failure\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(guarded_main("prog", row.body), row.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.message);
+  }
 }
