@@ -51,6 +51,13 @@ const Folders& folders() {
                      ::mount("tq-fuzz", made.tiny.c_str(), "tmpfs", 0, "size=8k") == 0;
     return made;
   }();
+  // Registered after the folders, so run before they are destroyed: the fuzzer leaves nothing behind.
+  static const bool cleaned_at_exit = std::atexit([] {
+    if (f.have_tiny) ::umount2(f.tiny.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove_all(f.root, ignored);
+  }) == 0;
+  (void)cleaned_at_exit;
   return f;
 }
 
