@@ -32,7 +32,7 @@ int draw_main(int argc, char** argv) {
   int status = run_draw_console(script, shots_dir, out, std::cerr);
   if (!output.error().empty()) {
     std::cerr << "torval-quine-draw: cannot write the results to standard output: " << output.error() << "\n";
-    status = output_lost_status;
+    if (status != 2) status = output_lost_status;  // a line that cannot be read is named first
   }
   return status;
 }

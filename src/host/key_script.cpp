@@ -82,10 +82,9 @@ bool KeyScriptReader::check(std::string& error) {
   rewind();
   checking_ = true;
   ScriptStep step;
-  bool ok = true;
   while (next(step, error)) {
   }
-  ok = error.empty();
+  bool ok = error.empty();
   checking_ = false;
   rewind();
   return ok;
@@ -146,7 +145,7 @@ bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
         return true;
       }
       if (!next_line(error)) {
-        if (error.empty() && ahead_) error = "unknown key token: {ahead} without {end}";
+        if (error.empty() && ahead_) error = "unknown key token: {ahead} without {end} at the end of the script";
         return false;
       }
       continue;
