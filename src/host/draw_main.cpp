@@ -1,12 +1,15 @@
 // torval-quine-draw SCRIPT-FILE [--shots DIR]: the display console.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "host/draw_console.h"
+#include "host/guarded_main.h"
+#include "host/line_reader.h"
+#include "host/standard_output.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int draw_main(int argc, char** argv) {
   std::string script_file, shots_dir = ".";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -23,16 +26,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: torval-quine-draw SCRIPT-FILE [--shots DIR]\n";
     return 2;
   }
-  std::ostringstream text;
-  if (script_file == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream file(script_file, std::ios::binary);
-    if (!file) {
-      std::cerr << "torval-quine-draw: cannot read " << script_file << "\n";
-      return 2;
-    }
-    text << file.rdbuf();
+  LineReader script = LineReader::open(script_file);
+  StandardOutputBuffer output;
+  std::ostream out(&output);
+  int status = run_draw_console(script, shots_dir, out, std::cerr);
+  if (!output.error().empty()) {
+    std::cerr << "torval-quine-draw: cannot write the results to standard output: " << output.error() << "\n";
+    if (status != 2) status = output_lost_status;  // a line that cannot be read is named first
   }
-  return run_draw_console(text.str(), shots_dir, std::cout, std::cerr);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return guarded_main("torval-quine-draw", [&] { return draw_main(argc, argv); });
 }

@@ -8,11 +8,15 @@
 #include <string>
 
 #include "display/display.h"
+#include "host/guarded_main.h"
+#include "host/standard_output.h"
 #include "host/terminal_printer.h"
 #include "host/window/window_host.h"
 #include "shell/magazine.h"
 
-int main(int argc, char**) {
+namespace {
+
+int window_main(int argc) {
   if (argc > 1) {
     std::fprintf(stderr, "torval-quine: takes no arguments\n");
     return 2;
@@ -42,13 +46,21 @@ int main(int argc, char**) {
   }
   if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
 
-  print_text_screen(display, stdout);
-  std::fflush(stdout);
+  std::string output_error;
+  bool printed = print_text_screen_checked(display, output_error);
+  if (!printed)
+    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (!outcome.host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
   // The run is over and everything is printed: the process ends here, and the system takes the window away with
   // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
   // library's error handler then ends the process with status 1 instead of 0.
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(printed ? 0 : output_lost_status);
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  return guarded_main("torval-quine", [&] { return window_main(argc); });
 }
