@@ -41,7 +41,10 @@ std::string leaf_macro_at_scale(int scale) {
   if (!macro.empty() && (macro[0] == 's' || macro[0] == 'S'))
     while (1 + digits < macro.size() && macro[1 + digits] >= '0' && macro[1 + digits] <= '9') ++digits;
   if (digits == 0) return {};
-  return "s" + std::to_string(scale) + macro.substr(1 + digits);
+  std::string scaled = "s";
+  scaled += std::to_string(scale);
+  scaled.append(macro, 1 + digits, std::string::npos);
+  return scaled;
 }
 
 // Draws the leaf at `scale` with the tip of its top lobe near the top centre of the graphics screen; false when
