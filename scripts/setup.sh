@@ -30,6 +30,8 @@ if [ "$set_name" = test ]; then
   packages+=(desktop-file-utils appstream)
   # The Debian package: dpkg-shlibdeps finds its dependencies, file tells CPack which files are programs.
   packages+=(dpkg-dev file)
+  # The package's check against Debian's rules.
+  packages+=(lintian)
 fi
 
 missing=()
