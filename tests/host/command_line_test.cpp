@@ -159,6 +159,18 @@ TEST_F(CommandLine, RunnerAndConsoleMakeTheirPictureFolder) {
   EXPECT_NE(blocked.err.find("plain/x"), std::string::npos) << blocked.err;
 }
 
+TEST_F(CommandLine, KeyScriptsAndKeyFilesJoinInTheOrderGiven) {
+  // The shot stands between the two --keys: taken in order it pictures the index page; out of order (after the
+  // Esc that ends the run) it would never be taken.
+  std::ofstream(dir / "work" / "middle.keys") << "{shot middle}";
+  Result r = run(quoted(program_path("torval-quine-headless")) +
+                 " --keys 'x x' --keys-file middle.keys --keys '{Esc}' --shots shots");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "work" / "shots" / "middle.png"));
+  std::string json = slurp(dir / "work" / "shots" / "middle.json");
+  EXPECT_NE(json.find("\"mode\": 12"), std::string::npos);
+}
+
 // Every command of the README's shell blocks that runs one of the programs, run as written from a fresh folder
 // with the build's programs in place of build/<preset>/. The window's own command waits for a reader and is left
 // to the window tests; the others must end with status 0.
