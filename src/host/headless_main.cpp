@@ -63,9 +63,11 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
           ->allow_extra_args(false);
   app.add_option("--shots", options.shots_dir, "The folder for pictures, made when it does not exist")
       ->type_name("DIR");
-  app.add_option("--num-lock", num_lock, "Num Lock as the run starts (off)")->check(CLI::IsMember(on_off).description(""))
+  app.add_option("--num-lock", num_lock, "Num Lock as the run starts (off)")
+      ->check(CLI::IsMember(on_off).description(""))
       ->type_name("on|off");
-  app.add_option("--caps-lock", caps_lock, "Caps Lock as the run starts (off)")->check(CLI::IsMember(on_off).description(""))
+  app.add_option("--caps-lock", caps_lock, "Caps Lock as the run starts (off)")
+      ->check(CLI::IsMember(on_off).description(""))
       ->type_name("on|off");
   try {
     app.parse(argc, argv);

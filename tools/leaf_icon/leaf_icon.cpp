@@ -96,7 +96,8 @@ LeafShape without_thin_strokes(const LeafShape& leaf) {
   };
   LeafShape eroded = leaf, opened = leaf;
   for (int y = 0; y < leaf.height; ++y)
-    for (int x = 0; x < leaf.width; ++x) eroded.inside[static_cast<size_t>(y) * leaf.width + x] = all_around(leaf, x, y);
+    for (int x = 0; x < leaf.width; ++x)
+      eroded.inside[static_cast<size_t>(y) * leaf.width + x] = all_around(leaf, x, y);
   int left = leaf.width, top = leaf.height, right = -1, bottom = -1;
   for (int y = 0; y < leaf.height; ++y)
     for (int x = 0; x < leaf.width; ++x) {
