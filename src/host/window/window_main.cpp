@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
+#include "host/command_line.h"
 #include "host/guarded_main.h"
 #include "host/standard_output.h"
 #include "host/terminal_printer.h"
@@ -16,11 +19,44 @@
 
 namespace {
 
-int window_main(int argc) {
-  if (argc > 1) {
-    std::fprintf(stderr, "torval-quine: takes no arguments\n");
-    return 2;
+const char* const description =
+    "The Canadian TORVAL-QUINE, volume 1, number 7 (February 6, 1995), in a window: an electronic magazine with\n"
+    "a graphic title page, an editorial, a crossnumber and a crossword. When it ends, the exit page is printed\n"
+    "on standard output (or, with no terminal there, stays in the window until a key is pressed).";
+
+const char* const footer =
+    "Keys:\n"
+    "  title page, masthead  any key goes on; Esc at the masthead leaves\n"
+    "  index page            A editorial, B crossnumber, C crossword; Esc leaves\n"
+    "  between sections      + and - next and previous section, ? or / the index, Esc leaves\n"
+    "  crossnumber           arrows move, digits fill, Space blanks, / or ? the solution, Q leaves\n"
+    "  crossword             arrows move, letters fill, + and - step through the clues, ] or } across or\n"
+    "                        down, / or ? the solution, 0 leaves\n"
+    "  the window            F11 or Alt+Enter full screen and back\n"
+    "The magazine switches Num Lock off and Caps Lock on while it runs, on its own copy of the keyboard's\n"
+    "locks, and switches them back at the end.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the magazine ended, or the window was closed\n"
+    "  1  no display to open the window on, or an error before the index page ended the run\n"
+    "  2  a usage error: an unknown option or argument\n"
+    "  4  the exit page could not be printed to standard output";
+
+// Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
+// nothing when the run goes ahead.
+std::optional<int> parse_command_line(int argc, char** argv) {
+  CLI::App app;
+  set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return parse_stopped(app, error, std::cout, std::cerr);
   }
+  return std::nullopt;
+}
+
+int window_main(int argc, char** argv) {
+  if (std::optional<int> status = parse_command_line(argc, argv)) return *status;
   install_stop_signals();
   std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(error);
@@ -61,6 +97,6 @@ int window_main(int argc) {
 
 }  // namespace
 
-int main(int argc, char**) {
-  return guarded_main("torval-quine", [&] { return window_main(argc); });
+int main(int argc, char** argv) {
+  return guarded_main("torval-quine", [&] { return window_main(argc, argv); });
 }
