@@ -125,21 +125,21 @@ void previous_clue(DisplayState& d, ClueState& clues) {
 }
 
 void show_direction(DisplayState& d, ClueState& clues) {
-  set_text_colour(d, 2);
+  set_text_colour(d, clue_box_colour);
   move_text_cursor(d, 13, clue_box_column);
   if (clues.direction == Direction::across) {
     print_text(d, clue_box_across_caption);
-    set_text_colour(d, 14);
+    set_text_colour(d, clue_colour);
   } else {
     print_text(d, clue_box_down_caption);
-    set_text_colour(d, 14);
+    set_text_colour(d, clue_colour);
     if (clues.down_not_yet_shown) {
       clues.down_index = 1;
       clues.down_not_yet_shown = false;
     }
   }
   show_clue(d, clues);
-  set_text_colour(d, 14);
+  set_text_colour(d, clue_colour);
 }
 
 void toggle_direction(DisplayState& d, ClueState& clues) {

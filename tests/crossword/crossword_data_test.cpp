@@ -273,7 +273,7 @@ TEST(CrosswordData, NoTwoCluesShareAWordButTheSmallest) {
 TEST(CrosswordData, ClueBoxLinesAreThirtySixCharacters) {
   for (const std::string* line : {&clue_box_across_caption, &clue_box_down_caption, &clue_box_middle, &clue_box_bottom})
     EXPECT_EQ(line->size(), 36u) << utf8_from_cp437(*line);
-  for (const PanelText& t : panel_instructions) EXPECT_EQ(t.text.size(), t.row == 5 ? 32u : 36u) << t.text;
+  for (const PlacedText& t : panel_instructions) EXPECT_EQ(t.text.size(), t.row == 5 ? 32u : 36u) << t.text;
 }
 
 TEST(CrosswordData, ClueNumbersSitInTheirSquaresOnTheRowBaseline) {
