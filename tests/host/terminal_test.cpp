@@ -388,11 +388,13 @@ class TerminalHostTest : public ::testing::Test {
 
   // Starts torval-quine --terminal in a pane of that size under that TERM, with the terminal's modes written
   // before and after, and its exit status. `prelude`: shell commands run first.
-  void start(int width, int height, const std::string& term, const std::string& prelude = "") {
+  // `option`: the program's command-line argument.
+  void start(int width, int height, const std::string& term, const std::string& prelude = "",
+             const std::string& option = "--terminal") {
     std::string d = dir.string();
     std::string problem = tmux->start(width, height,
                 prelude + "stty -g > '" + d + "/stty.before'; TERM=" + term + " LC_ALL=C.UTF-8 '" + window_program +
-                    "' --terminal 2> '" + d + "/err'; echo $? > '" + d + "/status.tmp'; stty -g > '" + d +
+                    "' " + option + " 2> '" + d + "/err'; echo $? > '" + d + "/status.tmp'; stty -g > '" + d +
                     "/stty.after'; mv '" + d + "/status.tmp' '" + d + "/status'");
     EXPECT_EQ(problem, "") << "tmux did not start the session";
   }
@@ -549,6 +551,15 @@ TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) 
     }
     expect_clean_end();
   }
+}
+
+TEST_F(TerminalHostTest, WithNoDisplayButATerminalTheProgramRunsInTheTerminal) {
+  start(80, 30, "tmux-256color", "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ", "");
+  ASSERT_EQ(wait_for_screen("title", 80, 30), "") << file_text(dir / "err");
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("masthead", 80, 30), "");
+  tmux->keys("Escape");
+  expect_clean_end();
 }
 
 TEST_F(TerminalHostTest, ALostTerminalEndsTheRun) {
