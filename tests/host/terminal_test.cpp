@@ -553,6 +553,30 @@ TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) 
   }
 }
 
+TEST_F(TerminalHostTest, EveryKindOfKeyAnswersTheTitlePagesWaitAndKeysWithoutACodeDoNot) {
+  struct Key {
+    const char* keys;  // tmux send-keys arguments
+    bool answers;
+  };
+  const Key keys[] = {
+      {"F1", true},    {"F10", true},  {"Home", true},    {"End", true},  {"PPage", true},     {"NPage", true},
+      {"IC", true},    {"DC", true},   {"Up", true},      {"Left", true}, {"BSpace", true},    {"Tab", true},
+      {"Enter", true}, {"C-a", true},  {"-l \u00e9", true}, {"M-x", false}, {"-l \u20ac", false},
+  };
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.keys);
+    start(80, 30, "tmux-256color");
+    ASSERT_EQ(wait_for_screen("title", 80, 30), "");
+    // A key without a code (Alt with a letter, a character outside the code page) is no key press: the x
+    // after it is the one that leaves the title page.
+    tmux->keys(std::string(key.keys) + (key.answers ? "" : " \\; send-keys -t tq x"));
+    ASSERT_EQ(wait_for_screen("masthead", 80, 30), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DisplayState masthead = screen_of(shared_dir / "shots" / "masthead.png");
+    EXPECT_EQ(first_text_difference(masthead, pane_cells(tmux->capture(false), 80), 0, 0), "");
+  }
+}
+
 TEST_F(TerminalHostTest, WithNoDisplayButATerminalTheProgramRunsInTheTerminal) {
   start(80, 30, "tmux-256color", "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ", "");
   ASSERT_EQ(wait_for_screen("title", 80, 30), "") << file_text(dir / "err");
