@@ -20,6 +20,7 @@
 #include "display/display.h"
 #include "host/key_translation.h"
 #include "host/picture.h"
+#include "host/standard_output.h"
 #include "host/terminal_printer.h"
 #include "shell/magazine.h"
 
@@ -467,6 +468,10 @@ int run_magazine_in_terminal() {
     return 1;
   }
   if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
-  print_text_screen(display, stdout);
+  std::string output_error;
+  if (!print_text_screen_checked(display, output_error)) {
+    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
+    return output_lost_status;
+  }
   return 0;
 }
