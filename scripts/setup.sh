@@ -14,9 +14,15 @@ esac
 # font the programs embed, and the command-line parser.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
 packages+=(libcli11-dev)
+# The terminal host: ncurses with wide characters.
+packages+=(libncurses-dev)
 
 if [ "$set_name" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev wamerican xvfb xdotool imagemagick x11-utils)
+  # The terminal host's tests run it in tmux, under the terminal descriptions of ncurses-term (direct colour,
+  # sixteen colours).
+  packages+=(tmux)
+  packages+=(ncurses-term)
   # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
   packages+=(clang-14 libclang-rt-14-dev)
   # The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come

@@ -1,4 +1,5 @@
-// torval-quine: the magazine in a desktop window. When it ends, the exit page
+// torval-quine: the magazine in a desktop window, or with --terminal (or with
+// no display to open a window on) in the terminal. When it ends, the exit page
 // is printed to standard output, so that it stays on the terminal.
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "host/command_line.h"
 #include "host/guarded_main.h"
 #include "host/standard_output.h"
+#include "host/terminal/terminal_host.h"
 #include "host/terminal_printer.h"
 #include "host/window/window_host.h"
 #include "shell/magazine.h"
@@ -38,15 +40,18 @@ const char* const footer =
     "\n"
     "Exit status:\n"
     "  0  the magazine ended, or the window was closed\n"
-    "  1  no display to open the window on, or an error before the index page ended the run\n"
+    "  1  no display to open the window on (nor a terminal), or an error before the index page ended the run\n"
     "  2  a usage error: an unknown option or argument\n"
     "  4  the exit page could not be printed to standard output";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
-std::optional<int> parse_command_line(int argc, char** argv) {
+std::optional<int> parse_command_line(int argc, char** argv, bool& terminal) {
   CLI::App app;
   set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
+  app.add_flag("--terminal", terminal,
+               "Show the magazine in this terminal instead of a window (chosen by itself when there is no display "
+               "but standard input and output are a terminal)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -56,10 +61,13 @@ std::optional<int> parse_command_line(int argc, char** argv) {
 }
 
 int window_main(int argc, char** argv) {
-  if (std::optional<int> status = parse_command_line(argc, argv)) return *status;
+  bool terminal = false;
+  if (std::optional<int> status = parse_command_line(argc, argv, terminal)) return *status;
+  if (terminal) return run_magazine_in_terminal();
   install_stop_signals();
   std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(error);
+  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal();
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
                          "magazine without one\n", error.c_str());
