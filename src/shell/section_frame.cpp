@@ -10,7 +10,7 @@ namespace {
 
 struct FooterText {
   int row, column;
-  const char* text;
+  std::string text;  // code page 437
 };
 
 const FooterText footer_labels[] = {
@@ -19,10 +19,10 @@ const FooterText footer_labels[] = {
 };
 
 const FooterText footer_hints[] = {
-    {29, 2, " »/« or »?« To Change Section "},
-    {29, 35, " »Esc« To Quit "},
-    {29, 52, " »-« PrevPage "},
-    {29, 66, " »+« NextPage "},
+    {29, 2, cp437(" »/« or »?« To Change Section ")},
+    {29, 35, cp437(" »Esc« To Quit ")},
+    {29, 52, cp437(" »-« PrevPage ")},
+    {29, 66, cp437(" »+« NextPage ")},
 };
 
 }  // namespace
@@ -37,7 +37,7 @@ void draw_footer_bar(DisplayState& d) {
   set_text_colour(d, 2);
   for (const FooterText& hint : footer_hints) {
     move_text_cursor(d, hint.row, hint.column);
-    print_text(d, cp437(hint.text));
+    print_text(d, hint.text);
   }
   set_viewport(d, 0, 56, 639, 424);
   set_text_colour(d, 14);
