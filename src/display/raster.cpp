@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "display/coordinates.h"
@@ -79,10 +81,14 @@ void draw_steps(DisplayState& d, i64 first, i64 last, i64 x0, i64 y0, i64 major,
 }
 
 // ---------------------------------------------------------------------------
-// Flood fill: byte searches within one pixel row.
+// Flood fill: searches within one pixel row, a word of 8 pixels at a time (the first pixel in the word's lowest
+// byte), so that the short runs of narrow regions take one step. Words lie within the row's pixels; the bytes
+// beyond a search's end are masked off.
+
+static_assert(std::endian::native == std::endian::little, "a word's lowest byte holds its first pixel");
 
 constexpr uint64_t low_bits = 0x0101010101010101ull;
-constexpr uint64_t high_bits = 0x8080808080808080ull;
+constexpr uint64_t seven_bits = 0x7F7F7F7F7F7F7F7Full;
 
 inline uint64_t load_word(const uint8_t* p) {
   uint64_t w;
@@ -90,12 +96,30 @@ inline uint64_t load_word(const uint8_t* p) {
   return w;
 }
 
-inline bool word_has_zero_byte(uint64_t w) { return ((w - low_bits) & ~w & high_bits) != 0; }
+inline void store_word(uint8_t* p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
 
-// The first x in [from, to] whose pixel is `colour`, or to + 1.
+// 0x80 in each byte of w that is zero, 0 elsewhere (byte by byte, with no carry between them).
+inline uint64_t zero_bytes(uint64_t w) { return ~(((w & seven_bits) + seven_bits) | w | seven_bits); }
+
+// The bytes 0..last of a word (all of them from last = 7 on).
+inline uint64_t bytes_up_to(int last) { return last >= 7 ? ~0ull : (1ull << (8 * (last + 1))) - 1; }
+
+// The bytes first..7 of a word (all of them for first <= 0, none from first = 8 on).
+inline uint64_t bytes_from(int first) { return first <= 0 ? ~0ull : first >= 8 ? 0 : ~((1ull << (8 * first)) - 1); }
+
+inline int lowest_byte(uint64_t w) { return __builtin_ctzll(w) / 8; }
+inline int highest_byte(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
+
+// The first x in [from, to] whose pixel is `colour`, or to + 1. Beyond two words, the library's search.
 inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
-  if (from > to) return to + 1;
-  const void* hit = std::memchr(row + from, colour, static_cast<size_t>(to - from + 1));
+  const uint64_t pattern = low_bits * colour;
+  int x = from;
+  for (int words = 0; words < 2 && x <= to && x + 8 <= screen_width; ++words, x += 8) {
+    const uint64_t hits = zero_bytes(load_word(row + x) ^ pattern) & bytes_up_to(to - x);
+    if (hits != 0) return x + lowest_byte(hits);
+  }
+  if (x > to) return to + 1;
+  const void* hit = std::memchr(row + x, colour, static_cast<size_t>(to - x + 1));
   return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to + 1;
 }
 
@@ -103,24 +127,25 @@ inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
 inline int find_other_colour(const uint8_t* row, int from, int to, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  while (x + 8 <= to + 1) {
-    if (load_word(row + x) != pattern) break;
-    x += 8;
+  for (; x <= to && x + 8 <= screen_width; x += 8) {
+    const uint64_t others = (load_word(row + x) ^ pattern) & bytes_up_to(to - x);
+    if (others != 0) return x + lowest_byte(others);
   }
   while (x <= to && row[x] == colour) ++x;
-  return x;
+  return std::min(x, to + 1);
 }
 
 // The last x in [limit, from] whose pixel is `colour`, or limit - 1.
 inline int find_colour_leftwards(const uint8_t* row, int from, int limit, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  while (x - 7 >= limit) {
-    if (word_has_zero_byte(load_word(row + x - 7) ^ pattern)) break;
-    x -= 8;
+  for (; x >= limit && x >= 7; x -= 8) {
+    // The word of the pixels x - 7 .. x.
+    const uint64_t hits = zero_bytes(load_word(row + x - 7) ^ pattern) & bytes_from(limit - (x - 7));
+    if (hits != 0) return x - 7 + highest_byte(hits);
   }
   while (x >= limit && row[x] != colour) --x;
-  return x;
+  return std::max(x, limit - 1);
 }
 
 // A row still to be examined: the pixels scan_left..scan_right of row y, found next to a painted run
@@ -132,45 +157,26 @@ struct PendingRun {
   int8_t direction;
 };
 
-class RunStore {
- public:
-  explicit RunStore(const DisplayState& d) : limit_(d.fill_store_limit), top_(d.viewport_top), bottom_(d.viewport_bottom) {
-    try {
-      runs_.reserve(256);
-    } catch (const std::bad_alloc&) {
-    }
+// Gives the store of pending runs twice the room; false when memory has run out.
+[[gnu::noinline]] bool grow_run_store(std::vector<PendingRun>& runs) {
+  try {
+    runs.resize(std::max<size_t>(256, 2 * runs.size()));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
   }
+  return true;
+}
 
-  // Adds a run unless its row lies outside the viewport; false when the store cannot grow.
-  bool add(int y, int scan_left, int scan_right, int parent_left, int parent_right, int direction) {
-    if (y < top_ || y > bottom_ || scan_left > scan_right) return true;
-    if (limit_ != 0 && runs_.size() >= limit_) return false;
-    try {
-      runs_.push_back({static_cast<int16_t>(y), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
-                       static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right),
-                       static_cast<int8_t>(direction)});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+// Paints left..right of a row; true when any pixel changed. A run of up to 8 pixels is one word.
+inline bool paint_run(uint8_t* row, int left, int right, uint8_t fill) {
+  if (right - left < 8 && left + 8 <= screen_width) {
+    const uint64_t pattern = low_bits * fill, run = bytes_up_to(right - left), old = load_word(row + left);
+    if (((old ^ pattern) & run) == 0) return false;
+    store_word(row + left, (old & ~run) | (pattern & run));
     return true;
   }
-
-  bool empty() const { return runs_.empty(); }
-
-  PendingRun take() {
-    PendingRun run = runs_.back();
-    runs_.pop_back();
-    return run;
-  }
-
- private:
-  std::vector<PendingRun> runs_;
-  size_t limit_;
-  int top_, bottom_;
-};
-
-// Paints left..right of a row; true when any pixel changed.
-inline bool paint_run(uint8_t* row, int left, int right, uint8_t fill) {
   if (find_other_colour(row, left, right, fill) > right) return false;
   std::memset(row + left, fill, static_cast<size_t>(right - left + 1));
   return true;
@@ -599,33 +605,80 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
   if (!paint_run(row, run_left, run_right, fill_value)) return true;
   d.screen_changed = true;
 
-  RunStore store(d);
-  if (!store.add(y - 1, run_left, run_right, run_left, run_right, -1) ||
-      !store.add(y + 1, run_left, run_right, run_left, run_right, 1)) {
+  // The store of pending runs, taken last added first. Its count and the viewport's rows are local, so that no
+  // pixel written can be taken for one of them.
+  const int top = d.viewport_top, bottom = d.viewport_bottom;
+  const size_t limit = d.fill_store_limit;
+  std::vector<PendingRun> store;
+  size_t count = 0;
+  // Adds a run unless it is empty or its row lies outside the viewport; false when the store cannot grow.
+  // Inlined: it is called three times for each run painted.
+  auto add = [&](int ry, int scan_left, int scan_right, int parent_left, int parent_right, int direction)
+                 __attribute__((always_inline)) {
+    if (scan_left > scan_right || ry < top || ry > bottom) return true;
+    if (limit != 0 && count >= limit) return false;
+    if (count == store.size() && !grow_run_store(store)) return false;
+    store[count++] = {static_cast<int16_t>(ry), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
+                      static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right),
+                      static_cast<int8_t>(direction)};
+    return true;
+  };
+  if (!add(y - 1, run_left, run_right, run_left, run_right, -1) ||
+      !add(y + 1, run_left, run_right, run_left, run_right, 1)) {
     return false;
   }
 
-  while (!store.empty()) {
-    const PendingRun pending = store.take();
-    const int ry = pending.y, direction = pending.direction;
-    row = pixels + static_cast<size_t>(ry) * screen_width;
-    int scan = pending.scan_left;
-    const int scan_end = pending.scan_right;
-    while (scan <= scan_end) {
-      scan = find_other_colour(row, scan, scan_end, border_value);
-      if (scan > scan_end) break;
-      // A run starting at the scan's left end may reach further left; elsewhere the pixel before is border.
-      int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, left, border_value) + 1 : scan;
-      int b = find_colour(row, scan, right, border_value) - 1;
-      scan = b + 2;
-      if (!paint_run(row, a, b, fill_value)) continue;
-      // Onwards over the whole run; back towards the parent row only beyond the parent run, whose own
-      // pixels all have the fill colour now.
-      if (!store.add(ry + direction, a, b, a, b, direction) ||
-          !store.add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
-          !store.add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
-        return false;
+  while (count != 0) {
+    PendingRun pending = store[--count];
+    for (;;) {  // once, and again for each run taken at once below
+      const int ry = pending.y, direction = pending.direction;
+      row = pixels + static_cast<size_t>(ry) * screen_width;
+      int scan = pending.scan_left;
+      const int scan_end = pending.scan_right;
+      // A narrow run whose first pixel is not border, away from the row's ends: both ends of its run in one
+      // look at the words before and after the scan's start.
+      if (row[scan] != border_value && scan >= 8 && scan + 8 <= screen_width) {
+        const uint64_t pattern = low_bits * border_value;
+        const uint64_t before = zero_bytes(load_word(row + scan - 8) ^ pattern) & bytes_from(left - (scan - 8));
+        const uint64_t after = zero_bytes(load_word(row + scan) ^ pattern) & bytes_up_to(right - scan);
+        if (before != 0 && after != 0) {
+          const int a = scan - 8 + highest_byte(before) + 1, b = scan + lowest_byte(after) - 1;
+          scan = b + 2;
+          if (paint_run(row, a, b, fill_value)) {
+            // The only run of the scan, with nothing to look at back towards the parent row: the run onwards
+            // would be added and taken straight back, so it is taken at once (as long as the store had room).
+            const int onward = ry + direction;
+            if (scan > scan_end && a >= pending.parent_left && b <= pending.parent_right && onward >= top &&
+                onward <= bottom && (limit == 0 || count < limit)) {
+              pending = {static_cast<int16_t>(onward), static_cast<int16_t>(a), static_cast<int16_t>(b),
+                         static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int8_t>(direction)};
+              continue;
+            }
+            if (!add(onward, a, b, a, b, direction) ||
+                !add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
+                !add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
+              return false;
+            }
+          }
+        }
       }
+      while (scan <= scan_end) {
+        scan = find_other_colour(row, scan, scan_end, border_value);
+        if (scan > scan_end) break;
+        // A run starting at the scan's left end may reach further left; elsewhere the pixel before is border.
+        int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, left, border_value) + 1 : scan;
+        int b = find_colour(row, scan, right, border_value) - 1;
+        scan = b + 2;
+        if (!paint_run(row, a, b, fill_value)) continue;
+        // Onwards over the whole run; back towards the parent row only beyond the parent run, whose own
+        // pixels all have the fill colour now.
+        if (!add(ry + direction, a, b, a, b, direction) ||
+            !add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
+            !add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
+          return false;
+        }
+      }
+      break;
     }
   }
   return true;

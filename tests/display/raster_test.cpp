@@ -344,6 +344,88 @@ TEST(FloodFillRule, PaintsExactlyTheConnectedRegion) {
   }
 }
 
+// The flood-fill rule by runs, pixel by pixel: the store of pending runs taken last added first, each run
+// added onwards, then back beyond the parent run on the left, then on the right. Where the region holds
+// patches of the fill colour, what stays unpainted depends on that order.
+struct ReferenceRun {
+  int y, scan_left, scan_right, parent_left, parent_right, direction;
+};
+
+Screen fill_by_runs(Screen s, Rect clip, int x, int y, int fill, int border) {
+  auto at_pixel = [&](int px, int py) -> uint8_t& { return s[static_cast<size_t>(py) * screen_width + px]; };
+  if (!clip.contains(x, y) || at_pixel(x, y) == border) return s;
+  auto paint = [&](int py, int a, int b) {
+    bool changed = false;
+    for (int px = a; px <= b; ++px) {
+      changed |= at_pixel(px, py) != fill;
+      at_pixel(px, py) = static_cast<uint8_t>(fill);
+    }
+    return changed;
+  };
+  int a = x, b = x;
+  while (a - 1 >= clip.left && at_pixel(a - 1, y) != border) --a;
+  while (b + 1 <= clip.right && at_pixel(b + 1, y) != border) ++b;
+  if (!paint(y, a, b)) return s;
+  std::vector<ReferenceRun> store;
+  auto add = [&](ReferenceRun run) {
+    if (run.y >= clip.top && run.y <= clip.bottom && run.scan_left <= run.scan_right) store.push_back(run);
+  };
+  add({y - 1, a, b, a, b, -1});
+  add({y + 1, a, b, a, b, 1});
+  while (!store.empty()) {
+    const ReferenceRun p = store.back();
+    store.pop_back();
+    for (int scan = p.scan_left; scan <= p.scan_right;) {
+      if (at_pixel(scan, p.y) == border) {
+        ++scan;
+        continue;
+      }
+      int left = scan, right = scan;
+      if (scan == p.scan_left)
+        while (left - 1 >= clip.left && at_pixel(left - 1, p.y) != border) --left;
+      while (right + 1 <= clip.right && at_pixel(right + 1, p.y) != border) ++right;
+      scan = right + 2;
+      if (!paint(p.y, left, right)) continue;
+      add({p.y + p.direction, left, right, left, right, p.direction});
+      add({p.y - p.direction, left, p.parent_left - 1, left, right, -p.direction});
+      add({p.y - p.direction, p.parent_right + 1, right, left, right, -p.direction});
+    }
+  }
+  return s;
+}
+
+TEST(FloodFillRule, PaintsWhatTheRunsByPixelPaint) {
+  // Corridors of every width from 1 to 12 pixels, walls at random, patches of the fill colour, viewports with
+  // edges at every offset within a word, and starts anywhere.
+  std::mt19937 random(7211);
+  auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    DisplayState d = graphics_display();
+    Rect viewport{0, 0, screen_width - 1, screen_height - 1};
+    if (i % 2 == 0) {
+      viewport = {integer(0, 40), integer(0, 40), integer(560, 639), integer(400, 479)};
+      set_viewport(d, viewport.left, viewport.top, viewport.right, viewport.bottom);
+    }
+    const int fill = 2, border = i % 5 == 0 ? fill : wall;
+    const int width = 1 + i % 12;
+    for (int x = integer(0, width); x < screen_width; x += width + 1) {
+      for (int y = 0; y < screen_height; ++y)
+        if (integer(0, 99) >= 4) put(d.pixels, x, y, wall);  // walls with a few gaps
+    }
+    for (int k = integer(0, 8); k > 0; --k) {
+      const int x0 = integer(0, 630), y0 = integer(0, 470);
+      for (int y = y0; y < y0 + integer(1, 9); ++y)
+        for (int x = x0; x < x0 + integer(1, 9); ++x) put(d.pixels, x, y, i % 3 == 0 ? fill : 4);
+    }
+    const int sx = integer(viewport.left, viewport.right), sy = integer(viewport.top, viewport.bottom);
+    const Screen expected = fill_by_runs(d.pixels, viewport, sx, sy, fill, border);
+    flood_fill(d, at(sx - viewport.left, sy - viewport.top), fill, border);
+    EXPECT_EQ(first_difference(expected, d.pixels), "");
+    EXPECT_EQ(d.last_error, 0);
+  }
+}
+
 TEST(FloodFillRule, RunAlreadyInTheFillColourIsNotExaminedFurther) {
   // A band of the fill colour across the region cuts the fill off from the part beyond it.
   DisplayState d = graphics_display();
