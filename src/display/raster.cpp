@@ -127,12 +127,16 @@ inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
 inline int find_other_colour(const uint8_t* row, int from, int to, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  for (; x <= to && x + 8 <= screen_width; x += 8) {
-    const uint64_t others = (load_word(row + x) ^ pattern) & bytes_up_to(to - x);
+  for (; x + 8 <= to + 1; x += 8) {
+    const uint64_t others = load_word(row + x) ^ pattern;
     if (others != 0) return x + lowest_byte(others);
   }
+  if (x <= to && x + 8 <= screen_width) {
+    const uint64_t others = (load_word(row + x) ^ pattern) & bytes_up_to(to - x);
+    return others != 0 ? x + lowest_byte(others) : to + 1;
+  }
   while (x <= to && row[x] == colour) ++x;
-  return std::min(x, to + 1);
+  return x;
 }
 
 // The last x in [limit, from] whose pixel is `colour`, or limit - 1.
