@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <stdexcept>
-#include <vector>
 
 #include "display/coordinates.h"
 
@@ -114,7 +113,7 @@ inline int highest_byte(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
 inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  for (int words = 0; words < 2 && x <= to && x + 8 <= screen_width; ++words, x += 8) {
+  for (int words = 0; words < 2 && x + 64 > to && x <= to && x + 8 <= screen_width; ++words, x += 8) {
     const uint64_t hits = zero_bytes(load_word(row + x) ^ pattern) & bytes_up_to(to - x);
     if (hits != 0) return x + lowest_byte(hits);
   }
@@ -128,8 +127,8 @@ inline int find_other_colour(const uint8_t* row, int from, int to, uint8_t colou
   const uint64_t pattern = low_bits * colour;
   int x = from;
   for (; x + 8 <= to + 1; x += 8) {
-    const uint64_t others = load_word(row + x) ^ pattern;
-    if (others != 0) return x + lowest_byte(others);
+    const uint64_t word = load_word(row + x);
+    if (word != pattern) return x + lowest_byte(word ^ pattern);
   }
   if (x <= to && x + 8 <= screen_width) {
     const uint64_t others = (load_word(row + x) ^ pattern) & bytes_up_to(to - x);
@@ -161,15 +160,20 @@ struct PendingRun {
   int8_t direction;
 };
 
-// Gives the store of pending runs twice the room; false when memory has run out.
-[[gnu::noinline]] bool grow_run_store(std::vector<PendingRun>& runs) {
-  try {
-    runs.resize(std::max<size_t>(256, 2 * runs.size()));
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
+// The store of pending runs: room for `capacity` of them, left uninitialised until used.
+struct RunStore {
+  std::unique_ptr<PendingRun[]> runs;
+  size_t capacity = 0;
+};
+
+// Gives the store twice the room (256 runs at first), keeping the first `count`; false when memory has run out.
+[[gnu::noinline]] bool grow_run_store(RunStore& store, size_t count) {
+  const size_t capacity = std::max<size_t>(256, 2 * store.capacity);
+  std::unique_ptr<PendingRun[]> runs(new (std::nothrow) PendingRun[capacity]);
+  if (!runs) return false;
+  if (count != 0) std::memcpy(runs.get(), store.runs.get(), count * sizeof(PendingRun));
+  store.runs = std::move(runs);
+  store.capacity = capacity;
   return true;
 }
 
@@ -613,7 +617,7 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
   // pixel written can be taken for one of them.
   const int top = d.viewport_top, bottom = d.viewport_bottom;
   const size_t limit = d.fill_store_limit;
-  std::vector<PendingRun> store;
+  RunStore store;
   size_t count = 0;
   // Adds a run unless it is empty or its row lies outside the viewport; false when the store cannot grow.
   // Inlined: it is called three times for each run painted.
@@ -621,8 +625,8 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
                  __attribute__((always_inline)) {
     if (scan_left > scan_right || ry < top || ry > bottom) return true;
     if (limit != 0 && count >= limit) return false;
-    if (count == store.size() && !grow_run_store(store)) return false;
-    store[count++] = {static_cast<int16_t>(ry), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
+    if (count == store.capacity && !grow_run_store(store, count)) return false;
+    store.runs[count++] = {static_cast<int16_t>(ry), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
                       static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right),
                       static_cast<int8_t>(direction)};
     return true;
@@ -633,7 +637,7 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
   }
 
   while (count != 0) {
-    PendingRun pending = store[--count];
+    PendingRun pending = store.runs[--count];
     for (;;) {  // once, and again for each run taken at once below
       const int ry = pending.y, direction = pending.direction;
       row = pixels + static_cast<size_t>(ry) * screen_width;
