@@ -426,9 +426,15 @@ struct TestedRuns {
   i64 start_move, end_move, widest_hair;
 };
 
-// Tests the point of each of the octant's tested runs at (h, w) and sets their bits in `mask`; returns the
-// number of further steps whose answers stay the same.
-[[gnu::noinline]] i64 test_runs(const TestedRuns& runs, i64 h, i64 w, unsigned& mask) {
+// The answers of an octant's tested runs: their bits in the octant's mask, and the number of further steps
+// whose answers stay the same.
+struct TestedAnswers {
+  unsigned mask;
+  i64 steady;
+};
+
+// Tests the point of each of the octant's tested runs at (h, w), and sets or clears their bits in `mask`.
+[[gnu::noinline]] TestedAnswers test_runs(const TestedRuns& runs, i64 h, i64 w, unsigned mask) {
   const ArcRule& rule = *runs.rule;
   // Beyond a hair's breadth, 8 (|x| + |y|) (2^-43 radians, well above the rounding of the angle, of the ends'
   // directions and of their vectors), the sign of a cross product tells the side of an end; within it the
@@ -463,7 +469,7 @@ struct TestedRuns {
     if (tie) steady = 0;
     mask = inside ? mask | 1u << q : mask & ~(1u << q);
   }
-  return steady;
+  return {mask, steady};
 }
 
 // An arc: the points of the circle that the rule holds. Each step sets the points of the quadrants whose bit
@@ -502,26 +508,33 @@ struct TestedRuns {
     pixels[static_cast<size_t>(centre + x - y * screen_width)] = value;
     changed = true;
   };
+  // One octant's point of a step; the masks and counts stay in local variables. Inlined into both of its calls,
+  // which are the loop.
+  unsigned mask_0 = masks[0], mask_1 = masks[1];
+  i64 untested_0 = untested_steps[0], untested_1 = untested_steps[1];
+  auto visit = [&](const TestedRuns& runs, unsigned& mask, i64& untested, i64 h, i64 w)
+                   __attribute__((always_inline)) {
+    if (h == 0 || w == 0) {
+      changed |= put_axis_points(pixels, clip, cx, cy, h, w, value, rule);
+      if (runs.count != 0) untested = 0;
+      return;
+    }
+    if (untested == 0) {
+      const TestedAnswers answers = test_runs(runs, h, w, mask);
+      mask = answers.mask;
+      untested = answers.steady;
+    } else if (untested != INT64_MAX) {
+      --untested;
+    }
+    if (mask & 1) put(h, w);
+    if (mask & 2) put(-h, w);
+    if (mask & 4) put(-h, -w);
+    if (mask & 8) put(h, -w);
+  };
   i64 u = 0, v = r, decision = 1 - r;
   for (;;) {
-    for (int octant = 0; octant < 2; ++octant) {
-      const i64 h = scaled(octant == 0 ? u : v, scale.horizontal), w = scaled(octant == 0 ? v : u, scale.vertical);
-      if (h == 0 || w == 0) {
-        changed |= put_axis_points(pixels, clip, cx, cy, h, w, value, rule);
-        if (tested[octant].count != 0) untested_steps[octant] = 0;
-        continue;
-      }
-      if (untested_steps[octant] == 0) {
-        untested_steps[octant] = test_runs(tested[octant], h, w, masks[octant]);
-      } else if (untested_steps[octant] != INT64_MAX) {
-        --untested_steps[octant];
-      }
-      const unsigned mask = masks[octant];
-      if (mask & 1) put(h, w);
-      if (mask & 2) put(-h, w);
-      if (mask & 4) put(-h, -w);
-      if (mask & 8) put(h, -w);
-    }
+    visit(tested[0], mask_0, untested_0, scaled(u, scale.horizontal), scaled(v, scale.vertical));
+    visit(tested[1], mask_1, untested_1, scaled(v, scale.horizontal), scaled(u, scale.vertical));
     if (u >= v) break;
     if (decision < 0) {
       decision += 2 * u + 3;
