@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "display/display.h"
 
@@ -27,6 +28,39 @@ double best_seconds_per_call(DisplayState& d, Call call, Prepare prepare, int ca
     best = std::min(best, took.count() / calls_per_batch);
   }
   return best;
+}
+
+// Two operations timed in paired rounds: each round times a batch of the first, then a batch of the second, so
+// that both see the same load on the machine. The medians over the rounds of each time and of their ratio.
+struct PairedTiming {
+  double first_seconds = 0, second_seconds = 0, ratio = 0;  // ratio: first / second
+};
+
+template <class First, class Second>
+PairedTiming paired_rounds(DisplayState& first_display, First first, DisplayState& second_display, Second second,
+                           int calls_per_batch, int rounds) {
+  std::vector<double> firsts, seconds, ratios;
+  auto batch = [&](DisplayState& d, auto& call) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls_per_batch; ++i) {
+      call(d);
+      benchmark::DoNotOptimize(d.pixels.data());
+      benchmark::ClobberMemory();
+    }
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count() / calls_per_batch;
+  };
+  for (int r = 0; r < rounds; ++r) {
+    double a = batch(first_display, first), b = batch(second_display, second);
+    firsts.push_back(a);
+    seconds.push_back(b);
+    ratios.push_back(a / b);
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(firsts), median(seconds), median(ratios)};
 }
 
 // A full-screen fill_box, alternating two colours so that every call changes every pixel.

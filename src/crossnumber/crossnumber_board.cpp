@@ -53,13 +53,14 @@ constexpr int page_colour = 15;
 
 // Printed with a line end, in this order.
 const PlacedText heading_lines[] = {
-    {5, 11, crossnumber_title},
-    {6, 12, "PUZZLE #7"},
+    {5, 11, cp437(crossnumber_title)},
+    {6, 12, cp437("PUZZLE #7")},
 };
+const std::array<std::string, 11> board_texts = cp437_each(board_lines);
 constexpr int board_row = 7, board_column = 5;  // the eleven board lines, then the totals line
 const PlacedText instruction_lines[] = {
     {20, 2, cp437("Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE")},
-    {21, 2, "in its respective row and column. Totals are on the right and underneath."},
+    {21, 2, cp437("in its respective row and column. Totals are on the right and underneath.")},
 };
 // Printed without a line end.
 const PlacedText notice_line = {22, 24, publisher_notice};
@@ -71,9 +72,9 @@ constexpr const char* help_blanks =
     "                                                                               ";  // columns 1-79
 const PlacedText help_pieces[] = {
     {help_row, 2, cp437(" ←↑↓→ To Move Cursor")},
-    {help_row, 25, "Spacebar To Blank"},
-    {help_row, 45, "Q To Quit"},
-    {help_row, 57, "/ Or ?  To See Solution"},
+    {help_row, 25, cp437("Spacebar To Blank")},
+    {help_row, 45, cp437("Q To Quit")},
+    {help_row, 57, cp437("/ Or ?  To See Solution")},
 };
 
 }  // namespace
@@ -85,7 +86,7 @@ void draw_crossnumber_board(DisplayState& d) {
   for (const PlacedText& line : heading_lines) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
     move_text_cursor(d, board_row + i, board_column);
-    print_line(d, cp437(board_lines[i]));
+    print_line(d, board_texts[i]);
   }
   move_text_cursor(d, board_row + 11, board_column);
   print_line(d, board_totals_line);

@@ -36,12 +36,12 @@ constexpr int underline_colour = 14, underline_erase_colour = 0, underline_lengt
 const std::string quit_key = "Q";
 
 constexpr int loop_colour = 14, digit_colour = 10, shade_colour = 15;
-constexpr const char* shade = "░";
+const std::string shade = cp437("░");
 
 // The side panel: a block of "▓" from column 38 to 78 with the support appeal over it.
 constexpr int panel_top = 5, panel_bottom = 18, panel_column = 38;
 constexpr const char* panel_blanks = "                                         ";  // 41 columns
-constexpr const char* panel_block = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓";  // 41 columns
+const std::string panel_block = cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");  // 41 columns
 constexpr int panel_block_colour = 11, appeal_colour = 14;
 
 const PlacedText appeal_lines[] = {
@@ -67,6 +67,9 @@ const char* const solution_prompt = "Press Spacebar";
 
 // Leaving.
 const PlacedText leaving_prompt = {10, 10, "Press +"};
+
+// The solution panel's lines in code page 437.
+const std::array<std::string, 11> solution_texts = cp437_each(solution_lines);
 
 int text_row_of(const CrossnumberCursor& c) { return static_cast<int>(std::lround(c.row)); }
 int text_column_of(const CrossnumberCursor& c) { return static_cast<int>(std::lround(c.column)); }
@@ -156,10 +159,9 @@ void blank_panel(DisplayState& d) {
 
 void draw_support_panel(DisplayState& d) {
   set_text_colour(d, panel_block_colour);
-  const std::string block = cp437(panel_block);
   for (int row = panel_top; row <= panel_bottom; ++row) {
     move_text_cursor(d, row, panel_column);
-    print_text(d, block);
+    print_text(d, panel_block);
   }
   set_text_colour(d, appeal_colour);
   for (const PlacedText& line : appeal_lines) print_at(d, line);
@@ -171,7 +173,7 @@ void show_crossnumber_solution(DisplayState& d) {
   for (const PlacedText& line : solution_heading) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
     move_text_cursor(d, solution_row + i, panel_column);
-    print_line(d, cp437(solution_lines[i]));
+    print_line(d, solution_texts[i]);
   }
   move_text_cursor(d, solution_row + 11, panel_column);
   print_text(d, solution_totals_line);
@@ -203,7 +205,7 @@ void run_crossnumber(DisplayState& d) {
       return_to_cell(d, c);
     } else if (k == key_space) {
       set_text_colour(d, shade_colour);
-      print_text(d, cp437(shade));
+      print_text(d, shade);
       return_to_cell(d, c);
     } else if (k == "/" || k == "?") {
       show_crossnumber_solution(d);

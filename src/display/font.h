@@ -2,6 +2,8 @@
 // embedded at build time from the console font.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +24,15 @@ int unicode_to_cp437(uint32_t unicode);
 // Turns UTF-8 text (as the program's sources write it) into code page 437 bytes; characters without a
 // byte become "?".
 std::string cp437(std::string_view utf8);
+
+// Turns each text of a table into code page 437 bytes: for a page's fixed texts, turned once and printed as
+// often as the page is drawn.
+template <size_t n>
+std::array<std::string, n> cp437_each(const char* const (&utf8)[n]) {
+  std::array<std::string, n> bytes;
+  for (size_t i = 0; i < n; ++i) bytes[i] = cp437(utf8[i]);
+  return bytes;
+}
 
 // Turns code page 437 bytes into UTF-8; byte 0 becomes a space.
 std::string utf8_from_cp437(std::string_view bytes);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "display/coordinates.h"
 
@@ -78,10 +80,14 @@ void draw_steps(DisplayState& d, i64 first, i64 last, i64 x0, i64 y0, i64 major,
 }
 
 // ---------------------------------------------------------------------------
-// Flood fill: byte searches within one pixel row.
+// Flood fill: searches within one pixel row, a word of 8 pixels at a time (the first pixel in the word's lowest
+// byte), so that the short runs of narrow regions take one step. Words lie within the row's pixels; the bytes
+// beyond a search's end are masked off.
+
+static_assert(std::endian::native == std::endian::little, "a word's lowest byte holds its first pixel");
 
 constexpr uint64_t low_bits = 0x0101010101010101ull;
-constexpr uint64_t high_bits = 0x8080808080808080ull;
+constexpr uint64_t seven_bits = 0x7F7F7F7F7F7F7F7Full;
 
 inline uint64_t load_word(const uint8_t* p) {
   uint64_t w;
@@ -89,12 +95,30 @@ inline uint64_t load_word(const uint8_t* p) {
   return w;
 }
 
-inline bool word_has_zero_byte(uint64_t w) { return ((w - low_bits) & ~w & high_bits) != 0; }
+inline void store_word(uint8_t* p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
 
-// The first x in [from, to] whose pixel is `colour`, or to + 1.
+// 0x80 in each byte of w that is zero, 0 elsewhere (byte by byte, with no carry between them).
+inline uint64_t zero_bytes(uint64_t w) { return ~(((w & seven_bits) + seven_bits) | w | seven_bits); }
+
+// The bytes 0..last of a word (all of them from last = 7 on).
+inline uint64_t bytes_up_to(int last) { return last >= 7 ? ~0ull : (1ull << (8 * (last + 1))) - 1; }
+
+// The bytes first..7 of a word (all of them for first <= 0, none from first = 8 on).
+inline uint64_t bytes_from(int first) { return first <= 0 ? ~0ull : first >= 8 ? 0 : ~((1ull << (8 * first)) - 1); }
+
+inline int lowest_byte(uint64_t w) { return __builtin_ctzll(w) / 8; }
+inline int highest_byte(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
+
+// The first x in [from, to] whose pixel is `colour`, or to + 1. Beyond two words, the library's search.
 inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
-  if (from > to) return to + 1;
-  const void* hit = std::memchr(row + from, colour, static_cast<size_t>(to - from + 1));
+  const uint64_t pattern = low_bits * colour;
+  int x = from;
+  for (int words = 0; words < 2 && x + 64 > to && x <= to && x + 8 <= screen_width; ++words, x += 8) {
+    const uint64_t hits = zero_bytes(load_word(row + x) ^ pattern) & bytes_up_to(to - x);
+    if (hits != 0) return x + lowest_byte(hits);
+  }
+  if (x > to) return to + 1;
+  const void* hit = std::memchr(row + x, colour, static_cast<size_t>(to - x + 1));
   return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to + 1;
 }
 
@@ -102,9 +126,13 @@ inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
 inline int find_other_colour(const uint8_t* row, int from, int to, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  while (x + 8 <= to + 1) {
-    if (load_word(row + x) != pattern) break;
-    x += 8;
+  for (; x + 8 <= to + 1; x += 8) {
+    const uint64_t word = load_word(row + x);
+    if (word != pattern) return x + lowest_byte(word ^ pattern);
+  }
+  if (x <= to && x + 8 <= screen_width) {
+    const uint64_t others = (load_word(row + x) ^ pattern) & bytes_up_to(to - x);
+    return others != 0 ? x + lowest_byte(others) : to + 1;
   }
   while (x <= to && row[x] == colour) ++x;
   return x;
@@ -114,12 +142,13 @@ inline int find_other_colour(const uint8_t* row, int from, int to, uint8_t colou
 inline int find_colour_leftwards(const uint8_t* row, int from, int limit, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  while (x - 7 >= limit) {
-    if (word_has_zero_byte(load_word(row + x - 7) ^ pattern)) break;
-    x -= 8;
+  for (; x >= limit && x >= 7; x -= 8) {
+    // The word of the pixels x - 7 .. x.
+    const uint64_t hits = zero_bytes(load_word(row + x - 7) ^ pattern) & bytes_from(limit - (x - 7));
+    if (hits != 0) return x - 7 + highest_byte(hits);
   }
   while (x >= limit && row[x] != colour) --x;
-  return x;
+  return std::max(x, limit - 1);
 }
 
 // A row still to be examined: the pixels scan_left..scan_right of row y, found next to a painted run
@@ -131,45 +160,31 @@ struct PendingRun {
   int8_t direction;
 };
 
-class RunStore {
- public:
-  explicit RunStore(const DisplayState& d) : limit_(d.fill_store_limit), top_(d.viewport_top), bottom_(d.viewport_bottom) {
-    try {
-      runs_.reserve(256);
-    } catch (const std::bad_alloc&) {
-    }
-  }
-
-  // Adds a run unless its row lies outside the viewport; false when the store cannot grow.
-  bool add(int y, int scan_left, int scan_right, int parent_left, int parent_right, int direction) {
-    if (y < top_ || y > bottom_ || scan_left > scan_right) return true;
-    if (limit_ != 0 && runs_.size() >= limit_) return false;
-    try {
-      runs_.push_back({static_cast<int16_t>(y), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
-                       static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right),
-                       static_cast<int8_t>(direction)});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-
-  bool empty() const { return runs_.empty(); }
-
-  PendingRun take() {
-    PendingRun run = runs_.back();
-    runs_.pop_back();
-    return run;
-  }
-
- private:
-  std::vector<PendingRun> runs_;
-  size_t limit_;
-  int top_, bottom_;
+// The store of pending runs: room for `capacity` of them, left uninitialised until used.
+struct RunStore {
+  std::unique_ptr<PendingRun[]> runs;
+  size_t capacity = 0;
 };
 
-// Paints left..right of a row; true when any pixel changed.
+// Gives the store twice the room (256 runs at first), keeping the first `count`; false when memory has run out.
+[[gnu::noinline]] bool grow_run_store(RunStore& store, size_t count) {
+  const size_t capacity = std::max<size_t>(256, 2 * store.capacity);
+  std::unique_ptr<PendingRun[]> runs(new (std::nothrow) PendingRun[capacity]);
+  if (!runs) return false;
+  if (count != 0) std::memcpy(runs.get(), store.runs.get(), count * sizeof(PendingRun));
+  store.runs = std::move(runs);
+  store.capacity = capacity;
+  return true;
+}
+
+// Paints left..right of a row; true when any pixel changed. A run of up to 8 pixels is one word.
 inline bool paint_run(uint8_t* row, int left, int right, uint8_t fill) {
+  if (right - left < 8 && left + 8 <= screen_width) {
+    const uint64_t pattern = low_bits * fill, run = bytes_up_to(right - left), old = load_word(row + left);
+    if (((old ^ pattern) & run) == 0) return false;
+    store_word(row + left, (old & ~run) | (pattern & run));
+    return true;
+  }
   if (find_other_colour(row, left, right, fill) > right) return false;
   std::memset(row + left, fill, static_cast<size_t>(right - left + 1));
   return true;
@@ -198,10 +213,338 @@ inline i64 scaled(i64 component, i64 factor) { return (component * factor + 128)
 
 constexpr double two_pi = 6.283185307179586476925286766559;
 
-// The direction of a screen offset from the centre, counter-clockwise from the right, in [0, 2 pi).
+// The direction of a screen offset from the centre, counter-clockwise from the right, in [0, 2 pi). An arc
+// holds the points whose direction lies from its start to its end; this angle decides only the directions
+// that the integer tests below cannot tell from an end, so that those fall exactly as the angle puts them.
 inline double direction_of(i64 dx, i64 dy) {
   double angle = std::atan2(static_cast<double>(-dy), static_cast<double>(dx));
   return angle < 0 ? angle + two_pi : angle;
+}
+
+// Which angles an arc holds, by the angle itself.
+struct ArcAngles {
+  double start, end;
+  bool through_zero;
+
+  bool contains(double angle) const {
+    bool inside = through_zero ? (angle >= start || angle <= end) : (angle >= start && angle <= end);
+    // Angle 2 pi is the same direction as 0.
+    if (!inside && angle == 0 && end >= two_pi) inside = true;
+    return inside;
+  }
+};
+
+// A direction within a hair's breadth of an end: decided by its angle. Kept out of the loops over the points.
+[[gnu::noinline]] bool holds_by_angle(const ArcAngles angles, i64 x, i64 y) {
+  return angles.contains(direction_of(x, -y));
+}
+
+// The length of the integer direction vectors of the arc's ends: 2^46, so that a product with an offset (below
+// 2^15 on either axis) and the difference of two such products stay below 2^62.
+constexpr double direction_length = 70368744177664.0;
+
+// How one end of the arc divides the directions of one run of points: all of them on the arc's side of it,
+// none, or each direction tested against the end's direction vector.
+enum class Side : uint8_t { none, all, test };
+
+// What the arc holds of one run of points: the points of one quadrant (0 up-right, 1 up-left, 2 down-left,
+// 3 down-right) from one of the two octants of a step (0: the one next to the vertical axis, 1: the one next
+// to the horizontal axis), off the axes.
+struct RunPlan {
+  Side kind;  // none, all, or test each point
+  Side from_start, to_end;
+};
+
+struct ArcRule {
+  ArcAngles angles;
+  i64 start_x, start_y, end_x, end_y;  // the ends' directions, y upwards
+  RunPlan runs[2][4];                  // by octant, then quadrant
+  // The directions along the axes (the quadrants' edges) and the centre: right (and the centre), up, left, down.
+  bool axis[4];
+
+  // Whether the arc holds the offset (x, y) from the centre (y upwards), which lies on an axis.
+  bool holds_on_axis(i64 x, i64 y) const { return axis[x > 0 || (x == 0 && y == 0) ? 0 : y > 0 ? 1 : x < 0 ? 2 : 3]; }
+};
+
+constexpr double quarter_turn = two_pi / 4;
+// Off the axes, directions with integer offsets below 2^15 keep at least atan(1 / 32767), 3.05e-5 radians,
+// from the axes.
+constexpr double axis_margin = 1e-5;
+// Beyond the rounding of the bounds near the diagonal.
+constexpr double diagonal_margin = 1e-9;
+
+// Bounds on the directions of each octant's points (off the axes), in the up-right quadrant: the octant next
+// to the vertical axis lies from `vertical_low` up to the axis, the one next to the horizontal axis from the
+// axis up to `horizontal_high`.
+struct OctantBounds {
+  double vertical_low = axis_margin, horizontal_high = quarter_turn - axis_margin;
+};
+
+// Every point (u, v) of the walk below has u <= v + 1 and u^2 + v^2 >= r^2 - v (its decision keeps
+// (u + 1)^2 + v^2 - v - r^2 at or above 0 after each step that lowers v, and a step that keeps v only moves
+// away from the centre); at the last step u >= v as well, so 2v^2 + 3v + 1 >= r^2 and v >= (sqrt(8r^2 + 1) -
+// 3) / 4 on every step. Scaling rounds each component by at most 1/2.
+OctantBounds octant_bounds(i64 r, const AxisScale scale) {
+  OctantBounds bounds;
+  const double rr = static_cast<double>(r);
+  const double v_min = std::max(0.0, std::floor((std::sqrt(8 * rr * rr + 1) - 3) / 4) - 1);
+  const double a = static_cast<double>(scale.horizontal) / 256, b = static_cast<double>(scale.vertical) / 256;
+  // Octant next to the vertical axis: x <= (v + 1) a + 1/2, y >= v b - 1/2, and y / x grows with v.
+  if (v_min * b > 0.5) bounds.vertical_low = std::atan2(v_min * b - 0.5, (v_min + 1) * a + 0.5) - diagonal_margin;
+  // Octant next to the horizontal axis: x >= v a - 1/2, y <= (v + 1) b + 1/2, and y / x falls with v.
+  if (v_min * a > 0.5) {
+    bounds.horizontal_high = std::atan2((v_min + 1) * b + 0.5, v_min * a - 0.5) + diagonal_margin;
+  }
+  bounds.vertical_low = std::max(bounds.vertical_low, axis_margin);
+  bounds.horizontal_high = std::min(bounds.horizontal_high, quarter_turn - axis_margin);
+  return bounds;
+}
+
+RunPlan run_plan(const ArcAngles& angles, double low, double high) {
+  RunPlan plan;
+  // Directions at or after the start: all when the start lies before the run's directions, none when it lies
+  // after them; the same for the end.
+  plan.from_start = angles.start <= low ? Side::all : angles.start >= high ? Side::none : Side::test;
+  plan.to_end = angles.end >= high ? Side::all : angles.end <= low ? Side::none : Side::test;
+  const Side a = plan.from_start, b = plan.to_end;
+  if (angles.through_zero) {
+    plan.kind = a == Side::all || b == Side::all ? Side::all : a == Side::none && b == Side::none ? Side::none : Side::test;
+  } else {
+    plan.kind = a == Side::none || b == Side::none ? Side::none : a == Side::all && b == Side::all ? Side::all : Side::test;
+  }
+  return plan;
+}
+
+ArcRule arc_rule(const ArcAngles& angles, i64 r, const AxisScale scale) {
+  ArcRule rule{};
+  rule.angles = angles;
+  rule.start_x = std::llround(direction_length * std::cos(angles.start));
+  rule.start_y = std::llround(direction_length * std::sin(angles.start));
+  rule.end_x = std::llround(direction_length * std::cos(angles.end));
+  rule.end_y = std::llround(direction_length * std::sin(angles.end));
+  // The angles of the axes' directions, the same for every offset along an axis.
+  static const double axis_angles[4] = {direction_of(1, 0), direction_of(0, -1), direction_of(-1, 0),
+                                        direction_of(0, 1)};
+  for (int a = 0; a < 4; ++a) rule.axis[a] = angles.contains(axis_angles[a]);
+  // The bounds near the diagonal matter only to an end that lies off the axes.
+  auto off_axes = [](double angle) { return std::fmod(angle, quarter_turn) > axis_margin; };
+  const OctantBounds bounds = off_axes(angles.start) || off_axes(angles.end) ? octant_bounds(r, scale) : OctantBounds{};
+  // Each octant's directions in the up-right quadrant, mirrored into the others.
+  const double lows[2] = {bounds.vertical_low, axis_margin};
+  const double highs[2] = {quarter_turn - axis_margin, bounds.horizontal_high};
+  for (int octant = 0; octant < 2; ++octant) {
+    const double low = lows[octant], high = highs[octant];
+    rule.runs[octant][0] = run_plan(angles, low, high);
+    rule.runs[octant][1] = run_plan(angles, 2 * quarter_turn - high, 2 * quarter_turn - low);
+    rule.runs[octant][2] = run_plan(angles, 2 * quarter_turn + low, 2 * quarter_turn + high);
+    rule.runs[octant][3] = run_plan(angles, 4 * quarter_turn - high, 4 * quarter_turn - low);
+  }
+  return rule;
+}
+
+struct Clip {
+  i64 left, top, right, bottom;
+};
+
+// Both loops below walk the midpoint circle of radius r step by step; each step gives two points, the first
+// octant's (u, v) and its mirror image in the diagonal (v, u), each scaled by the aspect: h and w, its
+// horizontal and vertical distances from the centre, from which each quadrant takes its point. They keep every
+// value in a local variable, since a pixel written through a byte pointer could otherwise be any value the
+// loop reads.
+
+// The pixels around one centre: offsets from it (y upwards) tested against the clip rectangle with one unsigned
+// comparison per axis, and the index of the centre's pixel (which may lie off the screen).
+struct CentredClip {
+  i64 x_low, x_span, y_low, y_span, centre;
+
+  CentredClip(const Clip& clip, i64 cx, i64 cy)
+      : x_low(clip.left - cx), x_span(clip.right - clip.left), y_low(cy - clip.bottom), y_span(clip.bottom - clip.top),
+        centre(cy * screen_width + cx) {}
+};
+
+inline bool inside_clip(i64 x, i64 y, i64 x_low, i64 x_span, i64 y_low, i64 y_span) {
+  return static_cast<uint64_t>(x - x_low) <= static_cast<uint64_t>(x_span) &&
+         static_cast<uint64_t>(y - y_low) <= static_cast<uint64_t>(y_span);
+}
+
+// The whole circle: every point inside the clip rectangle. Returns whether any pixel was set.
+bool draw_circle_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r, const AxisScale scale,
+                        uint8_t value) {
+  const CentredClip c(clip, cx, cy);
+  const i64 x_low = c.x_low, x_span = c.x_span, y_low = c.y_low, y_span = c.y_span, centre = c.centre;
+  bool changed = false;
+  auto put = [&](i64 x, i64 y) {
+    if (!inside_clip(x, y, x_low, x_span, y_low, y_span)) return;
+    pixels[static_cast<size_t>(centre + x - y * screen_width)] = value;
+    changed = true;
+  };
+  i64 u = 0, v = r, decision = 1 - r;
+  for (;;) {
+    for (int octant = 0; octant < 2; ++octant) {
+      const i64 h = scaled(octant == 0 ? u : v, scale.horizontal), w = scaled(octant == 0 ? v : u, scale.vertical);
+      put(h, w);
+      put(-h, w);
+      put(-h, -w);
+      put(h, -w);
+    }
+    if (u >= v) break;
+    if (decision < 0) {
+      decision += 2 * u + 3;
+    } else {
+      decision += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  }
+  return changed;
+}
+
+// The points along the axes (and the centre), which lie on two quadrants' edges. Returns whether any pixel was set.
+[[gnu::noinline]] bool put_axis_points(uint8_t* pixels, const Clip& clip, i64 cx, i64 cy, i64 h, i64 w, uint8_t value,
+                                       const ArcRule& rule) {
+  bool changed = false;
+  const i64 xs[4] = {h, -h, -h, h}, ys[4] = {w, w, -w, -w};
+  for (int q = 0; q < 4; ++q) {
+    const i64 px = cx + xs[q], py = cy - ys[q];
+    if (px < clip.left || px > clip.right || py < clip.top || py > clip.bottom) continue;
+    if (!rule.holds_on_axis(xs[q], ys[q])) continue;
+    pixels[static_cast<size_t>(py * screen_width + px)] = value;
+    changed = true;
+  }
+  return changed;
+}
+
+// The runs of points of one octant (one run in each quadrant) that an end divides, while the arc is drawn:
+// each tests its points by the sign of a cross product with the end's direction. Since from one step to the
+// next each scaled component moves by at most 1, the cross product moves by at most |x| + |y| of the end's
+// direction, so a point far from an end tells how many further steps stay on its side, untested.
+struct TestedRuns {
+  const ArcRule* rule;
+  int count = 0;
+  int quadrants[4];
+  Side from_start[4], to_end[4];
+  i64 start_move, end_move, widest_hair;
+};
+
+// The answers of an octant's tested runs: their bits in the octant's mask, and the number of further steps
+// whose answers stay the same.
+struct TestedAnswers {
+  unsigned mask;
+  i64 steady;
+};
+
+// Tests the point of each of the octant's tested runs at (h, w), and sets or clears their bits in `mask`.
+[[gnu::noinline]] TestedAnswers test_runs(const TestedRuns& runs, i64 h, i64 w, unsigned mask) {
+  const ArcRule& rule = *runs.rule;
+  // Beyond a hair's breadth, 8 (|x| + |y|) (2^-43 radians, well above the rounding of the angle, of the ends'
+  // directions and of their vectors), the sign of a cross product tells the side of an end; within it the
+  // angle decides.
+  const i64 hair = 8 * (h + w);
+  auto within = [hair](i64 cross) { return static_cast<uint64_t>(cross + hair) <= static_cast<uint64_t>(2 * hair); };
+  // The further steps that keep a cross product beyond every point's hair.
+  auto steady_steps = [&runs](i64 cross, i64 move) {
+    const i64 room = (cross < 0 ? -cross : cross) - runs.widest_hair - 1;
+    return room > 0 ? room / move : 0;
+  };
+  i64 steady = INT64_MAX;
+  for (int t = 0; t < runs.count; ++t) {
+    const int q = runs.quadrants[t];
+    const i64 x = q == 0 || q == 3 ? h : -h, y = q < 2 ? w : -w;
+    bool after_start = runs.from_start[t] == Side::all, before_end = runs.to_end[t] == Side::all, tie = false;
+    if (runs.from_start[t] == Side::test) {
+      const i64 cross = rule.start_x * y - rule.start_y * x;
+      tie = within(cross);
+      after_start = cross > 0;
+      steady = std::min(steady, steady_steps(cross, runs.start_move));
+    }
+    if (runs.to_end[t] == Side::test) {
+      const i64 cross = rule.end_x * y - rule.end_y * x;
+      tie = tie || within(cross);
+      before_end = cross < 0;
+      steady = std::min(steady, steady_steps(cross, runs.end_move));
+    }
+    const bool inside = tie                         ? holds_by_angle(rule.angles, x, y)
+                        : rule.angles.through_zero ? after_start || before_end
+                                                    : after_start && before_end;
+    if (tie) steady = 0;
+    mask = inside ? mask | 1u << q : mask & ~(1u << q);
+  }
+  return {mask, steady};
+}
+
+// An arc: the points of the circle that the rule holds. Each step sets the points of the quadrants whose bit
+// its octant's mask holds: the runs wholly inside the arc, and the tested runs whose last test said so.
+// Returns whether any pixel was set.
+[[gnu::noinline]] bool draw_arc_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r,
+                                       const AxisScale scale, uint8_t value, const ArcRule& rule) {
+  const CentredClip c(clip, cx, cy);
+  const i64 x_low = c.x_low, x_span = c.x_span, y_low = c.y_low, y_span = c.y_span, centre = c.centre;
+
+  unsigned masks[2] = {0, 0};
+  TestedRuns tested[2];
+  i64 untested_steps[2] = {0, 0};  // per octant: the steps left before its runs are tested again
+  for (int octant = 0; octant < 2; ++octant) {
+    TestedRuns& runs = tested[octant];
+    runs.rule = &rule;
+    runs.start_move = std::abs(rule.start_x) + std::abs(rule.start_y);
+    runs.end_move = std::abs(rule.end_x) + std::abs(rule.end_y);
+    runs.widest_hair = 16 * (r + 1);
+    for (int q = 0; q < 4; ++q) {
+      const RunPlan& plan = rule.runs[octant][q];
+      if (plan.kind == Side::all) masks[octant] |= 1u << q;
+      if (plan.kind == Side::test) {
+        runs.quadrants[runs.count] = q;
+        runs.from_start[runs.count] = plan.from_start;
+        runs.to_end[runs.count] = plan.to_end;
+        ++runs.count;
+      }
+    }
+    if (runs.count == 0) untested_steps[octant] = INT64_MAX;
+  }
+
+  bool changed = false;
+  auto put = [&](i64 x, i64 y) {
+    if (!inside_clip(x, y, x_low, x_span, y_low, y_span)) return;
+    pixels[static_cast<size_t>(centre + x - y * screen_width)] = value;
+    changed = true;
+  };
+  // One octant's point of a step; the masks and counts stay in local variables. Inlined into both of its calls,
+  // which are the loop.
+  unsigned mask_0 = masks[0], mask_1 = masks[1];
+  i64 untested_0 = untested_steps[0], untested_1 = untested_steps[1];
+  auto visit = [&](const TestedRuns& runs, unsigned& mask, i64& untested, i64 h, i64 w)
+                   __attribute__((always_inline)) {
+    if (h == 0 || w == 0) {
+      changed |= put_axis_points(pixels, clip, cx, cy, h, w, value, rule);
+      if (runs.count != 0) untested = 0;
+      return;
+    }
+    if (untested == 0) {
+      const TestedAnswers answers = test_runs(runs, h, w, mask);
+      mask = answers.mask;
+      untested = answers.steady;
+    } else if (untested != INT64_MAX) {
+      --untested;
+    }
+    if (mask & 1) put(h, w);
+    if (mask & 2) put(-h, w);
+    if (mask & 4) put(-h, -w);
+    if (mask & 8) put(h, -w);
+  };
+  i64 u = 0, v = r, decision = 1 - r;
+  for (;;) {
+    visit(tested[0], mask_0, untested_0, scaled(u, scale.horizontal), scaled(v, scale.vertical));
+    visit(tested[1], mask_1, untested_1, scaled(v, scale.horizontal), scaled(u, scale.vertical));
+    if (u >= v) break;
+    if (decision < 0) {
+      decision += 2 * u + 3;
+    } else {
+      decision += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  }
+  return changed;
 }
 
 }  // namespace
@@ -283,33 +626,80 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
   if (!paint_run(row, run_left, run_right, fill_value)) return true;
   d.screen_changed = true;
 
-  RunStore store(d);
-  if (!store.add(y - 1, run_left, run_right, run_left, run_right, -1) ||
-      !store.add(y + 1, run_left, run_right, run_left, run_right, 1)) {
+  // The store of pending runs, taken last added first. Its count and the viewport's rows are local, so that no
+  // pixel written can be taken for one of them.
+  const int top = d.viewport_top, bottom = d.viewport_bottom;
+  const size_t limit = d.fill_store_limit;
+  RunStore store;
+  size_t count = 0;
+  // Adds a run unless it is empty or its row lies outside the viewport; false when the store cannot grow.
+  // Inlined: it is called three times for each run painted.
+  auto add = [&](int ry, int scan_left, int scan_right, int parent_left, int parent_right, int direction)
+                 __attribute__((always_inline)) {
+    if (scan_left > scan_right || ry < top || ry > bottom) return true;
+    if (limit != 0 && count >= limit) return false;
+    if (count == store.capacity && !grow_run_store(store, count)) return false;
+    store.runs[count++] = {static_cast<int16_t>(ry), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
+                      static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right),
+                      static_cast<int8_t>(direction)};
+    return true;
+  };
+  if (!add(y - 1, run_left, run_right, run_left, run_right, -1) ||
+      !add(y + 1, run_left, run_right, run_left, run_right, 1)) {
     return false;
   }
 
-  while (!store.empty()) {
-    const PendingRun pending = store.take();
-    const int ry = pending.y, direction = pending.direction;
-    row = pixels + static_cast<size_t>(ry) * screen_width;
-    int scan = pending.scan_left;
-    const int scan_end = pending.scan_right;
-    while (scan <= scan_end) {
-      scan = find_other_colour(row, scan, scan_end, border_value);
-      if (scan > scan_end) break;
-      // A run starting at the scan's left end may reach further left; elsewhere the pixel before is border.
-      int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, left, border_value) + 1 : scan;
-      int b = find_colour(row, scan, right, border_value) - 1;
-      scan = b + 2;
-      if (!paint_run(row, a, b, fill_value)) continue;
-      // Onwards over the whole run; back towards the parent row only beyond the parent run, whose own
-      // pixels all have the fill colour now.
-      if (!store.add(ry + direction, a, b, a, b, direction) ||
-          !store.add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
-          !store.add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
-        return false;
+  while (count != 0) {
+    PendingRun pending = store.runs[--count];
+    for (;;) {  // once, and again for each run taken at once below
+      const int ry = pending.y, direction = pending.direction;
+      row = pixels + static_cast<size_t>(ry) * screen_width;
+      int scan = pending.scan_left;
+      const int scan_end = pending.scan_right;
+      // A narrow run whose first pixel is not border, away from the row's ends: both ends of its run in one
+      // look at the words before and after the scan's start.
+      if (row[scan] != border_value && scan >= 8 && scan + 8 <= screen_width) {
+        const uint64_t pattern = low_bits * border_value;
+        const uint64_t before = zero_bytes(load_word(row + scan - 8) ^ pattern) & bytes_from(left - (scan - 8));
+        const uint64_t after = zero_bytes(load_word(row + scan) ^ pattern) & bytes_up_to(right - scan);
+        if (before != 0 && after != 0) {
+          const int a = scan - 8 + highest_byte(before) + 1, b = scan + lowest_byte(after) - 1;
+          scan = b + 2;
+          if (paint_run(row, a, b, fill_value)) {
+            // The only run of the scan, with nothing to look at back towards the parent row: the run onwards
+            // would be added and taken straight back, so it is taken at once (as long as the store had room).
+            const int onward = ry + direction;
+            if (scan > scan_end && a >= pending.parent_left && b <= pending.parent_right && onward >= top &&
+                onward <= bottom && (limit == 0 || count < limit)) {
+              pending = {static_cast<int16_t>(onward), static_cast<int16_t>(a), static_cast<int16_t>(b),
+                         static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int8_t>(direction)};
+              continue;
+            }
+            if (!add(onward, a, b, a, b, direction) ||
+                !add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
+                !add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
+              return false;
+            }
+          }
+        }
       }
+      while (scan <= scan_end) {
+        scan = find_other_colour(row, scan, scan_end, border_value);
+        if (scan > scan_end) break;
+        // A run starting at the scan's left end may reach further left; elsewhere the pixel before is border.
+        int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, left, border_value) + 1 : scan;
+        int b = find_colour(row, scan, right, border_value) - 1;
+        scan = b + 2;
+        if (!paint_run(row, a, b, fill_value)) continue;
+        // Onwards over the whole run; back towards the parent row only beyond the parent run, whose own
+        // pixels all have the fill colour now.
+        if (!add(ry + direction, a, b, a, b, direction) ||
+            !add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
+            !add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
+          return false;
+        }
+      }
+      break;
     }
   }
   return true;
@@ -318,47 +708,15 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
 void raster_arc(DisplayState& d, int cx, int cy, int r, int colour, const ArcOptions& options) {
   const AxisScale scale = aspect_scale(options);
   const bool whole = !options.start && !options.end;
-  const double start = std::fabs(options.start.value_or(0.0));
-  const double end = std::fabs(options.end.value_or(two_pi));
-  const bool through_zero = end < start;
-
-  auto within_arc = [&](i64 dx, i64 dy) {
-    if (whole) return true;
-    double angle = direction_of(dx, dy);
-    // Angle 2 pi is the same direction as 0.
-    bool inside = through_zero ? (angle >= start || angle <= end) : (angle >= start && angle <= end);
-    if (!inside && angle == 0 && end >= two_pi) inside = true;
-    return inside;
-  };
-  auto plot = [&](i64 dx, i64 dy) {
-    i64 px = cx + dx, py = cy + dy;
-    if (px < d.viewport_left || px > d.viewport_right || py < d.viewport_top || py > d.viewport_bottom) return;
-    if (!within_arc(dx, dy)) return;
-    d.pixels[static_cast<size_t>(py * screen_width + px)] = static_cast<uint8_t>(colour);
-    d.screen_changed = true;
-  };
-  auto plot_symmetric = [&](i64 h, i64 v) {
-    // h: horizontal component, v: vertical component, both before scaling.
-    i64 sh = scaled(h, scale.horizontal), sv = scaled(v, scale.vertical);
-    plot(sh, -sv);
-    plot(-sh, -sv);
-    plot(sh, sv);
-    plot(-sh, sv);
-  };
-
-  i64 u = 0, v = r, decision = 1 - static_cast<i64>(r);
-  for (;;) {
-    plot_symmetric(u, v);
-    plot_symmetric(v, u);
-    if (u >= v) break;
-    if (decision < 0) {
-      decision += 2 * u + 3;
-    } else {
-      decision += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
-  }
+  ArcAngles angles;
+  angles.start = std::fabs(options.start.value_or(0.0));
+  angles.end = std::fabs(options.end.value_or(two_pi));
+  angles.through_zero = angles.end < angles.start;
+  const Clip clip{d.viewport_left, d.viewport_top, d.viewport_right, d.viewport_bottom};
+  const uint8_t value = static_cast<uint8_t>(colour);
+  const bool changed = whole ? draw_circle_points(d.pixels.data(), clip, cx, cy, r, scale, value)
+                             : draw_arc_points(d.pixels.data(), clip, cx, cy, r, scale, value, arc_rule(angles, r, scale));
+  if (changed) d.screen_changed = true;
 
   // A negative angle also draws the radius to that end of the arc.
   const double horizontal_radius = static_cast<double>(r) * static_cast<double>(scale.horizontal) / 256.0;
@@ -368,6 +726,6 @@ void raster_arc(DisplayState& d, int cx, int cy, int r, int colour, const ArcOpt
     int ey = cy - static_cast<int>(std::lround(vertical_radius * std::sin(angle)));
     raster_line(d, cx, cy, ex, ey, colour);
   };
-  if (options.start && *options.start < 0) draw_radius(start);
-  if (options.end && *options.end < 0) draw_radius(end);
+  if (options.start && *options.start < 0) draw_radius(angles.start);
+  if (options.end && *options.end < 0) draw_radius(angles.end);
 }

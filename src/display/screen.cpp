@@ -15,25 +15,54 @@ uint8_t text_attribute(const DisplayState& d) {
   return static_cast<uint8_t>((d.text_background & 7) * 16 + (d.text_colour & 15) + (d.text_colour >= 16 ? 128 : 0));
 }
 
-// For each glyph row byte, the eight pixels as a mask of 0xFF (ink) and 0x00 (paper), leftmost first.
+// Each glyph's sixteen rows, each as the mask of its eight pixels: 0xFF bytes for ink, 0x00 for paper, the
+// leftmost pixel first. A row of a cell is then one 8-byte store of the mask and the ink.
 struct GlyphMasks {
-  uint64_t mask[256];
+  uint64_t rows[256][cell_height];
   GlyphMasks() {
-    for (int b = 0; b < 256; ++b) {
-      uint8_t bytes[8];
-      for (int i = 0; i < 8; ++i) bytes[i] = (b & (0x80 >> i)) ? 0xFF : 0x00;
-      std::memcpy(&mask[b], bytes, 8);
+    for (int g = 0; g < 256; ++g) {
+      for (int r = 0; r < cell_height; ++r) {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = (font_glyphs[g][r] & (0x80 >> i)) ? 0xFF : 0x00;
+        std::memcpy(&rows[g][r], bytes, 8);
+      }
     }
   }
 };
 const GlyphMasks glyph_masks;
 
-void paint_glyph(DisplayState& d, int row, int column, uint8_t character) {
-  uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(d.text_colour & 15);
-  uint8_t* p = &d.pixels[(row - 1) * cell_height * screen_width + (column - 1) * cell_width];
-  for (int r = 0; r < cell_height; ++r, p += screen_width) {
-    uint64_t v = glyph_masks.mask[font_glyphs[character][r]] & ink;
-    std::memcpy(p, &v, 8);
+// Two masks side by side, for one 16-byte store.
+typedef uint64_t MaskPair __attribute__((vector_size(16)));
+
+// Paints the glyphs of `count` characters into the cells of one text row from `column` on, in the text
+// colour on black: two cells at a time, each pixel row of the two with one store, from two of each glyph's
+// rows read together.
+void paint_glyphs(DisplayState& d, int row, int column, const uint8_t* characters, int count) {
+  const uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(d.text_colour & 15);
+  const MaskPair ink_pair = {ink, ink};
+  uint8_t* const line = d.pixels.data() + (row - 1) * cell_height * screen_width + (column - 1) * cell_width;
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const uint64_t* left = glyph_masks.rows[characters[i]];
+    const uint64_t* right = glyph_masks.rows[characters[i + 1]];
+    uint8_t* p = line + i * cell_width;
+    for (int r = 0; r < cell_height; r += 2, p += 2 * screen_width) {
+      MaskPair a, b;  // rows r and r + 1 of each glyph
+      std::memcpy(&a, left + r, sizeof a);
+      std::memcpy(&b, right + r, sizeof b);
+      const MaskPair upper = __builtin_shufflevector(a, b, 0, 2) & ink_pair;
+      const MaskPair lower = __builtin_shufflevector(a, b, 1, 3) & ink_pair;
+      std::memcpy(p, &upper, sizeof upper);
+      std::memcpy(p + screen_width, &lower, sizeof lower);
+    }
+  }
+  if (i < count) {
+    const uint64_t* glyph = glyph_masks.rows[characters[i]];
+    uint8_t* p = line + i * cell_width;
+    for (int r = 0; r < cell_height; ++r, p += screen_width) {
+      const uint64_t pixels = glyph[r] & ink;
+      std::memcpy(p, &pixels, sizeof pixels);
+    }
   }
 }
 
@@ -73,15 +102,17 @@ void line_end(DisplayState& d) {
   }
 }
 
-void write_character(DisplayState& d, uint8_t character) {
-  if (d.text_column == pending_wrap_column) line_end(d);
+// Writes `count` characters (none of them a control code) from the text cursor on, which all fit on its row.
+void write_characters(DisplayState& d, const uint8_t* characters, int count) {
   if (d.mode == graphics_mode) {
-    paint_glyph(d, d.text_row, d.text_column, character);
+    paint_glyphs(d, d.text_row, d.text_column, characters, count);
   } else {
-    d.cells[(d.text_row - 1) * text_columns + (d.text_column - 1)] = {character, text_attribute(d)};
+    const uint8_t attribute = text_attribute(d);
+    TextCell* cell = &d.cells[(d.text_row - 1) * text_columns + (d.text_column - 1)];
+    for (int i = 0; i < count; ++i) cell[i] = {characters[i], attribute};
   }
   d.screen_changed = true;
-  ++d.text_column;
+  d.text_column += count;
 }
 
 void obey_control(DisplayState& d, uint8_t code) {
@@ -119,7 +150,10 @@ void obey_control(DisplayState& d, uint8_t code) {
   }
 }
 
-bool is_control(uint8_t c) { return c == 7 || c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || (c >= 28 && c <= 31); }
+// The control codes 7, 9-13 and 28-31 as bits.
+constexpr uint32_t control_codes = 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 28 | 1u << 29 |
+                                   1u << 30 | 1u << 31;
+inline bool is_control(uint8_t c) { return c < 32 && (control_codes >> c & 1) != 0; }
 
 }  // namespace
 
@@ -182,13 +216,21 @@ void print_text(DisplayState& d, std::string_view text) {
   if (text.empty()) return;
   int columns_left = text_columns - d.text_column + 1;
   if (d.text_column != 1 && (static_cast<int>(text.size()) > columns_left || text.size() >= 256)) line_end(d);
-  for (char ch : text) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (is_control(c)) {
-      obey_control(d, c);
-    } else {
-      write_character(d, c);
+  const uint8_t* characters = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
+  size_t i = 0;
+  while (i < size) {
+    if (is_control(characters[i])) {
+      obey_control(d, characters[i++]);
+      continue;
     }
+    if (d.text_column == pending_wrap_column) line_end(d);
+    // The characters up to the next control code that fit on the row, written together.
+    const size_t room = static_cast<size_t>(pending_wrap_column - d.text_column);
+    size_t end = i + 1;
+    while (end < size && end - i < room && !is_control(characters[end])) ++end;
+    write_characters(d, characters + i, static_cast<int>(end - i));
+    i = end;
   }
 }
 

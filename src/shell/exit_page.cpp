@@ -7,15 +7,15 @@
 
 namespace {
 
-const char* const background_row =
-    "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓";
+const std::string background_row =
+    cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");
 constexpr int background_rows = 24;
 constexpr int background_colour = 2, background_on = 4;
 
 // The frame, each line printed as its text and then a space that ends the line.
-const char* const frame_top = " ╔══════════════════════════════════════╗";
-const char* const frame_side = " ║                                      ║";
-const char* const frame_bottom = " ╚══════════════════════════════════════╝";
+const std::string frame_top = cp437(" ╔══════════════════════════════════════╗");
+const std::string frame_side = cp437(" ║                                      ║");
+const std::string frame_bottom = cp437(" ╚══════════════════════════════════════╝");
 const char* const frame_line_end = " ";
 constexpr int frame_top_row = 5, frame_bottom_row = 14, frame_column = 20;
 constexpr int frame_colour = 7, frame_on = 4;
@@ -45,8 +45,8 @@ constexpr int announcement_colour = 15, announcement_on = 9;
 constexpr int final_row = 24, final_column = 1;
 
 // A frame line from the frame's column: its text, then the space that ends the line.
-void print_frame_line(DisplayState& d, const char* line) {
-  print_text(d, cp437(line));
+void print_frame_line(DisplayState& d, const std::string& line) {
+  print_text(d, line);
   print_line(d, frame_line_end);
 }
 
@@ -58,7 +58,7 @@ void show_exit_page(DisplayState& d) {
   set_text_colour(d, background_colour, background_on);
   for (int row = 1; row <= background_rows; ++row) {
     move_text_cursor(d, row, 1);
-    print_text(d, cp437(background_row));
+    print_text(d, background_row);
   }
 
   move_text_cursor(d, frame_top_row, frame_column);

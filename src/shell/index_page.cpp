@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const announcement_box[] = {
+const auto announcement_box = cp437_each({
     "╔═══════════════════════════════╗",
     "║            T H I S            ║",
     "║              I S              ║",
@@ -19,7 +19,7 @@ const char* const announcement_box[] = {
     "║  Contains The Crossword and   ║",
     "║    The Crossnumber Puzzle     ║",
     "╚═══════════════════════════════╝",
-};
+});
 constexpr int box_row = 7, box_column = 1, box_colour = 14;
 
 constexpr int menu_column = 40;
@@ -55,7 +55,7 @@ void show_index_page(Magazine& m) {
 
   move_text_cursor(d, box_row, box_column);
   set_text_colour(d, box_colour);
-  for (const char* line : announcement_box) print_line(d, cp437(line));
+  for (const std::string& line : announcement_box) print_line(d, line);
 
   move_text_cursor(d, heading_row, menu_column);
   set_text_colour(d, heading_colour);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -342,6 +344,88 @@ TEST(FloodFillRule, PaintsExactlyTheConnectedRegion) {
   }
 }
 
+// The flood-fill rule by runs, pixel by pixel: the store of pending runs taken last added first, each run
+// added onwards, then back beyond the parent run on the left, then on the right. Where the region holds
+// patches of the fill colour, what stays unpainted depends on that order.
+struct ReferenceRun {
+  int y, scan_left, scan_right, parent_left, parent_right, direction;
+};
+
+Screen fill_by_runs(Screen s, Rect clip, int x, int y, int fill, int border) {
+  auto at_pixel = [&](int px, int py) -> uint8_t& { return s[static_cast<size_t>(py) * screen_width + px]; };
+  if (!clip.contains(x, y) || at_pixel(x, y) == border) return s;
+  auto paint = [&](int py, int a, int b) {
+    bool changed = false;
+    for (int px = a; px <= b; ++px) {
+      changed |= at_pixel(px, py) != fill;
+      at_pixel(px, py) = static_cast<uint8_t>(fill);
+    }
+    return changed;
+  };
+  int a = x, b = x;
+  while (a - 1 >= clip.left && at_pixel(a - 1, y) != border) --a;
+  while (b + 1 <= clip.right && at_pixel(b + 1, y) != border) ++b;
+  if (!paint(y, a, b)) return s;
+  std::vector<ReferenceRun> store;
+  auto add = [&](ReferenceRun run) {
+    if (run.y >= clip.top && run.y <= clip.bottom && run.scan_left <= run.scan_right) store.push_back(run);
+  };
+  add({y - 1, a, b, a, b, -1});
+  add({y + 1, a, b, a, b, 1});
+  while (!store.empty()) {
+    const ReferenceRun p = store.back();
+    store.pop_back();
+    for (int scan = p.scan_left; scan <= p.scan_right;) {
+      if (at_pixel(scan, p.y) == border) {
+        ++scan;
+        continue;
+      }
+      int left = scan, right = scan;
+      if (scan == p.scan_left)
+        while (left - 1 >= clip.left && at_pixel(left - 1, p.y) != border) --left;
+      while (right + 1 <= clip.right && at_pixel(right + 1, p.y) != border) ++right;
+      scan = right + 2;
+      if (!paint(p.y, left, right)) continue;
+      add({p.y + p.direction, left, right, left, right, p.direction});
+      add({p.y - p.direction, left, p.parent_left - 1, left, right, -p.direction});
+      add({p.y - p.direction, p.parent_right + 1, right, left, right, -p.direction});
+    }
+  }
+  return s;
+}
+
+TEST(FloodFillRule, PaintsWhatTheRunsByPixelPaint) {
+  // Corridors of every width from 1 to 12 pixels, walls at random, patches of the fill colour, viewports with
+  // edges at every offset within a word, and starts anywhere.
+  std::mt19937 random(7211);
+  auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    DisplayState d = graphics_display();
+    Rect viewport{0, 0, screen_width - 1, screen_height - 1};
+    if (i % 2 == 0) {
+      viewport = {integer(0, 40), integer(0, 40), integer(560, 639), integer(400, 479)};
+      set_viewport(d, viewport.left, viewport.top, viewport.right, viewport.bottom);
+    }
+    const int fill = 2, border = i % 5 == 0 ? fill : wall;
+    const int width = 1 + i % 12;
+    for (int x = integer(0, width); x < screen_width; x += width + 1) {
+      for (int y = 0; y < screen_height; ++y)
+        if (integer(0, 99) >= 4) put(d.pixels, x, y, wall);  // walls with a few gaps
+    }
+    for (int k = integer(0, 8); k > 0; --k) {
+      const int x0 = integer(0, 630), y0 = integer(0, 470);
+      for (int y = y0; y < y0 + integer(1, 9); ++y)
+        for (int x = x0; x < x0 + integer(1, 9); ++x) put(d.pixels, x, y, i % 3 == 0 ? fill : 4);
+    }
+    const int sx = integer(viewport.left, viewport.right), sy = integer(viewport.top, viewport.bottom);
+    const Screen expected = fill_by_runs(d.pixels, viewport, sx, sy, fill, border);
+    flood_fill(d, at(sx - viewport.left, sy - viewport.top), fill, border);
+    EXPECT_EQ(first_difference(expected, d.pixels), "");
+    EXPECT_EQ(d.last_error, 0);
+  }
+}
+
 TEST(FloodFillRule, RunAlreadyInTheFillColourIsNotExaminedFurther) {
   // A band of the fill colour across the region cuts the fill off from the part beyond it.
   DisplayState d = graphics_display();
@@ -579,6 +663,218 @@ TEST(CircleRule, RadiusIsClippedNotRejectedUpToTheLimit) {
   EXPECT_EQ(d.last_error, 0);
   EXPECT_GT(count_colour(d, 0, 0, 99, 99, 8), 0);  // the top of the first circle passes through y = 0
   EXPECT_EQ(count_colour(d, 0, 0, 639, 479, 8), count_colour(d, 0, 0, 99, 99, 8));
+}
+
+// ---------------------------------------------------------------------------
+// The arc rule held to its plainest reading: each point's direction from the centre by its angle (atan2),
+// compared with the start and end angles. The drawing decides by integer tests; both must set the same pixels.
+
+constexpr double full_turn = 6.283185307179586476925286766559;
+
+double direction_angle(int64_t dx, int64_t dy) {
+  double angle = std::atan2(static_cast<double>(-dy), static_cast<double>(dx));
+  return angle < 0 ? angle + full_turn : angle;
+}
+
+Screen arc_by_angles(Rect clip, int cx, int cy, int r, int colour, const ArcOptions& options) {
+  Screen screen = blank_screen();
+  int64_t horizontal = 256, vertical = 256;
+  const double aspect = options.aspect.value_or(1.0);
+  if (aspect > 1) {
+    horizontal = std::lround(256.0 / aspect);
+  } else {
+    vertical = std::lround(256.0 * aspect);
+  }
+  auto scaled = [](int64_t component, int64_t factor) { return (component * factor + 128) >> 8; };
+  const bool whole = !options.start && !options.end;
+  const double start = std::fabs(options.start.value_or(0.0)), end = std::fabs(options.end.value_or(full_turn));
+  const bool through_zero = end < start;
+  auto plot = [&](int64_t dx, int64_t dy) {
+    const int64_t px = cx + dx, py = cy + dy;
+    if (px < clip.left || px > clip.right || py < clip.top || py > clip.bottom) return;
+    if (!whole) {
+      const double angle = direction_angle(dx, dy);
+      bool inside = through_zero ? (angle >= start || angle <= end) : (angle >= start && angle <= end);
+      if (!inside && angle == 0 && end >= full_turn) inside = true;
+      if (!inside) return;
+    }
+    screen[static_cast<size_t>(py * screen_width + px)] = static_cast<uint8_t>(colour);
+  };
+  auto plot_symmetric = [&](int64_t h, int64_t v) {
+    const int64_t sh = scaled(h, horizontal), sv = scaled(v, vertical);
+    plot(sh, -sv);
+    plot(-sh, -sv);
+    plot(sh, sv);
+    plot(-sh, sv);
+  };
+  int64_t u = 0, v = r, decision = 1 - static_cast<int64_t>(r);
+  for (;;) {
+    plot_symmetric(u, v);
+    plot_symmetric(v, u);
+    if (u >= v) break;
+    if (decision < 0) {
+      decision += 2 * u + 3;
+    } else {
+      decision += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  }
+  const double horizontal_radius = r * static_cast<double>(horizontal) / 256.0;
+  const double vertical_radius = r * static_cast<double>(vertical) / 256.0;
+  auto radius_to = [&](double angle) {
+    const int ex = cx + static_cast<int>(std::lround(horizontal_radius * std::cos(angle)));
+    const int ey = cy - static_cast<int>(std::lround(vertical_radius * std::sin(angle)));
+    for (auto [x, y] : formula_line(cx, cy, ex, ey)) {
+      if (clip.contains(x, y)) put(screen, x, y, colour);
+    }
+  };
+  if (options.start && *options.start < 0) radius_to(start);
+  if (options.end && *options.end < 0) radius_to(end);
+  return screen;
+}
+
+struct ArcCase {
+  Rect viewport;
+  int cx, cy, r;
+  ArcOptions options;
+};
+
+std::string describe(const std::optional<double>& value) {
+  if (!value) return "-";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", *value);
+  return text;
+}
+
+std::string describe(const ArcCase& c) {
+  return "centre (" + std::to_string(c.cx) + "," + std::to_string(c.cy) + "), radius " + std::to_string(c.r) +
+         ", start " + describe(c.options.start) + ", end " + describe(c.options.end) + ", aspect " +
+         describe(c.options.aspect) + ", viewport (" + std::to_string(c.viewport.left) + "," +
+         std::to_string(c.viewport.top) + ")-(" + std::to_string(c.viewport.right) + "," +
+         std::to_string(c.viewport.bottom) + ")";
+}
+
+// Draws the case through draw_arc and by angles; "" when both set the same pixels.
+std::string arc_difference(const ArcCase& c) {
+  DisplayState d = graphics_display();
+  if (c.viewport.left != 0 || c.viewport.top != 0 || c.viewport.right != screen_width - 1 ||
+      c.viewport.bottom != screen_height - 1) {
+    set_viewport(d, c.viewport.left, c.viewport.top, c.viewport.right, c.viewport.bottom);
+  }
+  draw_arc(d, at(c.cx - c.viewport.left, c.cy - c.viewport.top), c.r, 9, c.options);
+  if (d.last_error != 0) return "draw_arc rejected the call with error " + std::to_string(d.last_error);
+  return first_difference(arc_by_angles(c.viewport, c.cx, c.cy, c.r, 9, c.options), d.pixels);
+}
+
+// The angle of one point of the circle, as the angle test computes it: an end that falls exactly on a point.
+double angle_of_a_point(int r, const std::optional<double>& aspect, int which) {
+  int64_t horizontal = 256, vertical = 256;
+  const double a = aspect.value_or(1.0);
+  if (a > 1) {
+    horizontal = std::lround(256.0 / a);
+  } else {
+    vertical = std::lround(256.0 * a);
+  }
+  // Walk to the point of the first octant numbered `which` (modulo the octant's length), in one of 8 mirror images.
+  int64_t u = 0, v = r, decision = 1 - static_cast<int64_t>(r);
+  std::vector<std::pair<int64_t, int64_t>> octant;
+  for (;;) {
+    octant.emplace_back(u, v);
+    if (u >= v) break;
+    if (decision < 0) {
+      decision += 2 * u + 3;
+    } else {
+      decision += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  }
+  auto [pu, pv] = octant[static_cast<size_t>(which / 8) % octant.size()];
+  const int image = which % 8;
+  if (image & 4) std::swap(pu, pv);
+  int64_t dx = (pu * horizontal + 128) >> 8, dy = (pv * vertical + 128) >> 8;
+  if (image & 1) dx = -dx;
+  if (image & 2) dy = -dy;
+  return direction_angle(dx, dy);
+}
+
+TEST(CircleRule, ArcSetsTheSamePixelsAsTheAngleTest) {
+  constexpr Rect whole{0, 0, screen_width - 1, screen_height - 1};
+  std::vector<ArcCase> cases;
+  // Ends on the axes and the diagonals, just beside them, equal, missing, a full turn, negative.
+  std::vector<double> boundaries;
+  for (int k = 0; k <= 8; ++k) {
+    const double angle = k == 8 ? full_turn : k * (pi / 4);
+    boundaries.push_back(angle);
+    if (k < 8) boundaries.push_back(std::nextafter(angle, 10.0));  // beyond a full turn is rejected
+    if (k > 0) boundaries.push_back(std::nextafter(angle, -10.0));
+  }
+  const std::optional<double> aspects[] = {{}, 1.0, 0.5, 1.25, 2.0, 0.8, 1.0 / 600, 600.0, 0.003, 255.0};
+  for (double a : boundaries)
+    for (double b : {0.0, pi / 4, pi / 2, pi, 3 * pi / 2, full_turn, 0.3, 5.9})
+      for (int sign : {1, -1})
+        cases.push_back({whole, 320, 240, 37, {sign * a, b, {}}}), cases.push_back({whole, 320, 240, 37, {b, sign * a, {}}});
+  for (const auto& aspect : aspects)
+    for (int r : {0, 1, 2, 3, 5, 8, 37, 150})
+      for (double a : {0.0, pi / 4, pi / 2, 1.0, 3.0, 4.0, 5.5, full_turn}) {
+        cases.push_back({whole, 300, 200, r, {a, a, aspect}});                  // equal ends
+        cases.push_back({whole, 300, 200, r, {a, std::fmod(a + 2, full_turn), aspect}});
+        cases.push_back({whole, 300, 200, r, {-a, {}, aspect}});
+        cases.push_back({whole, 300, 200, r, {{}, -a, aspect}});
+      }
+  // Ends exactly on the angle of one of the circle's points, and beside it.
+  std::mt19937 random(20261222);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int i = 0; i < 600; ++i) {
+    const int r = i % 3 == 0 ? integer(0, 12) : integer(0, 220);
+    std::optional<double> aspect;
+    if (i % 4 == 1) aspect = uniform(0.2, 5.0);
+    const double on_a_point = angle_of_a_point(r, aspect, integer(0, 100000));
+    const double beside = i % 2 && on_a_point < full_turn ? std::nextafter(on_a_point, 10.0)
+                          : on_a_point > 0             ? std::nextafter(on_a_point, -10.0)
+                                                       : on_a_point;
+    const double end = i % 3 == 2 ? beside : on_a_point, other = uniform(0, full_turn);
+    ArcOptions options = i % 2 ? ArcOptions{end, other, aspect} : ArcOptions{other, end, aspect};
+    cases.push_back({whole, 320, 240, r, options});
+  }
+  // Seeded random arcs: centres on and off the screen, viewports, aspects, tiny to the largest radii.
+  for (int i = 0; i < 1500; ++i) {
+    ArcCase c{whole, integer(-150, 790), integer(-150, 630), 0, {}};
+    if (i % 3 == 0) {
+      int x1 = integer(0, 639), x2 = integer(0, 639), y1 = integer(0, 479), y2 = integer(0, 479);
+      if (x1 != x2 && y1 != y2) c.viewport = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    }
+    const int size = integer(0, 99);
+    c.r = size < 30 ? integer(0, 6) : size < 97 ? integer(7, 400) : integer(401, 32767);
+    auto angle = [&]() -> std::optional<double> {
+      const int kind = integer(0, 9);
+      if (kind == 0) return std::nullopt;
+      if (kind == 1) return integer(0, 8) * (pi / 4) * (integer(0, 1) ? 1 : -1);
+      if (kind == 2) return integer(0, 1) ? full_turn : -full_turn;
+      return uniform(-full_turn, full_turn);
+    };
+    c.options.start = angle();
+    c.options.end = i % 7 == 0 ? c.options.start : angle();
+    const int aspect_kind = integer(0, 5);
+    if (aspect_kind == 1) c.options.aspect = uniform(0.05, 1.0);
+    if (aspect_kind == 2) c.options.aspect = uniform(1.0, 20.0);
+    if (aspect_kind == 3) c.options.aspect = 1.0;
+    if (c.r > 400) {
+      // Keep some of the largest circles' points on the screen: the centre a radius away from it.
+      c.cx = integer(0, 1) ? -c.r + integer(0, 600) : integer(0, 639);
+      c.cy = integer(0, 1) ? 240 : -c.r + integer(0, 450);
+    }
+    cases.push_back(c);
+  }
+  int failures = 0;
+  for (const ArcCase& c : cases) {
+    const std::string difference = arc_difference(c);
+    if (difference.empty()) continue;
+    ADD_FAILURE() << describe(c) << ": " << difference;
+    if (++failures == 10) break;
+  }
 }
 
 // ---------------------------------------------------------------------------

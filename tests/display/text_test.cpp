@@ -353,6 +353,41 @@ void paint_cell(DisplayState& d, int row, int column, int g, int colour, int bac
           static_cast<uint8_t>((font_glyphs[g][r] & (0x80 >> i)) ? colour : background);
 }
 
+TEST(TextCells, EveryGlyphInEveryColourMatchesTheFont) {
+  // Every code that is drawn, in items of 1 to 13 characters starting in odd and even columns, on a screen
+  // patterned beneath, in each of the 16 colours; each cell must hold exactly its glyph's pixels, ink in the
+  // colour and paper black, and nothing else may change.
+  std::string codes;
+  for (int code = 0; code < 256; ++code) {
+    const bool control = code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
+    if (!control) codes.push_back(static_cast<char>(code));
+  }
+  for (int colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE("colour " + std::to_string(colour));
+    DisplayState d = graphics_display();
+    paint_pattern(d);
+    DisplayState expected = d;
+    set_text_colour(d, colour);
+    int row = 1, column = 1 + colour % 2;
+    size_t next = 0;
+    for (int length = 1; next < codes.size(); length = length % 13 + 1) {
+      const std::string item = codes.substr(next, static_cast<size_t>(length));
+      if (column + static_cast<int>(item.size()) - 1 > text_columns) {
+        ++row;
+        column = 1 + (row + colour) % 2;
+      }
+      move_text_cursor(d, row, column);
+      print_text(d, item);
+      for (size_t k = 0; k < item.size(); ++k) {
+        paint_cell(expected, row, column + static_cast<int>(k), static_cast<uint8_t>(item[k]), colour, 0);
+      }
+      column += static_cast<int>(item.size());
+      next += item.size();
+    }
+    EXPECT_EQ(first_difference(expected.pixels, d.pixels), "");
+  }
+}
+
 TEST(ScreenReading, GlyphInOneColourOnAnyBackground) {
   struct Case {
     const char* name;
