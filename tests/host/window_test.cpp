@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/desktop_harness.h"
+#include "host/picture.h"
 
 namespace {
 
@@ -46,6 +47,54 @@ std::string unscale(const Screenshot& shot, int width, int height, int& factor, 
       else if (cell != c)
         return "screen pixel " + std::to_string(sx) + "," + std::to_string(sy) + " is not one colour at window pixel " +
                std::to_string(x) + "," + std::to_string(y);
+    }
+  return "";
+}
+
+// The rectangle the picture should fill in the window.
+struct Area {
+  int left, top, width, height;
+};
+
+// "" or what is wrong with a picture of the window that shows `expected` smoothly scaled into `area`: black around
+// it; inside, every window pixel whose screen pixel has one colour all around it shows that colour exactly, and
+// every other one a blend of the colours around its screen pixel (each channel within their range).
+std::string shows_scaled(const Screenshot& shot, const ColourPicture& expected, const Area& area) {
+  auto at = [&](int x, int y) { return &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3]; };
+  auto colour = [&](int x, int y) {
+    x = std::clamp(x, 0, expected.width - 1);
+    y = std::clamp(y, 0, expected.height - 1);
+    return expected.colours[static_cast<size_t>(y) * expected.width + x];
+  };
+  auto where = [](int x, int y) { return " at window pixel " + std::to_string(x) + "," + std::to_string(y); };
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint8_t* p = at(x, y);
+      bool inside = x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height;
+      if (!inside) {
+        if (p[0] != 0 || p[1] != 0 || p[2] != 0) return "not black around the picture" + where(x, y);
+        continue;
+      }
+      int sx = static_cast<int>((x - area.left + 0.5) * expected.width / area.width);
+      int sy = static_cast<int>((y - area.top + 0.5) * expected.height / area.height);
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          int c = colour(sx + dx, sy + dy);
+          if (c != colour(sx, sy)) uniform = false;
+          uint8_t rgb[3];
+          palette_rgb(c, rgb[0], rgb[1], rgb[2]);
+          for (int k = 0; k < 3; ++k) low[k] = std::min<int>(low[k], rgb[k]), high[k] = std::max<int>(high[k], rgb[k]);
+        }
+      if (uniform && colour_number(p[0], p[1], p[2]) != colour(sx, sy))
+        return "screen pixel " + std::to_string(sx) + "," + std::to_string(sy) + " is colour " +
+               std::to_string(colour(sx, sy)) + " but shows " + std::to_string(colour_number(p[0], p[1], p[2])) +
+               where(x, y);
+      for (int k = 0; k < 3; ++k)
+        if (p[k] < low[k] || p[k] > high[k])
+          return "not a blend of the colours around screen pixel " + std::to_string(sx) + "," + std::to_string(sy) +
+                 where(x, y);
     }
   return "";
 }
@@ -93,10 +142,12 @@ class WindowHostTest : public ::testing::Test {
     return file_text(dir / "headless.out");
   }
 
-  void start_window(const std::vector<std::string>& settings = {}) {
+  void start_window(const std::vector<std::string>& settings = {}, const std::vector<std::string>& options = {}) {
     std::vector<std::string> all = {"DISPLAY=" + display, "SDL_RENDER_DRIVER=software", "WAYLAND_DISPLAY="};
     all.insert(all.end(), settings.begin(), settings.end());
-    pid = start({window_program}, all, dir / "window.out", dir / "window.err");
+    std::vector<std::string> argv = {window_program};
+    argv.insert(argv.end(), options.begin(), options.end());
+    pid = start(argv, all, dir / "window.out", dir / "window.err");
     ASSERT_GT(pid, 0);
     window = wait_for_window(display, pid);
     ASSERT_FALSE(window.empty()) << "no window appeared; " << file_text(dir / "window.err");
@@ -125,6 +176,31 @@ class WindowHostTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (Clock::now() < deadline);
     return name + ": " + last;
+  }
+
+  // Waits until the window, at its present size, shows the headless picture NAME smoothly scaled into `area`.
+  std::string wait_for_scaled_picture(const std::string& name, Area area, double seconds = 20) {
+    ColourPicture expected = read_png(dir / "shots" / (name + ".png"));
+    if (expected.colours.empty()) return "no headless picture " + name;
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    std::string last = "no screenshot";
+    do {
+      Screenshot shot = screenshot(display, window);
+      if (!shot.rgb.empty()) {
+        last = shows_scaled(shot, expected, area);
+        if (last.empty()) {
+          last_window_width = shot.width;
+          last_window_height = shot.height;
+          return "";
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < deadline);
+    return name + ": " + last;
+  }
+
+  void resize(int width, int height) {
+    x_command("xdotool windowsize --sync " + window + " " + std::to_string(width) + " " + std::to_string(height));
   }
 
   void type(const std::string& keys) { x_command("xdotool key --delay 30 " + keys); }
@@ -164,10 +240,12 @@ TEST_F(WindowHostTest, ShowsEachMomentAsTheHeadlessRunnerPicturesIt) {
   EXPECT_EQ(wait_for_picture("index"), "");
   type("a");
   EXPECT_EQ(wait_for_picture("section"), "");
-  // A resized window keeps the picture whole-pixel and centred: 1000 x 700 holds it once, with black around it.
-  x_command("xdotool windowsize --sync " + window + " 1000 700");
+  // A resized window is filled by the largest 4:3 area: 1000 x 700 holds 933 x 700, with black bars beside it.
+  resize(1000, 700);
+  EXPECT_EQ(wait_for_scaled_picture("section", {33, 0, 933, 700}), "");
+  resize(1280, 960);
   EXPECT_EQ(wait_for_picture("section"), "");
-  EXPECT_EQ(last_factor, 1);
+  EXPECT_EQ(last_factor, 2);
   type("plus");
   EXPECT_EQ(wait_for_picture("next"), "");
   type("Up");
@@ -175,7 +253,8 @@ TEST_F(WindowHostTest, ShowsEachMomentAsTheHeadlessRunnerPicturesIt) {
   type("q");
   EXPECT_EQ(wait_for_picture("left"), "");
   type("Escape");
-  EXPECT_EQ(wait_for_picture("final"), "");  // the text screen, 640 x 400
+  // The 640 x 400 text screen fills the same 4:3 area, twice across and 2.4 times down.
+  EXPECT_EQ(wait_for_scaled_picture("final", {0, 0, 1280, 960}), "");
   EXPECT_EQ(window_output(exit_page.size()), exit_page);
   // Standard output is no terminal, so the window keeps the exit page until it is closed.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -214,6 +293,89 @@ TEST_F(WindowHostTest, EndsCleanlyWithTheExitPageWhereverItIsStopped) {
     pid = -1;
     EXPECT_EQ(file_text(dir / "window.out"), exit_page);
   }
+}
+
+TEST_F(WindowHostTest, FillsTheLargest43AreaAtAnySize) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Area area;
+  } cases[] = {
+      {"1000 x 750, filled whole", 1000, 750, {0, 0, 1000, 750}},
+      {"wider than 4:3", 1200, 700, {133, 0, 933, 700}},
+      {"smaller than the screen itself", 400, 300, {0, 0, 400, 300}},
+      {"beyond twice the screen", 1400, 1050, {0, 0, 1400, 1050}},
+  };
+  headless("{shot title} x {Esc}");
+  start_window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resize(c.width, c.height);
+    EXPECT_EQ(wait_for_scaled_picture("title", c.area), "");
+    EXPECT_EQ(last_window_width, c.width);
+    EXPECT_EQ(last_window_height, c.height);
+  }
+}
+
+TEST_F(WindowHostTest, WholeFactorsAndSquarePixelsShowTheScreensAsBefore) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool whole_in_1000_by_700;  // the title page at once, centred, in 1000 x 700
+  } cases[] = {
+      {"--scale whole", {"--scale", "whole"}, true},
+      {"--aspect square", {"--aspect", "square"}, false},
+      {"--scale=whole --aspect=square", {"--scale=whole", "--aspect=square"}, true},
+  };
+  std::string exit_page = headless("{shot title} x {Esc}");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_window({}, c.options);
+    EXPECT_EQ(wait_for_picture("title"), "");
+    EXPECT_EQ(last_factor, 2);
+    resize(1000, 700);
+    if (c.whole_in_1000_by_700) {
+      EXPECT_EQ(wait_for_picture("title"), "");
+      EXPECT_EQ(last_factor, 1);
+    } else {
+      EXPECT_EQ(wait_for_scaled_picture("title", {33, 0, 933, 700}), "");
+    }
+    resize(1280, 960);
+    type("x Escape");
+    // The text screen with square pixels: twice, pixel-exact, with black above and below.
+    EXPECT_EQ(wait_for_picture("final"), "");
+    EXPECT_EQ(last_factor, 2);
+    EXPECT_EQ(window_output(exit_page.size()), exit_page);
+    close_window();
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
+  }
+}
+
+TEST(WindowHost, RejectsUnknownOptionsInOneLine) {
+  if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
+  fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-options");
+  fs::create_directories(dir);
+  struct Case {
+    std::vector<std::string> options;
+    const char* named;
+  } cases[] = {
+      {{"--scale", "bilinear"}, "bilinear"},
+      {{"--aspect"}, "--aspect"},
+      {{"--zoom"}, "--zoom"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::vector<std::string> argv = {window_program};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    pid_t pid = start(argv, {"DISPLAY=:999"}, dir / "window.out", dir / "window.err");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(finish(pid, 10), 2);
+    std::string err = file_text(dir / "window.err");
+    EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(WindowHost, WithoutADisplaySaysSoAndNamesTheHeadlessRunner) {
