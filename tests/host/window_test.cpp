@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -352,6 +353,42 @@ TEST_F(WindowHostTest, WholeFactorsAndSquarePixelsShowTheScreensAsBefore) {
   }
 }
 
+// The peak memory of a process in kB (VmHWM), or -1.
+long peak_memory_kb(pid_t pid) {
+  std::string status = file_text("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+TEST_F(WindowHostTest, AHugeSizeFromOutsideIsBroughtBackWithinTheDisplay) {
+  headless("{shot title} x {Esc}");
+  start_window();
+  ASSERT_EQ(wait_for_picture("title"), "");
+  long before = peak_memory_kb(pid);
+  // As a window manager could send it: far beyond the 1600 x 1200 display.
+  x_command("xdotool windowsize " + window + " 20000 20000");
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  int width = 0, height = 0;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string geometry = x_command("xdotool getwindowgeometry --shell " + window);
+    size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
+    if (w != std::string::npos && h != std::string::npos) {
+      width = std::stoi(geometry.substr(w + 6));
+      height = std::stoi(geometry.substr(h + 7));
+    }
+  } while ((width > 1600 || height > 1200 || width == 0) && Clock::now() < deadline);
+  EXPECT_LE(width, 1600);
+  EXPECT_LE(height, 1200);
+  int area_width = std::min(width, height * 4 / 3), area_height = area_width * 3 / 4;
+  EXPECT_EQ(wait_for_scaled_picture("title", {(width - area_width) / 2, (height - area_height) / 2, area_width,
+                                              area_height}),
+            "");
+  // A buffer of the requested size would be 1.6 GB; what the window keeps stays what a display-sized one needs.
+  long after = peak_memory_kb(pid);
+  EXPECT_LT(after - before, 64 * 1024) << "peak memory grew from " << before << " kB to " << after << " kB";
+}
+
 TEST(WindowHost, RejectsUnknownOptionsInOneLine) {
   if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
   fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-options");
@@ -376,6 +413,67 @@ TEST(WindowHost, RejectsUnknownOptionsInOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
   fs::remove_all(dir);
+}
+
+TEST(WindowHost, AnUnreachableDisplayIsNamedAndEndsAtOnce) {
+  if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
+  fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-unreachable");
+  fs::create_directories(dir);
+  // No off-screen driver takes over: the program says why and ends, instead of waiting for keys that cannot come.
+  pid_t pid = start({window_program}, {"DISPLAY=:999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir / "window.out",
+                    dir / "window.err");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(finish(pid, 5), 1);
+  std::string err = file_text(dir / "window.err");
+  EXPECT_NE(err.find(":999"), std::string::npos) << err;
+  EXPECT_NE(err.find("torval-quine-headless"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(file_text(dir / "window.out"), "");
+  fs::remove_all(dir);
+}
+
+TEST(WindowHost, TheDisplayGoingAwayEndsWithTheExitPageAndStatusOne) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed before the X server is killed
+  } cases[] = {
+      {"on the title page", ""},
+      {"in the navigation loop, locks switched", "x x a"},
+      {"in a puzzle", "x x a plus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDisplay x;
+    std::string skip = start_desktop(x);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-lost");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "shots");
+    ASSERT_EQ(run_headless("x x a {Esc}", dir), 0);
+    std::string exit_page = file_text(dir / "headless.out");
+    pid_t pid = start({window_program},
+                      {"DISPLAY=" + x.name, "SDL_RENDER_DRIVER=software", "WAYLAND_DISPLAY=", "TQ_REPORT_SHIFT_STATE=1"},
+                      dir / "window.out", dir / "window.err");
+    ASSERT_GT(pid, 0);
+    std::string window = wait_for_window(x.name, pid);
+    ASSERT_FALSE(window.empty()) << file_text(dir / "window.err");
+    if (*c.keys) x_command(x.name, std::string("xdotool key --delay 30 ") + c.keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(x.pid, SIGKILL);
+    ::waitpid(x.pid, nullptr, 0);
+    x.pid = -1;
+    EXPECT_EQ(finish(pid, 10), 1);
+    EXPECT_EQ(file_text(dir / "window.out"), exit_page);
+    std::string err = file_text(dir / "window.err");
+    EXPECT_NE(err.find("torval-quine: the connection to the X display " + x.name + " was lost\n"), std::string::npos)
+        << err;
+    int locks = -1, desktop = -2;
+    size_t at = err.find("torval-quine: locks at the end ");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "torval-quine: locks at the end %d, the desktop's %d", &locks, &desktop), 2);
+    EXPECT_EQ(locks, desktop) << "the keyboard locks were not given back";
+    fs::remove_all(dir);
+  }
 }
 
 TEST(WindowHost, WithoutADisplaySaysSoAndNamesTheHeadlessRunner) {
