@@ -68,20 +68,39 @@ bool covers_window(const PictureFit& fit, int window_width, int window_height) {
          fit.top + fit.height >= window_height;
 }
 
+namespace {
+
+// One screen row through the palette, each pixel written FACTOR times.
+template <int factor>
+void enlarge_row(const uint8_t* __restrict source, int width, const uint32_t* __restrict palette,
+                 uint32_t* __restrict row) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t value = palette[source[x] & 15];
+    for (int i = 0; i < factor; ++i) row[x * factor + i] = value;
+  }
+}
+
+void enlarge_row_by(const uint8_t* __restrict source, int width, const uint32_t* __restrict palette, int factor,
+                    uint32_t* __restrict row) {
+  switch (factor) {
+    case 1: return enlarge_row<1>(source, width, palette, row);
+    case 2: return enlarge_row<2>(source, width, palette, row);
+    case 3: return enlarge_row<3>(source, width, palette, row);
+    case 4: return enlarge_row<4>(source, width, palette, row);
+    default:
+      for (int x = 0; x < width; ++x) std::fill_n(row + static_cast<size_t>(x) * factor, factor, palette[source[x] & 15]);
+  }
+}
+
+}  // namespace
+
 void enlarge_screen(const uint8_t* colours, int width, int height, const uint32_t palette[16], int factor_x,
                     int factor_y, uint32_t* out, int pitch) {
   size_t row_bytes = static_cast<size_t>(width) * factor_x * sizeof(uint32_t);
   uint8_t* target = reinterpret_cast<uint8_t*>(out);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* source = colours + static_cast<size_t>(y) * width;
-    uint32_t* row = reinterpret_cast<uint32_t*>(target);
-    if (factor_x == 1) {
-      for (int x = 0; x < width; ++x) row[x] = palette[source[x] & 15];
-    } else if (factor_x == 2) {
-      for (int x = 0; x < width; ++x) row[2 * x] = row[2 * x + 1] = palette[source[x] & 15];
-    } else {
-      for (int x = 0; x < width; ++x) std::fill_n(row + static_cast<size_t>(x) * factor_x, factor_x, palette[source[x] & 15]);
-    }
+    enlarge_row_by(colours + static_cast<size_t>(y) * width, width, palette, factor_x,
+                   reinterpret_cast<uint32_t*>(target));
     for (int copy = 1; copy < factor_y; ++copy) std::memcpy(target + static_cast<size_t>(copy) * pitch, target, row_bytes);
     target += static_cast<size_t>(factor_y) * pitch;
   }

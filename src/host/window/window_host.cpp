@@ -418,10 +418,26 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
 void WindowHost::show_screen(DisplayState& display) {
   double cpu_before = report_frames_ ? thread_cpu_ms() : 0;
   std::vector<uint8_t> text_screen;
-  const uint8_t* colours = shown_colour_numbers(display, text_screen, shown_width_, shown_height_);
-  shown_.assign(colours, colours + static_cast<size_t>(shown_width_) * shown_height_);
+  int width = 0, height = 0;
+  const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
+  // Only the rows that changed since the last frame are enlarged again.
+  if (width != shown_width_ || height != shown_height_) {
+    shown_.assign(colours, colours + static_cast<size_t>(width) * height);
+    shown_width_ = width;
+    shown_height_ = height;
+    stale_top_ = 0;
+    stale_bottom_ = height;
+  } else {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = shown_.data() + static_cast<size_t>(y) * width;
+      const uint8_t* source = colours + static_cast<size_t>(y) * width;
+      if (std::memcmp(row, source, width) == 0) continue;
+      std::memcpy(row, source, width);
+      stale_top_ = std::min(stale_top_, y);
+      stale_bottom_ = std::max(stale_bottom_, y + 1);
+    }
+  }
   display.screen_changed = false;
-  texture_stale_ = true;
   present();
   if (report_frames_) std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU\n", thread_cpu_ms() - cpu_before);
   if (!first_frame_shown_) {
@@ -455,16 +471,20 @@ void WindowHost::present() {
       texture_height_ = texture_ != nullptr ? height : 0;
       if (texture_ == nullptr) return;
       SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-      texture_stale_ = true;
+      stale_top_ = 0;
+      stale_bottom_ = shown_height_;
     }
-    if (texture_stale_) {
+    if (stale_top_ < stale_bottom_) {
+      SDL_Rect rows{0, stale_top_ * fit.factor_y, width, (stale_bottom_ - stale_top_) * fit.factor_y};
       void* locked = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
-      enlarge_screen(shown_.data(), shown_width_, shown_height_, palette_, fit.factor_x, fit.factor_y,
-                     static_cast<uint32_t*>(locked), pitch);
+      if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) return;
+      enlarge_screen(shown_.data() + static_cast<size_t>(stale_top_) * shown_width_, shown_width_,
+                     stale_bottom_ - stale_top_, palette_, fit.factor_x, fit.factor_y, static_cast<uint32_t*>(locked),
+                     pitch);
       SDL_UnlockTexture(texture_);
-      texture_stale_ = false;
+      stale_top_ = shown_height_;
+      stale_bottom_ = 0;
     }
     // Pixel-exact where the enlarged screen is the picture's size; smoothed from the enlarged screen elsewhere,
     // so that every screen pixel keeps its crisp block and only the block edges are blended.

@@ -69,10 +69,10 @@ class WindowHost : public DisplayHost {
   SDL_Texture* texture_ = nullptr;
   uint32_t texture_format_ = 0;
   int texture_width_ = 0, texture_height_ = 0;
-  bool texture_stale_ = true;  // the texture does not hold the last screen shown at its factors
   ScalingChoice choice_;
   std::vector<uint8_t> shown_;  // the colour numbers last shown
   int shown_width_ = 0, shown_height_ = 0;
+  int stale_top_ = 0, stale_bottom_ = 0;  // the rows of shown_ that the texture does not hold yet
   uint32_t palette_[16] = {};  // in the texture's pixel format
   int display_width_ = 0, display_height_ = 0;  // the largest the window may become
   int connection_fd_ = -1;  // the X connection, waited on directly; -1 where SDL's own waits serve
