@@ -117,22 +117,32 @@ WAITS
 echo "Peak memory so far (VmHWM): $(awk '/VmHWM/ {print $2, $3}' "/proc/$magazine_pid/status")"
 stop_magazine
 
-# Frames: arrow keys on the crossnumber board, each moving the cursor and showing one frame. A program that reports
-# the CPU of each frame it shows (TQ_REPORT_FRAMES=1) gives that too.
-TQ_REPORT_FRAMES=1 start_magazine
-first_frame_time >/dev/null
-window=$(window_of "$magazine_pid")
-xdotool windowfocus --sync "$window"
-xdotool key --delay 100 x x b
-sleep 1
+# Frames, each with its key-to-screen latency: arrow keys on the crossnumber board, each moving the cursor (a few
+# rows of the screen new), then "/" and "a" in turn in the navigation loop, the index page and the editorial
+# replacing the whole content area (369 of 480 rows new). A program that reports the CPU of each frame it shows
+# (TQ_REPORT_FRAMES=1) gives that too.
 presses=${PRESSES:-300}
-before=$(cpu_ns "$magazine_pid")
-"$latency_tool" "$window" Right Left "$presses"
-after=$(cpu_ns "$magazine_pid")
-awk -v d=$((after - before)) -v n="$presses" 'BEGIN { printf "CPU per arrow key, its drawing and its frame: %.3f ms\n", d / n / 1e6 }'
-echo "Peak memory (VmHWM): $(awk '/VmHWM/ {print $2, $3}' "/proc/$magazine_pid/status")"
-stop_magazine
-if grep -q "frame shown in" "$work/err"; then
-  sed -n 's/.*frame shown in \([0-9.]*\) ms.*/\1/p' "$work/err" | tail -n "$presses" | sort -n |
-    awk '{ v[NR] = $1 } END { printf "CPU per shown frame, as the host counts it: median %.3f ms, 90th percentile %.3f ms\n", v[int(NR / 2) + 1], v[int(NR * 0.9) + 1] }'
-fi
+frames() {
+  local name=$1 keys=$2 first=$3 second=$4
+  TQ_REPORT_FRAMES=1 start_magazine
+  first_frame_time >/dev/null
+  window=$(window_of "$magazine_pid")
+  xdotool windowfocus --sync "$window"
+  xdotool key --delay 100 $keys
+  sleep 1
+  : >"$work/err"
+  echo "$name:"
+  local before after
+  before=$(cpu_ns "$magazine_pid")
+  echo "  $("$latency_tool" "$window" "$first" "$second" "$presses")"
+  after=$(cpu_ns "$magazine_pid")
+  awk -v d=$((after - before)) -v n="$presses" 'BEGIN { printf "  CPU per key, its drawing and its frame: %.3f ms\n", d / n / 1e6 }'
+  echo "  peak memory (VmHWM): $(awk '/VmHWM/ {print $2, $3}' "/proc/$magazine_pid/status")"
+  stop_magazine
+  if grep -q "frame shown in" "$work/err"; then
+    sed -n 's/.*frame shown in \([0-9.]*\) ms.*/\1/p' "$work/err" | sort -n |
+      awk '{ v[NR] = $1 } END { printf "  CPU per shown frame, as the host counts it: median %.3f ms, 90th percentile %.3f ms\n", v[int(NR / 2) + 1], v[int(NR * 0.9) + 1] }'
+  fi
+}
+frames "Arrow keys on the crossnumber board" "x x b" Right Left
+frames "The index page and the editorial in turn" "x x a" slash a

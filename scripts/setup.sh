@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev zlib1g-dev console-data wamerican
           xvfb xdotool imagemagick x11-utils)
+# The window waits on its X connection and ends the run when it is lost: Xlib's headers.
+packages+=(libx11-dev)
+# The window's key-to-screen figures (scripts/bench-window.sh): the XTEST and DAMAGE extensions.
+packages+=(libxtst-dev libxdamage-dev)
 # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
 packages+=(clang-14 libclang-rt-14-dev)
 # The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come

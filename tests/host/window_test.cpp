@@ -353,6 +353,34 @@ TEST_F(WindowHostTest, WholeFactorsAndSquarePixelsShowTheScreensAsBefore) {
   }
 }
 
+// The same tests on a laptop-sized display of 1366 x 768.
+class WindowOnASmallDisplayTest : public WindowHostTest {
+ protected:
+  static void SetUpTestSuite() {
+    skip_reason = start_desktop(xvfb, "1366x768");
+    if (!skip_reason.empty()) return;
+    display = xvfb.name;
+  }
+};
+
+TEST_F(WindowOnASmallDisplayTest, OpensOnceAndFillsTheWholeDisplayAt1024By768) {
+  std::string exit_page = headless("{shot title} x {Esc}");
+  start_window();
+  // The largest whole multiple of 640 x 480 that fits 1366 x 768 is the screen's own size.
+  EXPECT_EQ(wait_for_picture("title"), "");
+  EXPECT_EQ(last_factor, 1);
+  EXPECT_EQ(last_window_width, 640);
+  EXPECT_EQ(last_window_height, 480);
+  // The window over the whole display, as full screen makes it (with no window manager here to do that).
+  x_command("xdotool windowmove --sync " + window + " 0 0");
+  resize(1366, 768);
+  EXPECT_EQ(wait_for_scaled_picture("title", {171, 0, 1024, 768}), "");
+  EXPECT_EQ(last_window_width, 1366);
+  type("x Escape");
+  EXPECT_EQ(wait_for_scaled_picture("final", {171, 0, 1024, 768}), "");
+  EXPECT_EQ(window_output(exit_page.size()), exit_page);
+}
+
 // The peak memory of a process in kB (VmHWM), or -1.
 long peak_memory_kb(pid_t pid) {
   std::string status = file_text("/proc/" + std::to_string(pid) + "/status");

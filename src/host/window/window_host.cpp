@@ -438,8 +438,11 @@ void WindowHost::show_screen(DisplayState& display) {
     }
   }
   display.screen_changed = false;
+  int rows = std::max(0, stale_bottom_ - stale_top_);
   present();
-  if (report_frames_) std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU\n", thread_cpu_ms() - cpu_before);
+  if (report_frames_)
+    std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU, %d of %d rows new\n", thread_cpu_ms() - cpu_before,
+                 rows, height);
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
     const char* report = std::getenv("TQ_REPORT_FIRST_FRAME");
