@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -218,6 +219,14 @@ uint32_t upload_format(SDL_Window* window) {
   return format;
 }
 
+// The parts of the window around the picture: above, below, left and right of it.
+std::array<SDL_Rect, 4> bars_around(const PictureFit& fit, int width, int height) {
+  return {{{0, 0, width, fit.top},
+           {0, fit.top + fit.height, width, height - fit.top - fit.height},
+           {0, fit.top, fit.left, fit.height},
+           {fit.left + fit.width, fit.top, width - fit.left - fit.width, fit.height}}};
+}
+
 double thread_cpu_ms() { return seconds_now(CLOCK_THREAD_CPUTIME_ID) * 1000; }
 
 }  // namespace
@@ -257,8 +266,22 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   SDL_SetWindowMaximumSize(host->window_, host->display_width_, host->display_height_);
 
   host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
-  if (host->renderer_ == nullptr) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (host->renderer_ == nullptr) {
+  SDL_RendererInfo renderer_info{};
+  if (host->renderer_ != nullptr && SDL_GetRendererInfo(host->renderer_, &renderer_info) == 0 &&
+      (renderer_info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    // Where the renderer would be SDL's software one, the picture goes straight into the window's own buffer,
+    // without the renderer's copy of it.
+    SDL_DestroyRenderer(host->renderer_);
+    host->renderer_ = nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(host->window_);
+    if (surface != nullptr && surface->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format))
+      host->window_surface_format_ = surface->format->format;
+    else
+      host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (host->renderer_ == nullptr && host->window_surface_format_ == 0)
+    host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (host->renderer_ == nullptr && host->window_surface_format_ == 0) {
     error = SDL_GetError();
     return nullptr;
   }
@@ -275,7 +298,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
     }
   }
 
-  host->texture_format_ = upload_format(host->window_);
+  host->texture_format_ = host->window_surface_format_ != 0 ? host->window_surface_format_ : upload_format(host->window_);
   SDL_PixelFormat* format = SDL_AllocFormat(host->texture_format_);
   if (format == nullptr) {
     error = SDL_GetError();
@@ -290,9 +313,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   const char* report = std::getenv("TQ_REPORT_FRAMES");
   host->report_frames_ = report != nullptr && std::strcmp(report, "1") == 0;
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(host->renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(host->renderer_);
-  SDL_RenderPresent(host->renderer_);
+  host->present(true);
   SDL_PumpEvents();
   return host;
 }
@@ -382,10 +403,10 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           keep_within_display();
-          present();
+          present(true);
           return;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED: present(); return;
+        case SDL_WINDOWEVENT_RESTORED: present(true); return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // The desktop's lock states are known for sure once the window has the keyboard; until the first
           // key arrives the magazine has not looked at them, so they are taken over again then.
@@ -439,7 +460,7 @@ void WindowHost::show_screen(DisplayState& display) {
   }
   display.screen_changed = false;
   int rows = std::max(0, stale_bottom_ - stale_top_);
-  present();
+  present(false);
   if (report_frames_)
     std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU, %d of %d rows new\n", thread_cpu_ms() - cpu_before,
                  rows, height);
@@ -451,13 +472,14 @@ void WindowHost::show_screen(DisplayState& display) {
   }
 }
 
-void WindowHost::present() {
+void WindowHost::present(bool whole_window) {
   if (display_lost()) return;
   // A window larger than its display is about to be made smaller again (see keep_within_display): drawing it
   // now would make the renderer allocate a buffer of its size.
   int window_width = 0, window_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
   if (window_width > display_width_ || window_height > display_height_) return;
+  if (renderer_ == nullptr) return present_in_window_surface(whole_window);
   int output_width = 0, output_height = 0;
   if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0 || output_width < 1 ||
       output_height < 1)
@@ -496,11 +518,7 @@ void WindowHost::present() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (!covers_window(fit, output_width, output_height)) {
       // Only the bars around the picture are cleared.
-      SDL_Rect bars[4] = {{0, 0, output_width, fit.top},
-                          {0, fit.top + fit.height, output_width, output_height - fit.top - fit.height},
-                          {0, fit.top, fit.left, fit.height},
-                          {fit.left + fit.width, fit.top, output_width - fit.left - fit.width, fit.height}};
-      for (const SDL_Rect& bar : bars)
+      for (const SDL_Rect& bar : bars_around(fit, output_width, output_height))
         if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
     }
     SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
@@ -510,6 +528,82 @@ void WindowHost::present() {
     SDL_RenderClear(renderer_);
   }
   SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::present_in_window_surface(bool whole_window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
+  // A new buffer (after a resize) or a new place of the picture: everything is drawn again.
+  PictureFit fit = fit_picture(surface->w, surface->h, std::max(1, shown_width_), std::max(1, shown_height_), choice_,
+                               display_width_, display_height_);
+  bool redraw = surface != drawn_surface_ || surface->w != drawn_width_ || surface->h != drawn_height_ ||
+                fit.left != drawn_fit_.left || fit.top != drawn_fit_.top || fit.width != drawn_fit_.width ||
+                fit.height != drawn_fit_.height || fit.factor_x != drawn_fit_.factor_x ||
+                fit.factor_y != drawn_fit_.factor_y;
+  if (redraw) {
+    drawn_surface_ = surface;
+    drawn_width_ = surface->w;
+    drawn_height_ = surface->h;
+    drawn_fit_ = fit;
+    if (!covers_window(fit, surface->w, surface->h)) {
+      // Only the bars around the picture are cleared.
+      for (const SDL_Rect& bar : bars_around(fit, surface->w, surface->h))
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    stale_top_ = 0;
+    stale_bottom_ = shown_height_;
+    whole_window = true;
+  }
+  if (shown_.empty() || fit.width < 1 || fit.height < 1) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
+  bool exact = fit.width == width && fit.height == height;
+  int top = stale_top_, bottom = stale_bottom_;
+  if (exact) {
+    // Pixel-exact: the changed rows are enlarged straight into the window's buffer.
+    if (top < bottom) {
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+      uint8_t* pixels = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(fit.top + top * fit.factor_y) * surface->pitch +
+                        static_cast<size_t>(fit.left) * 4;
+      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
+                     fit.factor_x, fit.factor_y, reinterpret_cast<uint32_t*>(pixels), surface->pitch);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+  } else {
+    // Sharp scaling: the changed rows are enlarged into the screen at whole factors, which is then smoothed into
+    // the picture's rectangle.
+    if (static_cast<int>(enlarged_.size()) != width * height || enlarged_width_ != width) {
+      enlarged_.assign(static_cast<size_t>(width) * height, 0);
+      enlarged_width_ = width;
+      top = 0;
+      bottom = shown_height_;
+    }
+    if (top < bottom) {
+      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
+                     fit.factor_x, fit.factor_y, enlarged_.data() + static_cast<size_t>(top) * fit.factor_y * width,
+                     width * 4);
+      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(enlarged_.data(), width, height, 32, width * 4,
+                                                               surface->format->format);
+      if (source != nullptr) {
+        SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
+        SDL_SoftStretchLinear(source, nullptr, surface, &target);
+        SDL_FreeSurface(source);
+      }
+      top = 0;
+      bottom = shown_height_;
+    }
+  }
+  stale_top_ = shown_height_;
+  stale_bottom_ = 0;
+  if (whole_window || !exact) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (top < bottom) {
+    // Only the band of rows that changed goes to the display.
+    SDL_Rect band{fit.left, fit.top + top * fit.factor_y, fit.width, (bottom - top) * fit.factor_y};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
 }
 
 void WindowHost::keep_within_display() {
@@ -522,5 +616,5 @@ void WindowHost::keep_within_display() {
 void WindowHost::toggle_full_screen() {
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  present();
+  present(true);
 }

@@ -59,7 +59,9 @@ class WindowHost : public DisplayHost {
   void deliver_events(DisplayState& display);
   void wait_for_event();
   void show_screen(DisplayState& display);
-  void present();
+  // Puts the picture in the window: all of it when `whole_window`, else what changed since the last frame.
+  void present(bool whole_window);
+  void present_in_window_surface(bool whole_window);
   void keep_within_display();
   void toggle_full_screen();
   bool stopping() const;
@@ -68,6 +70,14 @@ class WindowHost : public DisplayHost {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   uint32_t texture_format_ = 0;
+  // Without a renderer: the window's own buffer is drawn into directly (its pixel format, nonzero), and what it
+  // holds.
+  uint32_t window_surface_format_ = 0;
+  const void* drawn_surface_ = nullptr;
+  int drawn_width_ = 0, drawn_height_ = 0;
+  PictureFit drawn_fit_;
+  std::vector<uint32_t> enlarged_;  // the screen at whole factors, for sharp scaling
+  int enlarged_width_ = 0;
   int texture_width_ = 0, texture_height_ = 0;
   ScalingChoice choice_;
   std::vector<uint8_t> shown_;  // the colour numbers last shown
