@@ -455,7 +455,10 @@ TEST(WindowHost, AnUnreachableDisplayIsNamedAndEndsAtOnce) {
   std::string err = file_text(dir / "window.err");
   EXPECT_NE(err.find(":999"), std::string::npos) << err;
   EXPECT_NE(err.find("torval-quine-headless"), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  // One line of the program's own (a sanitizer's summary of suppressed leaks in the libraries may follow it).
+  EXPECT_EQ(err.find("torval-quine: "), 0u) << err;
+  EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.find("torval-quine-headless runs the magazine without one\n") + 51) << err;
   EXPECT_EQ(file_text(dir / "window.out"), "");
   fs::remove_all(dir);
 }

@@ -193,7 +193,7 @@ bool open_video(std::string& display_name, std::string& error) {
     return false;
   }
   for (const Candidate& c : candidates) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, c.driver, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       display_name = c.display;
       return true;
