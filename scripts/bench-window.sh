@@ -2,7 +2,8 @@
 # Figures of the window host on a virtual X server: time from start to the
 # first frame shown, the CPU used while the magazine waits at each of its
 # waits, the CPU per shown frame and the key-to-screen latency (arrow keys on
-# the crossnumber board), and peak memory.
+# the crossnumber board and a page change), and peak memory, also after a huge
+# resize request.
 #
 # usage: scripts/bench-window.sh [BUILD_DIR] [PROGRAM]   (default: build/dev and its torval-quine)
 #   PROGRAM measures another build of the window program (an older one, say) with the same tools.
@@ -146,3 +147,14 @@ frames() {
 }
 frames "Arrow keys on the crossnumber board" "x x b" Right Left
 frames "The index page and the editorial in turn" "x x a" slash a
+
+# Memory when the window is sent a size far beyond the display's.
+start_magazine
+first_frame_time >/dev/null
+window=$(window_of "$magazine_pid")
+sleep 1
+echo "Peak memory before a 20000 x 20000 resize request (VmHWM): $(awk '/VmHWM/ {print $2, $3}' "/proc/$magazine_pid/status")"
+xdotool windowsize "$window" 20000 20000
+sleep 2
+echo "Peak memory after it (VmHWM): $(awk '/VmHWM/ {print $2, $3}' "/proc/$magazine_pid/status"); window now $(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+stop_magazine
