@@ -402,6 +402,7 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surface_renewed_ = true;  // SDL makes the window's buffer anew, with nothing in it
           keep_within_display();
           present(true);
           return;
@@ -536,11 +537,12 @@ void WindowHost::present_in_window_surface(bool whole_window) {
   // A new buffer (after a resize) or a new place of the picture: everything is drawn again.
   PictureFit fit = fit_picture(surface->w, surface->h, std::max(1, shown_width_), std::max(1, shown_height_), choice_,
                                display_width_, display_height_);
-  bool redraw = surface != drawn_surface_ || surface->w != drawn_width_ || surface->h != drawn_height_ ||
+  bool redraw = surface_renewed_ || surface != drawn_surface_ || surface->w != drawn_width_ || surface->h != drawn_height_ ||
                 fit.left != drawn_fit_.left || fit.top != drawn_fit_.top || fit.width != drawn_fit_.width ||
                 fit.height != drawn_fit_.height || fit.factor_x != drawn_fit_.factor_x ||
                 fit.factor_y != drawn_fit_.factor_y;
   if (redraw) {
+    surface_renewed_ = false;
     drawn_surface_ = surface;
     drawn_width_ = surface->w;
     drawn_height_ = surface->h;

@@ -74,6 +74,7 @@ class WindowHost : public DisplayHost {
   // holds.
   uint32_t window_surface_format_ = 0;
   const void* drawn_surface_ = nullptr;
+  bool surface_renewed_ = true;
   int drawn_width_ = 0, drawn_height_ = 0;
   PictureFit drawn_fit_;
   std::vector<uint32_t> enlarged_;  // the screen at whole factors, for sharp scaling
