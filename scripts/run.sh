@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the magazine in its window.
+# Sets up what the magazine's programs need, builds only them (optimised: the run preset, no tests or
+# benchmarks), and starts the magazine in its window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev
-if [ -x build/dev/src/host/window/torval-quine ]; then
-  exec build/dev/src/host/window/torval-quine
+scripts/setup.sh run
+cmake --preset run >/dev/null
+cmake --build --preset run
+if [ -x build/run/src/host/window/torval-quine ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/run/src/host/window/torval-quine
 fi
-# Without the window, a short walk through the magazine in the headless runner.
-exec build/dev/src/host/torval-quine-headless --keys 'x x a + + ? b {Esc}'
+# With no window (or no display to open it on), a short walk through the magazine in the headless runner.
+exec build/run/src/host/torval-quine-headless --keys 'x x a + q + 0 {Esc}'

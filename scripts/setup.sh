@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need: with apt-get when
-# run as root, otherwise it prints the one line to run and stops.
+# Installs the Debian packages of one set: with apt-get when run as root, otherwise it prints the one line to
+# run and stops.
+#   scripts/setup.sh run    what building and running the magazine's three programs needs
+#   scripts/setup.sh        (or: test) that and everything the tests, benchmarks, fuzzers, web page and package need
 set -euo pipefail
+set_name=${1:-test}
+case "$set_name" in
+  run|test) ;;
+  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 2 ;;
+esac
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libpng-dev zlib1g-dev console-data wamerican
-          xvfb xdotool imagemagick x11-utils)
+# The run set: the compiler and build tools, the window's SDL2, pictures with libpng and zlib, the console
+# font the programs embed, and the command-line parser.
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
+packages+=(libcli11-dev)
 # The window waits on its X connection and ends the run when it is lost: Xlib's headers.
 packages+=(libx11-dev)
-# The window's key-to-screen figures (scripts/bench-window.sh): the XTEST and DAMAGE extensions.
-packages+=(libxtst-dev libxdamage-dev)
-# The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
-packages+=(clang-14 libclang-rt-14-dev)
-# The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come
-# with npm; a machine whose node came from elsewhere (with its own npm) keeps it.
-packages+=(emscripten chromium)
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
+# The terminal host: ncurses with wide characters.
+packages+=(libncurses-dev)
+
+if [ "$set_name" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev wamerican xvfb xdotool imagemagick x11-utils)
+  # The window's key-to-screen figures (scripts/bench-window.sh): the XTEST and DAMAGE extensions.
+  packages+=(libxtst-dev libxdamage-dev)
+  # The terminal host's tests run it in tmux, under the terminal descriptions of ncurses-term (direct colour,
+  # sixteen colours).
+  packages+=(tmux)
+  packages+=(ncurses-term)
+  # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  packages+=(clang-14 libclang-rt-14-dev)
+  # The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come
+  # with npm; a machine whose node came from elsewhere (with its own npm) keeps it.
+  packages+=(emscripten chromium)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+  # The manual pages, made from each program's --help.
+  packages+=(help2man)
+  # The install tree's checks: the desktop entry and the AppStream metainfo.
+  packages+=(desktop-file-utils appstream)
+  # The Debian package: dpkg-shlibdeps finds its dependencies, file tells CPack which files are programs.
+  packages+=(dpkg-dev file)
+  # The package's check against Debian's rules.
+  packages+=(lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,6 +61,6 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "These packages are missing. Install them with:"
-  echo "  sudo apt-get install -y ${missing[*]}"
+  echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
   exit 1
 fi

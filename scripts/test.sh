@@ -16,6 +16,11 @@ cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset asan -j "$jobs"
 
+# The Debian package: built, installed with apt, tried and removed again (as root; skipped otherwise), and
+# checked by lintian.
+scripts/package.sh test
+scripts/package.sh lint
+
 # The fuzz targets, a fixed number of inputs each, under the same sanitizers.
 scripts/fuzz.sh 20000
 

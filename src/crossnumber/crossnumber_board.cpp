@@ -4,6 +4,7 @@
 #include "crossnumber/crossnumber_board.h"
 
 #include "display/font.h"
+#include "display/page_layout.h"
 
 namespace {
 
@@ -50,11 +51,6 @@ namespace {
 
 constexpr int page_colour = 15;
 
-struct PlacedText {
-  int row, column;
-  const char* text;  // UTF-8
-};
-
 // Printed with a line end, in this order.
 const PlacedText heading_lines[] = {
     {5, 11, crossnumber_title},
@@ -62,7 +58,7 @@ const PlacedText heading_lines[] = {
 };
 constexpr int board_row = 7, board_column = 5;  // the eleven board lines, then the totals line
 const PlacedText instruction_lines[] = {
-    {20, 2, "Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE"},
+    {20, 2, cp437("Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE")},
     {21, 2, "in its respective row and column. Totals are on the right and underneath."},
 };
 // Printed without a line end.
@@ -74,7 +70,7 @@ constexpr int help_colour = 2;
 constexpr const char* help_blanks =
     "                                                                               ";  // columns 1-79
 const PlacedText help_pieces[] = {
-    {help_row, 2, " ←↑↓→ To Move Cursor"},
+    {help_row, 2, cp437(" ←↑↓→ To Move Cursor")},
     {help_row, 25, "Spacebar To Blank"},
     {help_row, 45, "Q To Quit"},
     {help_row, 57, "/ Or ?  To See Solution"},
@@ -86,30 +82,20 @@ void draw_crossnumber_board(DisplayState& d) {
   clear(d);
   set_text_colour(d, page_colour);
 
-  for (const PlacedText& line : heading_lines) {
-    move_text_cursor(d, line.row, line.column);
-    print_line(d, cp437(line.text));
-  }
+  for (const PlacedText& line : heading_lines) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
     move_text_cursor(d, board_row + i, board_column);
     print_line(d, cp437(board_lines[i]));
   }
   move_text_cursor(d, board_row + 11, board_column);
   print_line(d, board_totals_line);
-  for (const PlacedText& line : instruction_lines) {
-    move_text_cursor(d, line.row, line.column);
-    print_line(d, cp437(line.text));
-  }
-  move_text_cursor(d, notice_line.row, notice_line.column);
-  print_text(d, notice_line.text);
+  for (const PlacedText& line : instruction_lines) print_at(d, line, AfterText::line_end);
+  print_at(d, notice_line);
 
   set_text_window(d, help_row, help_row);
   set_text_colour(d, help_colour);
   move_text_cursor(d, help_row, 1);
   print_text(d, help_blanks);
-  for (const PlacedText& piece : help_pieces) {
-    move_text_cursor(d, piece.row, piece.column);
-    print_text(d, cp437(piece.text));
-  }
+  for (const PlacedText& piece : help_pieces) print_at(d, piece);
   reset_text_window(d);
 }

@@ -7,6 +7,8 @@
 #include "crossnumber/crossnumber.h"
 #include "crossnumber/crossnumber_board.h"
 #include "display/font.h"
+#include "display/keys.h"
+#include "display/page_layout.h"
 
 namespace {
 
@@ -17,16 +19,20 @@ struct CrossnumberCursor {
   int16_t underline_x, underline_y;
 };
 
+// The underline lies below the cell's left edge, on the third pixel row of the border line under the cell.
+constexpr int underline_depth = 2;
+constexpr int16_t underline_x_of(int column) {
+  return static_cast<int16_t>(text_column_left(column) - content_area.left);
+}
+constexpr int16_t underline_y_of(int row) {
+  return static_cast<int16_t>(text_row_top(row + 1) + underline_depth - content_area.top);
+}
+
 // Where every visit starts: grid cell (1,2), the first hidden cell.
-constexpr CrossnumberCursor first_cell = {8, 11, 80, 74};
+constexpr CrossnumberCursor first_cell = {8, 11, underline_x_of(11), underline_y_of(8)};
 
 constexpr int underline_colour = 14, underline_erase_colour = 0, underline_length = 8;
 
-const std::string up_key{'\0', static_cast<char>(scan::up)};
-const std::string down_key{'\0', static_cast<char>(scan::down)};
-const std::string right_key{'\0', static_cast<char>(scan::right)};
-const std::string left_key{'\0', static_cast<char>(scan::left)};
-const std::string blank_key = " ";
 const std::string quit_key = "Q";
 
 constexpr int loop_colour = 14, digit_colour = 10, shade_colour = 15;
@@ -37,11 +43,6 @@ constexpr int panel_top = 5, panel_bottom = 18, panel_column = 38;
 constexpr const char* panel_blanks = "                                         ";  // 41 columns
 constexpr const char* panel_block = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓";  // 41 columns
 constexpr int panel_block_colour = 11, appeal_colour = 14;
-
-struct PlacedText {
-  int row, column;
-  const char* text;
-};
 
 const PlacedText appeal_lines[] = {
     {7, 54, " PLEASE "},
@@ -80,8 +81,8 @@ void draw_underline(DisplayState& d, const CrossnumberCursor& c, int colour) {
 
 void show_cursor(DisplayState& d, CrossnumberCursor& c) {
   return_to_cell(d, c);
-  c.underline_x = static_cast<int16_t>(8 * text_column_of(c) - 8);
-  c.underline_y = static_cast<int16_t>(16 * text_row_of(c) - 54);
+  c.underline_x = underline_x_of(text_column_of(c));
+  c.underline_y = underline_y_of(text_row_of(c));
   draw_underline(d, c, underline_colour);
 }
 
@@ -161,19 +162,13 @@ void draw_support_panel(DisplayState& d) {
     print_text(d, block);
   }
   set_text_colour(d, appeal_colour);
-  for (const PlacedText& line : appeal_lines) {
-    move_text_cursor(d, line.row, line.column);
-    print_text(d, line.text);
-  }
+  for (const PlacedText& line : appeal_lines) print_at(d, line);
 }
 
 void show_crossnumber_solution(DisplayState& d) {
   blank_panel(d);
   set_text_colour(d, solution_colour);
-  for (const PlacedText& line : solution_heading) {
-    move_text_cursor(d, line.row, line.column);
-    print_line(d, line.text);
-  }
+  for (const PlacedText& line : solution_heading) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
     move_text_cursor(d, solution_row + i, panel_column);
     print_line(d, cp437(solution_lines[i]));
@@ -183,7 +178,7 @@ void show_crossnumber_solution(DisplayState& d) {
   set_text_colour(d, solution_prompt_colour);
   print_text(d, solution_prompt);
 
-  while (poll_key(d) != blank_key) {
+  while (poll_key(d) != key_space) {
   }
 
   blank_panel(d);
@@ -206,7 +201,7 @@ void run_crossnumber(DisplayState& d) {
       set_text_colour(d, digit_colour);
       print_text(d, k);
       return_to_cell(d, c);
-    } else if (k == blank_key) {
+    } else if (k == key_space) {
       set_text_colour(d, shade_colour);
       print_text(d, cp437(shade));
       return_to_cell(d, c);
@@ -216,19 +211,18 @@ void run_crossnumber(DisplayState& d) {
       set_text_colour(d, loop_colour);
     } else if (k == quit_key) {
       break;
-    } else if (k == right_key) {
+    } else if (k == key_right) {
       move_cursor(d, c, move_right);
-    } else if (k == left_key) {
+    } else if (k == key_left) {
       move_cursor(d, c, move_left);
-    } else if (k == up_key) {
+    } else if (k == key_up) {
       move_cursor(d, c, move_up);
-    } else if (k == down_key) {
+    } else if (k == key_down) {
       move_cursor(d, c, move_down);
     }
   }
 
   clear(d);
-  move_text_cursor(d, leaving_prompt.row, leaving_prompt.column);
-  print_text(d, leaving_prompt.text);
+  print_at(d, leaving_prompt);
   set_text_colour(d, loop_colour);
 }

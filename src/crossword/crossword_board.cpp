@@ -5,6 +5,7 @@
 
 #include "crossword/crossword_clues.h"
 #include "display/font.h"
+#include "display/page_layout.h"
 
 const std::array<const char*, grid_rows> grid_squares = {
     "...#....#...#...",  // grid row 1
@@ -130,16 +131,17 @@ const char* const lettering_macro =
 
 namespace {
 
-struct KeySummaryText {
-  int column;
-  std::string text;
-};
+constexpr int grid_colour = 14;  // the grid lines and the margin title; the letters typed into the squares
+constexpr int blocked_colour = 2;
+constexpr int pen_start_colour = 0;  // the background: the pen is placed where nothing shows
 
-const KeySummaryText key_summary[] = {
-    {3, cp437("←↑↓→ To Move Cursor")},
-    {25, "Spacebar To Blank"},
-    {45, "0 To Quit"},
-    {57, "/ Or ?  To See Solution"},
+// The key summary on the footer's second row, inside a text window of that row alone.
+constexpr int key_summary_row = 29, key_summary_colour = 2;
+const PlacedText key_summary[] = {
+    {key_summary_row, 3, cp437("←↑↓→ To Move Cursor")},
+    {key_summary_row, 25, "Spacebar To Blank"},
+    {key_summary_row, 45, "0 To Quit"},
+    {key_summary_row, 57, "/ Or ?  To See Solution"},
 };
 
 }  // namespace
@@ -149,29 +151,28 @@ void draw_crossword_board(DisplayState& d, ClueState& clues) {
   fill_clue_tables(clues);
 
   // Each 41-character row starts on the next text row by itself: it does not fit behind the previous one.
-  set_text_colour(d, 14);
+  set_text_colour(d, grid_colour);
   move_text_cursor(d, board_first_row, 1);
   for (const std::string& row : board_rows) print_text(d, row);
 
-  for (FillPoint p : blocked_regions) flood_fill(d, at(p.x, p.y), 2, 14);
+  for (FillPoint p : blocked_regions) flood_fill(d, at(p.x, p.y), blocked_colour, grid_colour);
 
+  // The pen is placed in the background colour: the digits 3 and 4 do not cover their start pixel, which would
+  // otherwise stay as a dot left of numbers 34, 39 and 43.
   for (const ClueNumberRow& row : clue_number_rows) {
-    plot_point(d, at(row.x, row.baseline));
+    plot_point(d, at(row.x, row.baseline), pen_start_colour);
     draw_macro(d, row.macro);
   }
 
-  plot_point(d, at(108, 323), 0);
+  plot_point(d, at(108, 323), pen_start_colour);
   draw_macro(d, lettering_macro);
 
   // The one-row window makes the line end blank the whole of row 29.
-  set_text_window(d, 29, 29);
-  set_text_colour(d, 2);
-  move_text_cursor(d, 29, 1);
+  set_text_window(d, key_summary_row, key_summary_row);
+  set_text_colour(d, key_summary_colour);
+  move_text_cursor(d, key_summary_row, 1);
   print_line(d, std::string(79, ' '));
-  for (const KeySummaryText& t : key_summary) {
-    move_text_cursor(d, 29, t.column);
-    print_text(d, t.text);
-  }
-  set_text_colour(d, 14);
+  for (const PlacedText& t : key_summary) print_at(d, t);
+  set_text_colour(d, grid_colour);
   reset_text_window(d);
 }

@@ -9,60 +9,60 @@ const std::array<ClueEntry, across_count> across_clue_texts = {{
     {4, "Teenage complexion complaint"},
     {7, "Hair colour from a bottle"},
     {10, "Long ___ (way back when)"},
-    {13, "What's left of the campfire"},
+    {13, "Volcanic fallout"},
     {14, "Pair of performers"},
     {15, "Cat's request for supper"},
     {16, "At this very moment"},
-    {17, "Mock or make fun of"},
-    {19, "Add maple syrup to, say"},
-    {21, "Wicked deed"},
+    {17, "Scoff at"},
+    {19, "Drizzle maple syrup on, say"},
+    {21, "Greed or gluttony"},
     {22, "Throw off the tracks"},
     {26, "Not hers"},
     {27, "Silent yeses"},
     {28, "Hit the slopes at Whistler"},
-    {30, "Afternoon nap in Spain"},
+    {30, "Spanish afternoon snooze"},
     {32, "Bunny's move"},
     {34, "Putting a worm on the hook"},
     {36, "Six-string campfire pal"},
     {39, "Big coffee pot at a bazaar"},
-    {40, "Not wild"},
+    {40, "Domesticated"},
     {41, "Plead, like a puppy"},
-    {42, "Span of history"},
+    {42, "Victorian ___"},
     {43, "Band's booking"},
-    {44, "Place for a mud bath"},
-    {45, "Net fabric"},
-    {46, "Blue up above on a fine day"},
+    {44, "Place to get into hot water?"},
+    {45, "Fit together, as gears"},
+    {46, "Canvas for a sunset"},
 }};
 
 // Down 24 ends in a space; the smiling face follows it when the table is filled.
 const std::array<ClueEntry, down_count> down_clue_texts = {{
     {1, "Naughty"},
     {2, "Puts to work"},
-    {3, "Getting smaller in the wash"},
+    {3, "Growing smaller"},
     {4, "Tot up"},
     {5, "Given a signal, as an actor"},
-    {6, "Yes's opposite"},
-    {7, "Cease, in legal papers"},
-    {8, "Alley cat's cry"},
-    {9, "Mother sheep"},
+    {6, "A toddler's favourite word?"},
+    {7, "Stop, formally"},
+    {8, "Cry after a stubbed toe"},
+    {9, "Lamb's mom"},
     {10, "Cures for poisons"},
     {11, "Takes a turn"},
     {12, "Possess"},
-    {18, "Not out"},
+    {18, "All the rage"},
     {20, "Canadian's sentence ender"},
-    {23, "Baffling puzzle"},
-    {24, "Fishy little eggs "},
+    {23, "Real head-scratcher"},
+    {24, "Caviar, basically "},
     {25, "Commercials"},
     {28, "Flowing Indian garment"},
-    {29, "Player who chases in tag"},
+    {29, "\"Tag, you're ___!\""},
     {30, "Cold ___ (chilly spell)"},
-    {31, "A very long time"},
+    {31, "Forever, seemingly"},
     {32, "Friendly greeting"},
-    {33, "Banff or Jasper, for one"},
+    {33, "Banff or Jasper, e.g."},
     {34, "Pest at the cottage"},
-    {35, "Belonging to it"},
-    {37, "Cry of disgust"},
-    {38, "Beam of sunshine"},
+    {35, "Every dog has ___ day"},
+    {37, "\"Yuck!\""},
+    {38, "Beam of light"},
     {41, "Exist"},
 }};
 
@@ -125,21 +125,21 @@ void previous_clue(DisplayState& d, ClueState& clues) {
 }
 
 void show_direction(DisplayState& d, ClueState& clues) {
-  set_text_colour(d, 2);
+  set_text_colour(d, clue_box_colour);
   move_text_cursor(d, 13, clue_box_column);
   if (clues.direction == Direction::across) {
     print_text(d, clue_box_across_caption);
-    set_text_colour(d, 14);
+    set_text_colour(d, clue_colour);
   } else {
     print_text(d, clue_box_down_caption);
-    set_text_colour(d, 14);
+    set_text_colour(d, clue_colour);
     if (clues.down_not_yet_shown) {
       clues.down_index = 1;
       clues.down_not_yet_shown = false;
     }
   }
   show_clue(d, clues);
-  set_text_colour(d, 14);
+  set_text_colour(d, clue_colour);
 }
 
 void toggle_direction(DisplayState& d, ClueState& clues) {

@@ -32,8 +32,9 @@ struct ClueState {
 extern const std::array<ClueEntry, across_count> across_clue_texts;
 extern const std::array<ClueEntry, down_count> down_clue_texts;
 
-// The clue box at text column 45, rows 13-15.
+// The clue box at text column 45, rows 13-15: its lines in green, the clue in yellow.
 constexpr int clue_box_column = 45;
+constexpr int clue_box_colour = 2, clue_colour = 14;
 extern const std::string clue_box_across_caption;
 extern const std::string clue_box_down_caption;
 extern const std::string clue_box_middle;

@@ -4,7 +4,7 @@
 
 #include "display/font.h"
 
-const std::array<PanelText, 7> panel_instructions = {{
+const std::array<PlacedText, 7> panel_instructions = {{
     {5, 45, cp437("Move Cursor Using ArrowKeys ←↑↓→")},
     {6, 45, "    Type/Re-type Any Character      "},
     {7, 45, "    Spacebar To Erase Character     "},
@@ -14,7 +14,7 @@ const std::array<PanelText, 7> panel_instructions = {{
     {11, 45, "        0 (Zero) To Quit            "},
 }};
 
-const std::array<PanelText, 6> panel_appeal = {{
+const std::array<PlacedText, 6> panel_appeal = {{
     {18, 58, " SUPPORT "},
     {19, 49, " The Canadian TORVAL-QUINE "},
     {20, 53, " A Small Donation "},
@@ -57,16 +57,17 @@ namespace {
 // Rows 17-25, columns 45-79.
 const std::string appeal_shading = cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");
 const std::string panel_blank(35, ' ');
+constexpr int shading_colour = 2, appeal_colour = 14;
+
+// The solution view: its letters and lines, and the red fill of its blocked regions up to them.
+constexpr int solution_colour = 14, solution_blocked_colour = 12;
 
 }  // namespace
 
 void draw_side_panel(DisplayState& d) {
-  for (const PanelText& line : panel_instructions) {
-    move_text_cursor(d, line.row, line.column);
-    print_text(d, line.text);
-  }
+  for (const PlacedText& line : panel_instructions) print_at(d, line);
 
-  set_text_colour(d, 2);
+  set_text_colour(d, clue_box_colour);
   move_text_cursor(d, 13, clue_box_column);
   print_text(d, clue_box_across_caption);
   move_text_cursor(d, 14, clue_box_column);
@@ -74,21 +75,18 @@ void draw_side_panel(DisplayState& d) {
   move_text_cursor(d, 15, clue_box_column);
   print_text(d, clue_box_bottom);
 
-  set_text_colour(d, 2);
+  set_text_colour(d, shading_colour);
   for (int row = 17; row <= 25; ++row) {
     move_text_cursor(d, row, panel_column);
     print_text(d, appeal_shading);
   }
 
-  set_text_colour(d, 14);
-  for (const PanelText& line : panel_appeal) {
-    move_text_cursor(d, line.row, line.column);
-    print_text(d, line.text);
-  }
+  set_text_colour(d, appeal_colour);
+  for (const PlacedText& line : panel_appeal) print_at(d, line);
 }
 
 void show_solution(DisplayState& d, ClueState& clues) {
-  set_text_colour(d, 14);
+  set_text_colour(d, solution_colour);
   for (int k = 0; k < board_row_count; ++k) {
     move_text_cursor(d, board_first_row + k, panel_column);
     print_line(d, solution_rows[k]);
@@ -97,7 +95,7 @@ void show_solution(DisplayState& d, ClueState& clues) {
     move_text_cursor(d, row, panel_column);
     print_text(d, panel_blank);
   }
-  for (FillPoint p : solution_regions) flood_fill(d, at(p.x, p.y), 12, 14);
+  for (FillPoint p : solution_regions) flood_fill(d, at(p.x, p.y), solution_blocked_colour, solution_colour);
 
   // The key that ends the wait stays queued: the key loop acts on it next.
   wait_for_key(d);

@@ -8,16 +8,12 @@
 #include "crossword/crossword_board.h"
 #include "crossword/crossword_clues.h"
 #include "display/display.h"
+#include "display/page_layout.h"
 
 constexpr int panel_column = 45;
 
-struct PanelText {
-  int row, column;
-  std::string text;
-};
-
-extern const std::array<PanelText, 7> panel_instructions;
-extern const std::array<PanelText, 6> panel_appeal;
+extern const std::array<PlacedText, 7> panel_instructions;
+extern const std::array<PlacedText, 6> panel_appeal;
 
 // Text rows 5-23 at column 45, with the answers in the letter cells and the caption down column 79.
 extern const std::array<std::string, board_row_count> solution_rows;

@@ -3,25 +3,29 @@
 #include "crossword/crossword_play.h"
 
 #include <string>
+#include <string_view>
 
 #include "crossword/crossword_clues.h"
 #include "crossword/crossword_panel.h"
+#include "display/keys.h"
 
 namespace {
 
 struct ArrowKey {
-  std::string key;
+  std::string_view key;
   Arrow arrow;
 };
 
-const ArrowKey arrow_keys[] = {
-    {{'\0', static_cast<char>(72)}, Arrow::up},
-    {{'\0', static_cast<char>(80)}, Arrow::down},
-    {{'\0', static_cast<char>(77)}, Arrow::right},
-    {{'\0', static_cast<char>(75)}, Arrow::left},
+constexpr ArrowKey arrow_keys[] = {
+    {key_up, Arrow::up},
+    {key_down, Arrow::down},
+    {key_right, Arrow::right},
+    {key_left, Arrow::left},
 };
 const std::string leave_key = "0";
+const PlacedText leaving_prompt = {10, 10, "Press +"};
 
+constexpr int underline_colour = 15, underline_erase_colour = 0;
 constexpr int underline_length = 8;  // the line covers 9 pixels, both ends included
 
 Square square_of(const CrosswordCursor& cursor) { return {(cursor.row - 4) / 2, (cursor.column - 8) / 2}; }
@@ -44,7 +48,7 @@ bool first_open(Square start, Square step, int count, Square& found) {
 }
 
 bool is_letter_or_space(const std::string& key) {
-  return key == " " || (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z');
+  return key == key_space || (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z');
 }
 
 }  // namespace
@@ -73,17 +77,17 @@ Square nearest_open_square(Square from, Arrow arrow) {
 }
 
 void move_cursor(DisplayState& d, CrosswordCursor& cursor, Arrow arrow) {
-  draw_underline(d, cursor, 0);
+  draw_underline(d, cursor, underline_erase_colour);
   Square to = nearest_open_square(square_of(cursor), arrow);
   cursor.row = letter_row(to);
   cursor.column = letter_column(to);
   move_text_cursor(d, cursor.row, cursor.column);
   if (arrow == Arrow::up || arrow == Arrow::down) {
-    cursor.underline_y = 16 * cursor.row - 52;
+    cursor.underline_y = underline_y_of(cursor.row);
   } else {
-    cursor.underline_x = 8 * cursor.column - 8;
+    cursor.underline_x = underline_x_of(cursor.column);
   }
-  draw_underline(d, cursor, 15);
+  draw_underline(d, cursor, underline_colour);
 }
 
 void run_crossword(DisplayState& d) {
@@ -98,7 +102,7 @@ void run_crossword(DisplayState& d) {
   clues.down_not_yet_shown = true;
 
   CrosswordCursor cursor;
-  draw_underline(d, cursor, 15);
+  draw_underline(d, cursor, underline_colour);
   move_text_cursor(d, cursor.row, cursor.column);
 
   // Every step that prints elsewhere puts the text cursor back on the square, where the next pass reads it.
@@ -136,7 +140,6 @@ void run_crossword(DisplayState& d) {
   }
 
   clear(d);
-  move_text_cursor(d, 10, 10);
-  print_text(d, "Press +");
+  print_at(d, leaving_prompt);
   release_clue_tables(clues);
 }

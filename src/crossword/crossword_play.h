@@ -4,14 +4,20 @@
 
 #include "crossword/crossword.h"
 #include "crossword/crossword_board.h"
+#include "display/page_layout.h"
 
 enum class Arrow { up, down, right, left };
 
-// The square under the cursor as the text position of its letter cell, and the left end of its underline
-// (content-area pixels), kept at (8 * column - 8, 16 * row - 52).
+// The left end of a letter cell's underline, in the content area's pixels: below the cell's left edge, on the
+// fifth pixel row of the grid line under the cell.
+constexpr int underline_depth = 4;
+constexpr int underline_x_of(int column) { return text_column_left(column) - content_area.left; }
+constexpr int underline_y_of(int row) { return text_row_top(row + 1) + underline_depth - content_area.top; }
+
+// The square under the cursor as the text position of its letter cell, and the left end of its underline.
 struct CrosswordCursor {
   int row = 6, column = 10;
-  int underline_x = 72, underline_y = 44;
+  int underline_x = underline_x_of(10), underline_y = underline_y_of(6);
 };
 
 // The nearest open square from `from` in the arrow's direction, wrapping round to the far end of its row or

@@ -13,7 +13,9 @@
 
 #include "display/display.h"
 #include "display/font.h"
+#include "host/line_reader.h"
 #include "host/picture.h"
+#include "host/quoting.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ bool read_text(const std::string& s, size_t& i, std::string& bytes, std::string&
       bytes.push_back(static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2])));
       i += 2;
     } else {
-      problem = std::string("unknown escape \\") + e;
+      problem = "unknown escape " + quoted_input(std::string("\\") + e);
       return false;
     }
   }
@@ -111,11 +113,11 @@ bool parse_line(const std::string& s, Line& line, std::string& problem) {
       a.relative = word[0] == '@';
       std::string xs = word.substr(a.relative ? 1 : 0, comma - (a.relative ? 1 : 0));
       if (!read_number(xs, a.x) || !read_number(word.substr(comma + 1), a.y)) {
-        problem = "not a point: " + word;
+        problem = "not a point: " + quoted_input(word);
         return false;
       }
     } else if (!read_number(word, a.x)) {
-      problem = "not a number: " + word;
+      problem = "not a number: " + quoted_input(word);
       return false;
     }
     line.arguments.push_back(a);
@@ -162,7 +164,7 @@ const std::map<std::string, Signature> signatures = {
 bool check_line(const Line& line, std::string& problem) {
   auto found = signatures.find(line.operation);
   if (found == signatures.end()) {
-    problem = "unknown operation " + line.operation;
+    problem = "unknown operation " + quoted_input(line.operation);
     return false;
   }
   const Signature& sig = found->second;
@@ -181,7 +183,7 @@ bool check_line(const Line& line, std::string& problem) {
     double v = 0;
     bool readable = key == "screen" ? (value == "true" || value == "false") : read_number(value, v);
     if (!allowed || !readable) {
-      problem = "bad option " + key + "=" + value + " for " + line.operation;
+      problem = "bad option " + quoted_input(key + "=" + value) + " for " + line.operation;
       return false;
     }
   }
@@ -196,9 +198,14 @@ int truncated_int(double v) {
   return static_cast<int>(v);
 }
 
-int option_int(const Line& line, const char* key) {
+// A colour option: no_colour when it is left out. A colour given is passed as it stands, except that one
+// given as the marker of a left-out colour is passed as another colour out of range, which the operation
+// rejects as it rejects every colour below 0.
+int option_colour(const Line& line, const char* key) {
   auto found = line.options.find(key);
-  return found == line.options.end() ? no_colour : truncated_int(std::strtod(found->second.c_str(), nullptr));
+  if (found == line.options.end()) return no_colour;
+  int given = truncated_int(std::strtod(found->second.c_str(), nullptr));
+  return given == no_colour ? no_colour - 1 : given;
 }
 
 std::optional<double> option_real(const Line& line, const char* key) {
@@ -210,94 +217,119 @@ std::optional<double> option_real(const Line& line, const char* key) {
 Point point_of(const Argument& a) { return {a.x, a.y, a.relative}; }
 int int_of(const Argument& a) { return truncated_int(std::round(a.x)); }
 
+// The state of a console run: the display and the macro variables that scripts set.
+struct ConsoleRun {
+  DisplayState d;
+  std::unique_ptr<int16_t[]> variables = std::make_unique<int16_t[]>(65536);
+  int pictures_lost = 0;
+};
+
+// Reads one line of a script into `line`; false with a message in `problem` when it cannot be read. A blank or
+// comment line leaves the operation empty.
+bool read_line(const std::string& text, int number, Line& line, std::string& problem) {
+  line.number = number;
+  std::istringstream words(text);
+  std::string first, name, extra;
+  words >> first >> name >> extra;
+  if (first == "shot") {
+    // A picture name is a plain file name, never a path.
+    if (!valid_picture_name(name) || (!extra.empty() && extra[0] != '#')) {
+      problem = "shot takes one plain picture name";
+      return false;
+    }
+    line.operation = first;
+    line.options["name"] = name;
+    return true;
+  }
+  return parse_line(text, line, problem) && (line.operation.empty() || check_line(line, problem));
+}
+
+// Runs one line, reporting the error it causes.
+void run_line(ConsoleRun& run, const Line& line, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
+  DisplayState& d = run.d;
+  const std::vector<Argument>& a = line.arguments;
+  const std::string& op = line.operation;
+  uint64_t errors_before = d.error_count;
+  if (op == "set_screen_mode") set_screen_mode(d, int_of(a[0]));
+  else if (op == "set_text_colour") set_text_colour(d, int_of(a[0]), option_colour(line, "background"));
+  else if (op == "move_text_cursor") move_text_cursor(d, int_of(a[0]), int_of(a[1]));
+  else if (op == "text_cursor_row") out << text_cursor_row(d) << "\n";
+  else if (op == "text_cursor_column") out << text_cursor_column(d) << "\n";
+  else if (op == "print_text") print_text(d, a[0].bytes);
+  else if (op == "print_line") print_line(d, a[0].bytes);
+  else if (op == "print_number") print_number(d, a[0].bytes, int_of(a[1]));
+  else if (op == "set_text_window") set_text_window(d, int_of(a[0]), int_of(a[1]));
+  else if (op == "reset_text_window") reset_text_window(d);
+  else if (op == "clear") clear(d);
+  else if (op == "set_viewport" || op == "set_world_window") {
+    double c[4] = {a[0].x, a[0].y, a[1].x, a[1].y};
+    if (a.size() == 4) c[1] = a[1].x, c[2] = a[2].x, c[3] = a[3].x;
+    if (op == "set_viewport")
+      set_viewport(d, truncated_int(c[0]), truncated_int(c[1]), truncated_int(c[2]), truncated_int(c[3]),
+                   option_colour(line, "fill"), option_colour(line, "border"));
+    else
+      set_world_window(d, c[0], c[1], c[2], c[3], line.options.count("screen") == 0 || line.options.at("screen") == "true");
+  } else if (op == "reset_viewport") reset_viewport(d);
+  else if (op == "reset_world_window") reset_world_window(d);
+  else if (op == "plot_point") plot_point(d, point_of(a[0]), option_colour(line, "colour"));
+  else if (op == "draw_line") draw_line(d, point_of(a[0]), point_of(a[1]), option_colour(line, "colour"));
+  else if (op == "draw_box") draw_box(d, point_of(a[0]), point_of(a[1]), option_colour(line, "colour"));
+  else if (op == "fill_box") fill_box(d, point_of(a[0]), point_of(a[1]), option_colour(line, "colour"));
+  else if (op == "flood_fill") flood_fill(d, point_of(a[0]), option_colour(line, "fill"), option_colour(line, "border"));
+  else if (op == "draw_arc")
+    draw_arc(d, point_of(a[0]), a[1].x, option_colour(line, "colour"),
+             {option_real(line, "start"), option_real(line, "end"), option_real(line, "aspect")});
+  else if (op == "draw_macro") draw_macro(d, a[0].bytes);
+  else if (op == "poll_key") out << "\"" << utf8_from_cp437(poll_key(d)) << "\"\n";
+  else if (op == "shift_state") out << shift_state(d) << "\n";
+  else if (op == "set_shift_state") set_shift_state(d, int_of(a[0]));
+  else if (op == "set_variable") {
+    int h = int_of(a[0]);
+    if (h < 0 || h > 65535) {
+      err << "line " << line.number << ": a variable handle is 0 to 65535\n";
+      return;
+    }
+    // Handles are registered in order, so handle H of the script is the display's handle H.
+    while (static_cast<int>(d.integer_variables.size()) <= h)
+      register_integer_variable(d, &run.variables[d.integer_variables.size()]);
+    run.variables[h] = static_cast<int16_t>(int_of(a[1]));
+  } else if (op == "shot") {
+    std::string problem;
+    if (!write_picture(d, shots_dir, line.options.at("name"), problem)) {
+      err << "line " << line.number << ": " << problem << "\n";
+      ++run.pictures_lost;
+    }
+  }
+  if (d.error_count != errors_before)
+    err << "line " << line.number << ": error " << d.last_error << " " << error_message(d.last_error) << "\n";
+}
+
 }  // namespace
 
-int run_draw_console(const std::string& script, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
-  std::vector<Line> lines;
-  std::vector<std::string> shot_names;
-  std::istringstream input(script);
+int run_draw_console(LineReader& script, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
+  ConsoleRun run;
+  run.d.skip_errors = true;
+  set_screen_mode(run.d, graphics_mode);
+  // Each line runs as it is read: the script is never held whole.
   std::string text;
-  for (int number = 1; std::getline(input, text); ++number) {
+  while (script.next(text)) {
     Line line;
-    line.number = number;
     std::string problem;
-    std::istringstream words(text);
-    std::string first, name, extra;
-    words >> first >> name >> extra;
-    if (first == "shot") {
-      // A picture name is a plain file name, never a path.
-      if (!valid_picture_name(name) || (!extra.empty() && extra[0] != '#')) {
-        err << "line " << number << ": shot takes one plain picture name\n";
-        return 2;
-      }
-      line.operation = first;
-      line.options["name"] = name;
-    } else if (!parse_line(text, line, problem) || (!line.operation.empty() && !check_line(line, problem))) {
-      err << "line " << number << ": " << problem << "\n";
+    if (!read_line(text, script.line_number(), line, problem)) {
+      err << "line " << script.line_number() << ": " << problem << "\n";
       return 2;
     }
-    if (!line.operation.empty()) lines.push_back(line);
+    if (!line.operation.empty()) run_line(run, line, shots_dir, out, err);
   }
-
-  DisplayState d;
-  d.skip_errors = true;
-  set_screen_mode(d, graphics_mode);
-  auto variables = std::make_unique<int16_t[]>(65536);
-
-  for (const Line& line : lines) {
-    const std::vector<Argument>& a = line.arguments;
-    const std::string& op = line.operation;
-    uint64_t errors_before = d.error_count;
-    if (op == "set_screen_mode") set_screen_mode(d, int_of(a[0]));
-    else if (op == "set_text_colour") set_text_colour(d, int_of(a[0]), option_int(line, "background"));
-    else if (op == "move_text_cursor") move_text_cursor(d, int_of(a[0]), int_of(a[1]));
-    else if (op == "text_cursor_row") out << text_cursor_row(d) << "\n";
-    else if (op == "text_cursor_column") out << text_cursor_column(d) << "\n";
-    else if (op == "print_text") print_text(d, a[0].bytes);
-    else if (op == "print_line") print_line(d, a[0].bytes);
-    else if (op == "print_number") print_number(d, a[0].bytes, int_of(a[1]));
-    else if (op == "set_text_window") set_text_window(d, int_of(a[0]), int_of(a[1]));
-    else if (op == "reset_text_window") reset_text_window(d);
-    else if (op == "clear") clear(d);
-    else if (op == "set_viewport" || op == "set_world_window") {
-      double c[4] = {a[0].x, a[0].y, a[1].x, a[1].y};
-      if (a.size() == 4) c[1] = a[1].x, c[2] = a[2].x, c[3] = a[3].x;
-      if (op == "set_viewport")
-        set_viewport(d, truncated_int(c[0]), truncated_int(c[1]), truncated_int(c[2]), truncated_int(c[3]),
-                     option_int(line, "fill"), option_int(line, "border"));
-      else
-        set_world_window(d, c[0], c[1], c[2], c[3], line.options.count("screen") == 0 || line.options.at("screen") == "true");
-    } else if (op == "reset_viewport") reset_viewport(d);
-    else if (op == "reset_world_window") reset_world_window(d);
-    else if (op == "plot_point") plot_point(d, point_of(a[0]), option_int(line, "colour"));
-    else if (op == "draw_line") draw_line(d, point_of(a[0]), point_of(a[1]), option_int(line, "colour"));
-    else if (op == "draw_box") draw_box(d, point_of(a[0]), point_of(a[1]), option_int(line, "colour"));
-    else if (op == "fill_box") fill_box(d, point_of(a[0]), point_of(a[1]), option_int(line, "colour"));
-    else if (op == "flood_fill") flood_fill(d, point_of(a[0]), option_int(line, "fill"), option_int(line, "border"));
-    else if (op == "draw_arc")
-      draw_arc(d, point_of(a[0]), a[1].x, option_int(line, "colour"),
-               {option_real(line, "start"), option_real(line, "end"), option_real(line, "aspect")});
-    else if (op == "draw_macro") draw_macro(d, a[0].bytes);
-    else if (op == "poll_key") out << "\"" << utf8_from_cp437(poll_key(d)) << "\"\n";
-    else if (op == "shift_state") out << shift_state(d) << "\n";
-    else if (op == "set_shift_state") set_shift_state(d, int_of(a[0]));
-    else if (op == "set_variable") {
-      int h = int_of(a[0]);
-      if (h < 0 || h > 65535) {
-        err << "line " << line.number << ": a variable handle is 0 to 65535\n";
-        continue;
-      }
-      // Handles are registered in order, so handle H of the script is the display's handle H.
-      while (static_cast<int>(d.integer_variables.size()) <= h)
-        register_integer_variable(d, &variables[d.integer_variables.size()]);
-      variables[h] = static_cast<int16_t>(int_of(a[1]));
-    } else if (op == "shot") {
-      std::string problem;
-      if (!write_picture(d, shots_dir, line.options.at("name"), problem))
-        err << "line " << line.number << ": " << problem << "\n";
-    }
-    if (d.error_count != errors_before)
-      err << "line " << line.number << ": error " << d.last_error << " " << error_message(d.last_error) << "\n";
+  if (!script.error().empty()) {
+    err << script.error() << "\n";
+    return 2;
   }
-  return 0;
+  out.flush();
+  return run.pictures_lost > 0 || !out ? 4 : 0;
+}
+
+int run_draw_console(const std::string& script, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
+  LineReader reader(script);
+  return run_draw_console(reader, shots_dir, out, err);
 }

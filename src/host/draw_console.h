@@ -5,6 +5,13 @@
 #include <iosfwd>
 #include <string>
 
-// Runs the script; results of reading operations go to `out`, errors to `err`. Returns the exit status: 0, or 2
-// when a line cannot be read (then nothing runs).
+class LineReader;
+
+// Runs the script, each line as it is read; results of reading operations go to `out`, errors to `err`. Returns
+// the exit status: 0; 2 when a line cannot be read (the lines before it have run, none after it runs) or the
+// script cannot be read further; 4 when a picture could not be written or `out` failed (the script runs to its
+// end).
+int run_draw_console(LineReader& script, const std::string& shots_dir, std::ostream& out, std::ostream& err);
+
+// The same for a script given as a text.
 int run_draw_console(const std::string& script, const std::string& shots_dir, std::ostream& out, std::ostream& err);

@@ -6,20 +6,47 @@
 HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string shots_dir)
     : steps_(std::move(steps)), shots_dir_(std::move(shots_dir)) {}
 
+HeadlessHost::HeadlessHost(std::unique_ptr<KeyScriptReader> reader, std::string shots_dir)
+    : reader_(std::move(reader)), shots_dir_(std::move(shots_dir)) {}
+
+const ScriptStep* HeadlessHost::current() {
+  if (!reader_) return next_ < steps_.size() ? &steps_[next_] : nullptr;
+  if (!have_read_step_ && !reader_done_) {
+    have_read_step_ = reader_->next(read_step_, script_error_);
+    reader_done_ = !have_read_step_;
+  }
+  return have_read_step_ ? &read_step_ : nullptr;
+}
+
+void HeadlessHost::advance() {
+  if (reader_) have_read_step_ = false;
+  else ++next_;
+}
+
+void HeadlessHost::take_picture(const DisplayState& display, const std::string& name) {
+  std::string error;
+  if (shots_dir_.empty() || write_picture(display, shots_dir_, name, error)) return;
+  ++pictures_lost_;
+  if (picture_error_.empty()) picture_error_ = error;
+  if (report_) report_(error);
+}
+
 void HeadlessHost::await_keys(DisplayState& display, KeyWait wait) {
   // Keys typed earlier are still waiting: the script does not move on, so a picture after them shows what the
   // program made of them.
   bool needs_key = wait == KeyWait::wait || display.key_queue.empty();
   if (!needs_key) return;
-  while (next_ < steps_.size() && steps_[next_].kind == ScriptStep::shot) {
-    std::string error;
-    if (!shots_dir_.empty() && !write_picture(display, shots_dir_, steps_[next_].shot_name, error) &&
-        picture_error_.empty())
-      picture_error_ = error;
-    ++next_;
+  const ScriptStep* step = current();
+  for (; step != nullptr && step->kind == ScriptStep::shot; step = current()) {
+    take_picture(display, step->shot_name);
+    advance();
   }
   display.screen_changed = false;
-  if (next_ >= steps_.size()) throw RunStopped{StopReason::keys_exhausted};
-  for (const KeyEvent& key : steps_[next_].presses) press_key(display, key);
-  ++next_;
+  if (step == nullptr) throw RunStopped{StopReason::keys_exhausted};
+  // A long group typed ahead comes in parts, all typed now.
+  for (bool more = true; more && step != nullptr; step = more ? current() : nullptr) {
+    for (const KeyEvent& key : step->presses) press_key(display, key);
+    more = step->continues;
+    advance();
+  }
 }

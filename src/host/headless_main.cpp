@@ -1,91 +1,164 @@
 // torval-quine-headless: runs the whole magazine with no window, under a key
 // script, and writes pictures of the moments the script names.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
+#include "host/command_line.h"
+#include "host/guarded_main.h"
+#include "host/key_script.h"
 #include "host/headless_host.h"
 #include "host/picture.h"
+#include "host/quoting.h"
+#include "host/standard_output.h"
 #include "host/terminal_printer.h"
 #include "shell/magazine.h"
 
 namespace {
 
+// A script or a picture folder that cannot be used: named in one line, status 2.
 int usage(const std::string& message) {
   std::fprintf(stderr, "torval-quine-headless: %s\n", message.c_str());
-  std::fprintf(stderr,
-               "usage: torval-quine-headless --keys SCRIPT [--keys-file FILE] [--shots DIR] "
-               "[--num-lock on|off] [--caps-lock on|off]\n");
   return 2;
 }
 
-bool on_off(const char* value, bool& out) {
-  if (std::strcmp(value, "on") == 0) return out = true, true;
-  if (std::strcmp(value, "off") == 0) return out = false, true;
-  return false;
+struct HeadlessOptions {
+  // The key scripts of --keys and --keys-file, in the order given; files are read as they are played.
+  std::unique_ptr<KeyScriptReader> script = std::make_unique<KeyScriptReader>();
+  std::string shots_dir;
+  bool num_lock = false, caps_lock = false;
+};
+
+const char* const description =
+    "The Canadian TORVAL-QUINE, volume 1, number 7, run with no window: the keys come from a key script, the\n"
+    "pictures that the script asks for are written to a folder, and the exit page is printed on standard output.";
+
+const char* const footer =
+    "Key scripts: a printable character is that key (a, A with Shift, ?); {Esc}, {Enter}, {Space}, {Tab},\n"
+    "{Backspace}, {LBrace}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del},\n"
+    "{F1}...{F10}, {KP0}...{KP9}, {KP.}, {Shift}, {NumLock}, {CapsLock}; {ahead} ... {end} types the keys\n"
+    "between at once; {shot NAME} writes NAME.png and NAME.json into the picture folder.\n"
+    "\n"
+    "Example: torval-quine-headless --keys 'x x c {shot crossword} 0 {Esc}' --shots shots\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the magazine ended; the exit page is on standard output\n"
+    "  1  an error before the index page ended the run\n"
+    "  2  a usage error: an unknown option, a missing value, a key script or file that cannot be read\n"
+    "  3  the key script ran out while the magazine waited for a key\n"
+    "  4  a picture or the exit page could not be written (each loss is named)";
+
+// Reads the command line into `options`. Returns the exit status when the program ends here (help, version, a
+// usage error), nothing when the run goes ahead.
+std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& options) {
+  CLI::App app;
+  set_up_parser(app, "torval-quine-headless", description, "torval-quine-headless --keys SCRIPT [OPTIONS]", footer);
+  std::vector<std::string> keys, key_files;
+  std::string num_lock = "off", caps_lock = "off";
+  const std::vector<std::string> on_off{"on", "off"};
+  CLI::Option* keys_option =
+      app.add_option("--keys", keys, "Keys to press, in the key-script notation below (may be given again)")
+          ->type_name("SCRIPT")
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
+  CLI::Option* files_option =
+      app.add_option("--keys-file", key_files, "A file of keys in the same notation (may be given again)")
+          ->type_name("FILE")
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
+  app.add_option("--shots", options.shots_dir, "The folder for pictures, made when it does not exist")
+      ->type_name("DIR");
+  app.add_option("--num-lock", num_lock, "Num Lock as the run starts (off)")
+      ->check(CLI::IsMember(on_off).description(""))
+      ->type_name("on|off");
+  app.add_option("--caps-lock", caps_lock, "Caps Lock as the run starts (off)")
+      ->check(CLI::IsMember(on_off).description(""))
+      ->type_name("on|off");
+  try {
+    app.parse(argc, argv);
+    if (keys.empty() && key_files.empty()) throw CLI::RequiredError("--keys or --keys-file");
+  } catch (const CLI::ParseError& error) {
+    return parse_stopped(app, error, std::cout, std::cerr);
+  }
+  // The scripts in the order the options came.
+  size_t next_keys = 0, next_file = 0;
+  for (const CLI::Option* option : app.parse_order()) {
+    if (option == keys_option) {
+      options.script->add_text(keys[next_keys++]);
+    } else if (option == files_option) {
+      options.script->add_file(key_files[next_file++]);
+    }
+  }
+  std::string error;
+  if (!options.script->check(error)) return argument_failed(app, error, std::cerr);
+  options.num_lock = num_lock == "on";
+  options.caps_lock = caps_lock == "on";
+  return std::nullopt;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::string script, shots_dir;
-  bool have_keys = false, num_lock = false, caps_lock = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string option = argv[i];
-    if (i + 1 >= argc) return usage("missing value after " + option);
-    const char* value = argv[++i];
-    if (option == "--keys") {
-      script += std::string(value) + " ";
-      have_keys = true;
-    } else if (option == "--keys-file") {
-      std::ifstream file(value, std::ios::binary);
-      if (!file) return usage(std::string("cannot read ") + value);
-      std::ostringstream text;
-      text << file.rdbuf();
-      script += text.str() + " ";
-      have_keys = true;
-    } else if (option == "--shots") {
-      shots_dir = value;
-    } else if (option == "--num-lock") {
-      if (!on_off(value, num_lock)) return usage("--num-lock takes on or off");
-    } else if (option == "--caps-lock") {
-      if (!on_off(value, caps_lock)) return usage("--caps-lock takes on or off");
-    } else {
-      return usage("unknown option " + option);
-    }
-  }
-  if (!have_keys) return usage("no key script given");
+int headless_main(int argc, char** argv) {
+  HeadlessOptions options;
+  if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
+  std::unique_ptr<KeyScriptReader> script = std::move(options.script);
+  const std::string& shots_dir = options.shots_dir;
+  bool num_lock = options.num_lock, caps_lock = options.caps_lock;
 
-  std::vector<ScriptStep> steps;
   std::string error;
-  if (!parse_key_script(script, steps, error)) return usage(error);
+  if (!shots_dir.empty() && !make_picture_folder(shots_dir, error)) return usage(error);
 
-  HeadlessHost host(std::move(steps), shots_dir);
+  HeadlessHost host(std::move(script), shots_dir);
+  host.on_picture_lost([](const std::string& message) {
+    std::fprintf(stderr, "torval-quine-headless: %s\n", message.c_str());
+  });
   DisplayState display;
   display.host = &host;
   display.shift_state = (num_lock ? num_lock_bit : 0) | (caps_lock ? caps_lock_bit : 0);
 
   RunOutcome outcome = run_program(display);
+  // A script that could not be read to its end (a pipe or a device, checked only as it is played).
+  if (!host.script_error().empty()) return usage(host.script_error());
   int status = 0;
+  bool output_lost = false;
   switch (outcome.ending) {
     case RunEnding::fatal_error:
       std::fprintf(stderr, "%s\n", error_message(outcome.error_code));
       return 1;
     case RunEnding::keys_exhausted:
-      if (!shots_dir.empty() && !write_picture(display, shots_dir, "end", error))
+      if (!shots_dir.empty() && !write_picture(display, shots_dir, "end", error)) {
         std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
+        output_lost = true;
+      }
       std::fprintf(stderr, "torval-quine-headless: the key script ran out while the magazine waited for a key\n");
       status = 3;
       break;
     case RunEnding::exit_page:
-      if (!shots_dir.empty() && !write_picture(display, shots_dir, "final", error))
+      if (!shots_dir.empty() && !write_picture(display, shots_dir, "final", error)) {
         std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
-      print_text_screen(display, stdout);
+        output_lost = true;
+      }
+      if (!print_text_screen_checked(display, error)) {
+        std::fprintf(stderr, "torval-quine-headless: cannot print the exit page to standard output: %s\n",
+                     error.c_str());
+        output_lost = true;
+      }
       break;
   }
-  if (!host.picture_error().empty()) std::fprintf(stderr, "torval-quine-headless: %s\n", host.picture_error().c_str());
-  return status;
+  if (!close_standard_output(error)) {
+    std::fprintf(stderr, "torval-quine-headless: cannot write standard output: %s\n", error.c_str());
+    output_lost = true;
+  }
+  // A lost picture or a lost exit page outweighs the rest: the run's output is not whole.
+  return output_lost || host.pictures_lost() > 0 ? output_lost_status : status;
+}
+
+int main(int argc, char** argv) {
+  return guarded_main("torval-quine-headless", [&] { return headless_main(argc, argv); });
 }

@@ -1,8 +1,11 @@
 #include "host/key_script.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "host/picture.h"
+#include "host/quoting.h"
 
 namespace {
 
@@ -50,69 +53,178 @@ bool named_key(const std::string& name, KeyEvent& key) {
   return false;
 }
 
-bool parse_key_script(const std::string& script, std::vector<ScriptStep>& steps, std::string& error) {
-  std::vector<ScriptStep> out;
-  bool ahead = false;
-  size_t i = 0;
-  while (i < script.size()) {
-    unsigned char c = static_cast<unsigned char>(script[i]);
+namespace {
+
+// The most presses of a group typed ahead that one step carries; a longer group comes in several steps.
+constexpr size_t most_presses_in_a_step = 4096;
+
+// Where a key script's error stands: "line N" of a text, "FILE line N" of a file.
+std::string place(const std::string& name, int line) {
+  return (name.empty() ? std::string() : quoted_input(name) + " ") + "line " + std::to_string(line);
+}
+
+}  // namespace
+
+void KeyScriptReader::add_text(std::string text) { pieces_.push_back({false, std::move(text)}); }
+
+void KeyScriptReader::add_file(std::string path) { pieces_.push_back({true, std::move(path)}); }
+
+void KeyScriptReader::rewind() {
+  piece_ = 0;
+  reader_.reset();
+  line_.clear();
+  at_ = 0;
+  have_line_ = false;
+  ahead_ = false;
+}
+
+bool KeyScriptReader::check(std::string& error) {
+  rewind();
+  checking_ = true;
+  ScriptStep step;
+  while (next(step, error)) {
+  }
+  bool ok = error.empty();
+  checking_ = false;
+  rewind();
+  return ok;
+}
+
+// Moves to the next line of the script, opening its pieces in turn; false at the end or on an error.
+bool KeyScriptReader::next_line(std::string& error) {
+  for (;;) {
+    if (piece_ >= pieces_.size()) return false;
+    const Piece& piece = pieces_[piece_];
+    if (!reader_) {
+      if (piece.file) {
+        struct stat info {};
+        // A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a
+        // device only once.
+        bool read_once = piece.text_or_path == "-" || (::stat(piece.text_or_path.c_str(), &info) == 0 &&
+                                                         !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+        if (checking_ && read_once) {
+          ++piece_;
+          continue;
+        }
+        reader_ = std::make_unique<LineReader>(LineReader::open(piece.text_or_path));
+      } else {
+        reader_ = std::make_unique<LineReader>(piece.text_or_path);
+      }
+    }
+    if (reader_->next(line_)) {
+      at_ = 0;
+      have_line_ = true;
+      return true;
+    }
+    if (!reader_->error().empty()) {
+      error = reader_->error();
+      return false;
+    }
+    reader_.reset();
+    ++piece_;
+    // Each piece ends with a space: its last token ends there.
+    line_ = " ";
+    at_ = 0;
+    have_line_ = true;
+    return true;
+  }
+}
+
+bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
+  step = ScriptStep{};
+  error.clear();
+  auto where = [&] {
+    return place(reader_ && pieces_[piece_].file ? pieces_[piece_].text_or_path : std::string(),
+                 reader_ ? reader_->line_number() : 0);
+  };
+  for (;;) {
+    if (!have_line_ || at_ >= line_.size()) {
+      have_line_ = false;
+      if (ahead_ && !step.presses.empty()) {  // a group going on past its line: this part now
+        step.continues = true;
+        return true;
+      }
+      if (!next_line(error)) {
+        if (error.empty() && ahead_) error = "unknown key token: {ahead} without {end} at the end of the script";
+        return false;
+      }
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(line_[at_]);
     if (std::isspace(c)) {
-      ++i;
+      ++at_;
       continue;
     }
     KeyEvent key;
     if (c == '{') {
-      size_t close = script.find('}', i);
+      size_t close = line_.find('}', at_);
       if (close == std::string::npos) {
-        error = "unknown key token: " + script.substr(i, 20) + " (no closing brace)";
+        error = where() + ": unknown key token: " + quoted_input(std::string_view(line_).substr(at_, 20)) +
+                " (no closing brace)";
         return false;
       }
-      std::string token = script.substr(i + 1, close - i - 1);
-      i = close + 1;
+      std::string token = line_.substr(at_ + 1, close - at_ - 1);
+      at_ = close + 1;
       if (token.compare(0, 5, "shot ") == 0) {
         std::string name = token.substr(5);
         if (!valid_picture_name(name)) {
-          error = "unknown key token: {" + token + "} (a picture name is letters, digits, '_', '-' and '.')";
+          error = where() + ": unknown key token: {" + quoted_input(token) +
+                  "} (a picture name is letters, digits, '_', '-' and '.')";
           return false;
         }
-        ScriptStep step;
+        if (ahead_) {  // a picture inside a group is taken when the group has been typed
+          error = where() + ": unknown key token: {" + quoted_input(token) + "} inside {ahead}";
+          return false;
+        }
         step.kind = ScriptStep::shot;
         step.shot_name = name;
-        out.push_back(step);
+        return true;
+      }
+      if (token == "ahead" && !ahead_) {
+        ahead_ = true;
         continue;
       }
-      if (token == "ahead" && !ahead) {
-        ahead = true;
-        out.push_back(ScriptStep{});
-        continue;
-      }
-      if (token == "end" && ahead) {
-        ahead = false;
+      if (token == "end" && ahead_) {
+        ahead_ = false;
+        if (!step.presses.empty()) return true;
         continue;
       }
       if (!named_key(token, key)) {
-        error = "unknown key token: {" + token + "}";
+        error = where() + ": unknown key token: {" + quoted_input(token) + "}";
         return false;
       }
     } else if (c >= 32 && c < 127) {
       key = {KeyKind::character, c};
-      ++i;
+      ++at_;
     } else {
-      error = "unknown key token: byte " + std::to_string(c);
+      error = where() + ": unknown key token: byte " + std::to_string(c);
       return false;
     }
-    if (ahead) {
-      out.back().presses.push_back(key);
-    } else {
-      ScriptStep step;
-      step.presses.push_back(key);
-      out.push_back(step);
+    step.presses.push_back(key);
+    if (!ahead_) return true;
+    if (step.presses.size() >= most_presses_in_a_step) {
+      step.continues = true;
+      return true;
     }
   }
-  if (ahead) {
-    error = "unknown key token: {ahead} without {end}";
-    return false;
+}
+
+bool parse_key_script(const std::string& script, std::vector<ScriptStep>& steps, std::string& error) {
+  KeyScriptReader reader;
+  reader.add_text(script);
+  std::vector<ScriptStep> out;
+  ScriptStep step;
+  bool joining = false;
+  while (reader.next(step, error)) {
+    if (joining) {
+      out.back().presses.insert(out.back().presses.end(), step.presses.begin(), step.presses.end());
+    } else {
+      out.push_back(step);
+    }
+    joining = step.continues;
+    out.back().continues = false;
   }
+  if (!error.empty()) return false;
   steps = std::move(out);
   return true;
 }

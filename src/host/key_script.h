@@ -2,19 +2,55 @@
 // ahead, and the moments to take pictures.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/display_state.h"
+#include "host/line_reader.h"
 
 struct ScriptStep {
   enum Kind { keys, shot } kind = keys;
   std::vector<KeyEvent> presses;  // one key, or a group typed ahead
   std::string shot_name;
+  bool continues = false;  // the group typed ahead goes on in the next step (a long group comes in parts)
 };
 
-// Reads a key script. Returns false with a message naming the bad token in `error`.
+// Reads a key script. Returns false with a message naming the bad token in `error`. A group typed ahead is one
+// step however many lines it spans.
 bool parse_key_script(const std::string& script, std::vector<ScriptStep>& steps, std::string& error);
 
 // The key event of a named token such as "Esc", "F5" or "KP7" (the text between the braces); false if unknown.
 bool named_key(const std::string& name, KeyEvent& key);
+
+// A key script made of texts and files, in order (each followed by a space), read a step at a time, a line at a
+// time: nothing but the current line is held, so a script of any length is played in a bounded space. A line
+// may not be longer than `longest_script_line`.
+class KeyScriptReader {
+ public:
+  void add_text(std::string text);
+  void add_file(std::string path);
+  // Reads the whole script through without playing it, then starts again at its beginning; false with the first
+  // error. Standard input ("-") and a file that is not a plain file (a pipe, a device) are read only once, as
+  // they are played, and checked then.
+  bool check(std::string& error);
+  // The next step; false at the end of the script, or on an error, which `error` then names with its line.
+  bool next(ScriptStep& step, std::string& error);
+
+ private:
+  struct Piece {
+    bool file;
+    std::string text_or_path;
+  };
+  bool next_line(std::string& error);
+  void rewind();
+
+  std::vector<Piece> pieces_;
+  size_t piece_ = 0;
+  std::unique_ptr<LineReader> reader_;
+  std::string line_;
+  size_t at_ = 0;  // the next byte of line_ to read
+  bool have_line_ = false;
+  bool ahead_ = false;  // inside {ahead}...{end}
+  bool checking_ = false;
+};

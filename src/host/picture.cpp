@@ -7,32 +7,20 @@
 
 #include "display/display.h"
 #include "display/font.h"
+#include "host/quoting.h"
+#include "host/whole_file.h"
 
 namespace {
 
-// A FILE that closes itself.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
-  ~OutputFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  FILE* get() const { return file_; }
-  bool close() {
-    bool ok = file_ != nullptr && std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok;
-  }
+void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
 
- private:
-  FILE* file_;
-};
+void flush_nothing(png_structp) {}
 
-bool write_png(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
-  OutputFile file(path);
-  if (file.get() == nullptr) return false;
+// The colour numbers as an 8-bit palette PNG, in memory; false when the encoder fails.
+bool encode_png(const std::vector<uint8_t>& pixels, int width, int height, std::string& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -40,7 +28,7 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& pixels, int 
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &out, append_png_bytes, flush_nothing);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -50,7 +38,7 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& pixels, int 
   for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&pixels[y * width]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return file.close();
+  return true;
 }
 
 std::string json_string(const std::string& utf8) {
@@ -109,21 +97,18 @@ bool valid_picture_name(const std::string& name) {
 
 bool write_picture(const DisplayState& d, const std::string& dir, const std::string& name, std::string& error) {
   if (!valid_picture_name(name)) {
-    error = "not a plain picture name: " + name;
+    error = "not a plain picture name: " + quoted_input(name);
     return false;
   }
-  std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
   int width = 0, height = 0;
   std::vector<uint8_t> pixels = screen_colour_numbers(d, width, height);
-  if (!write_png(base + ".png", pixels, width, height)) {
-    error = "cannot write " + base + ".png";
+  std::string png;
+  if (!encode_png(pixels, width, height, png)) {
+    error = "cannot encode " + name + ".png";
     return false;
   }
-  OutputFile json(base + ".json");
-  std::string text = picture_json(d);
-  if (json.get() == nullptr || std::fwrite(text.data(), 1, text.size(), json.get()) != text.size() || !json.close()) {
-    error = "cannot write " + base + ".json";
-    return false;
-  }
-  return true;
+  // Both files whole or neither changed: a failure leaves no cut-off or empty picture behind, and no picture
+  // beside the description of another.
+  std::string json = picture_json(d);
+  return write_whole_files(dir, {{name + ".png", png}, {name + ".json", json}}, error);
 }

@@ -16,7 +16,8 @@ const uint8_t* shown_colour_numbers(const DisplayState& d, std::vector<uint8_t>&
 // The palette entry of a colour number, each component on the 0-255 scale.
 void palette_rgb(int colour, uint8_t& red, uint8_t& green, uint8_t& blue);
 
-// Writes DIR/NAME.png and DIR/NAME.json; returns false (with a message in `error`) when a file cannot be written.
+// Writes DIR/NAME.png and DIR/NAME.json, both whole or neither (a file of the folder is replaced, a link there too,
+// never what a link points at); false, with "cannot write PATH: reason" in `error`, when they cannot be written.
 bool write_picture(const DisplayState& d, const std::string& dir, const std::string& name, std::string& error);
 
 // Whether a picture name is a plain file name: letters, digits, "_", "-" and ".", not starting with ".".

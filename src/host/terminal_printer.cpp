@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "display/font.h"
+#include "host/standard_output.h"
 
 namespace {
 
@@ -35,4 +36,8 @@ void print_text_screen(const DisplayState& d, FILE* out) {
   std::string text = text_screen_lines(d, isatty(fileno(out)) != 0);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
+}
+
+bool print_text_screen_checked(const DisplayState& d, std::string& error) {
+  return write_standard_output(text_screen_lines(d, isatty(STDOUT_FILENO) != 0), error);
 }

@@ -12,3 +12,7 @@ std::string text_screen_lines(const DisplayState& d, bool colours);
 
 // Prints the text screen to `out`, with colours when it is a terminal.
 void print_text_screen(const DisplayState& d, FILE* out);
+
+// Prints the text screen to standard output, checked: false, with the reason in `error`, when it did not all
+// arrive (a closed pipe ends the process quietly).
+bool print_text_screen_checked(const DisplayState& d, std::string& error);

@@ -3,6 +3,7 @@
 #include "shell/index_page.h"
 
 #include "display/font.h"
+#include "display/page_layout.h"
 
 namespace {
 
@@ -30,15 +31,16 @@ const char* const instructions[] = {
 };
 constexpr int instructions_row = 7, instructions_colour = 6;
 
-struct MenuEntry {
-  int row;
-  const char* letter;
-  const char* text;
+// Each entry's highlighted letter, then what it chooses.
+const PlacedText menu_letters[] = {
+    {10, menu_column, " A "},
+    {11, menu_column, " B "},
+    {12, menu_column, " C "},
 };
-const MenuEntry menu_entries[] = {
-    {10, " A ", "- Editorial                        "},
-    {11, " B ", "- Crossnumber Puzzle (Velmorine)   "},
-    {12, " C ", "- Velmorine Crossword Puzzle       "},
+const PlacedText menu_entries[] = {
+    {10, menu_column + 3, "- Editorial                        "},
+    {11, menu_column + 3, "- Crossnumber Puzzle (Velmorine)   "},
+    {12, menu_column + 3, "- Velmorine Crossword Puzzle       "},
 };
 constexpr int letter_colour = 6, entry_colour = 15;
 
@@ -65,13 +67,10 @@ void show_index_page(Magazine& m) {
   move_text_cursor(d, instructions_row + 1, menu_column);
   print_text(d, instructions[1]);
 
-  for (const MenuEntry& entry : menu_entries) {
-    move_text_cursor(d, entry.row, menu_column);
-    set_text_colour(d, letter_colour);
-    print_text(d, entry.letter);
-    set_text_colour(d, entry_colour);
-    print_text(d, entry.text);
-  }
+  set_text_colour(d, letter_colour);
+  for (const PlacedText& letter : menu_letters) print_at(d, letter);
+  set_text_colour(d, entry_colour);
+  for (const PlacedText& entry : menu_entries) print_at(d, entry);
 
   move_text_cursor(d, choice_row, menu_column);
   print_text(d, choice_prompt);

@@ -3,6 +3,7 @@
 // the footer bar.
 #include "shell/masthead.h"
 
+#include "display/page_layout.h"
 #include "shell/section_frame.h"
 #include "title/maple_leaf.h"
 
@@ -22,7 +23,7 @@ constexpr int banner_row = 2, banner_column = 18, banner_colour = 2;
 }  // namespace
 
 void draw_masthead(DisplayState& d) {
-  set_viewport(d, 0, 0, 639, 55, band_colour);
+  set_viewport(d, header_band, band_colour);
 
   // The flag box.
   set_viewport(d, 0, 0, flag_box_right, flag_box_bottom);

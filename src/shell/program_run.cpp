@@ -1,5 +1,7 @@
 // The program's run from the title page to the exit page.
 #include "display/display.h"
+#include "display/keys.h"
+#include "display/page_layout.h"
 #include "shell/exit_page.h"
 #include "shell/index_page.h"
 #include "shell/magazine.h"
@@ -53,7 +55,7 @@ void navigation_loop(Magazine& m) {
 void run_magazine(Magazine& m) {
   DisplayState& d = m.display;
   set_screen_mode(d, graphics_mode);
-  m.escape_key = std::string(1, static_cast<char>(27));
+  m.escape_key = std::string(key_escape);
   set_viewport(d, 0, 0, 639, 479);
   draw_title_page(d, m.leaf);
   read_key(d);
@@ -63,7 +65,7 @@ void run_magazine(Magazine& m) {
   move_text_cursor(d, 10, 20);
   print_line(d, "Press Any Key To Go To Index-page");
   if (read_key(d) != m.escape_key) {
-    set_viewport(d, 0, 56, 639, 424);
+    set_viewport(d, content_area);
     clear(d);
     switch_keyboard_locks(m);
     d.skip_errors = true;

@@ -4,53 +4,46 @@
 #include "crossnumber/crossnumber.h"
 #include "crossword/crossword.h"
 #include "display/font.h"
+#include "display/page_layout.h"
 #include "editorial/editorial_page.h"
 
 namespace {
 
-struct FooterText {
-  int row, column;
-  const char* text;
-};
+constexpr int bar_colour = 15, label_colour = 4, hint_colour = 2, number_colour = 14;
+constexpr int section_text_colour = 14;  // what a section starts with
 
-const FooterText footer_labels[] = {
+const PlacedText footer_labels[] = {
     {28, 2, " SECTION: "},
     {28, 69, " PAGE: "},
 };
 
-const FooterText footer_hints[] = {
-    {29, 2, " »/« or »?« To Change Section "},
-    {29, 35, " »Esc« To Quit "},
-    {29, 52, " »-« PrevPage "},
-    {29, 66, " »+« NextPage "},
+const PlacedText footer_hints[] = {
+    {29, 2, cp437(" »/« or »?« To Change Section ")},
+    {29, 35, cp437(" »Esc« To Quit ")},
+    {29, 52, cp437(" »-« PrevPage ")},
+    {29, 66, cp437(" »+« NextPage ")},
 };
 
 }  // namespace
 
 void draw_footer_bar(DisplayState& d) {
-  set_viewport(d, 0, 425, 639, 479, 15);
-  set_text_colour(d, 4);
-  for (const FooterText& label : footer_labels) {
-    move_text_cursor(d, label.row, label.column);
-    print_text(d, label.text);
-  }
-  set_text_colour(d, 2);
-  for (const FooterText& hint : footer_hints) {
-    move_text_cursor(d, hint.row, hint.column);
-    print_text(d, cp437(hint.text));
-  }
-  set_viewport(d, 0, 56, 639, 424);
-  set_text_colour(d, 14);
+  set_viewport(d, footer_bar, bar_colour);
+  set_text_colour(d, label_colour);
+  for (const PlacedText& label : footer_labels) print_at(d, label);
+  set_text_colour(d, hint_colour);
+  for (const PlacedText& hint : footer_hints) print_at(d, hint);
+  set_viewport(d, content_area);
+  set_text_colour(d, section_text_colour);
 }
 
 void show_footer(Magazine& m) {
   DisplayState& d = m.display;
   draw_footer_bar(d);
   move_text_cursor(d, 28, 12);
-  set_text_colour(d, 14);
+  set_text_colour(d, number_colour);
   print_number(d, "##", m.navigation.section_number);
   move_text_cursor(d, 28, 76);
-  set_text_colour(d, 14);
+  set_text_colour(d, number_colour);
   print_number(d, "##", m.navigation.page_number);
 }
 

@@ -3,6 +3,7 @@
 // and the prompt on the black strip below the frame.
 #include "title/title_page.h"
 
+#include "display/page_layout.h"
 #include "title/block_lettering.h"
 
 namespace {
@@ -37,10 +38,6 @@ const char* const fan_fill_macro = "be48 p14,1";
 constexpr double oval_x = 542, oval_y = 101, oval_aspect = 1.25;
 constexpr int oval_radius = 44, oval_colour = 0;
 
-struct PlacedText {
-  int row, column;
-  const char* text;
-};
 const PlacedText oval_words[] = {
     {6, 67, "THE"},
     {7, 66, "FUTURE"},
@@ -99,10 +96,7 @@ void draw_title_page(DisplayState& d, LeafVariables& leaf) {
   draw_arc(d, at(fan_arc_x, fan_arc_y), fan_arc_radius, fan_outline_colour, {fan_arc_start, fan_arc_end, {}});
   draw_macro(d, fan_fill_macro);
   for (int r = oval_radius; r >= 1; --r) draw_arc(d, at(oval_x, oval_y), r, oval_colour, {{}, {}, oval_aspect});
-  for (const PlacedText& word : oval_words) {
-    move_text_cursor(d, word.row, word.column);
-    print_line(d, word.text);
-  }
+  for (const PlacedText& word : oval_words) print_at(d, word, AfterText::line_end);
 
   // Prompt.
   move_text_cursor(d, prompt_row, prompt_column);

@@ -117,9 +117,9 @@ TEST(CrossnumberBoard, HelpLineInGreenKeepsFooterColumn80) {
     EXPECT_EQ(text_colour_at(d, 29, column), 2) << "row 29, column " << column;
   }
   // Column 80 of row 29 and the rest of the footer bar as the frame drew them.
-  EXPECT_EQ(first_difference_in(footer, d.pixels, 632, 448, 639, 463), "");
-  EXPECT_EQ(first_difference_in(footer, d.pixels, 0, 425, 639, 447), "");
-  EXPECT_EQ(first_difference_in(footer, d.pixels, 0, 464, 639, 479), "");
+  EXPECT_EQ(first_difference(footer, d.pixels, {632, 448, 639, 463}), "");
+  EXPECT_EQ(first_difference(footer, d.pixels, {0, 425, 639, 447}), "");
+  EXPECT_EQ(first_difference(footer, d.pixels, {0, 464, 639, 479}), "");
 }
 
 TEST(CrossnumberBoard, DrawingLeavesWholeScreenTextWindowAndGreen) {

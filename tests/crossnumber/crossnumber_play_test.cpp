@@ -180,7 +180,7 @@ TEST(CrossnumberPlay, QuitLeavesOnlyThePrompt) {
     Visit v = visit(d, std::string("{Down} 3 / {Space} ") + key + " x");
     EXPECT_TRUE(v.left) << "did not leave";
     EXPECT_EQ(v.screens.size(), 5u) << "keys read after leaving";
-    EXPECT_EQ(first_difference_in(expected.pixels, d.pixels, 0, 56, 639, 424), "");
+    EXPECT_EQ(first_difference(expected.pixels, d.pixels, {0, 56, 639, 424}), "");
     EXPECT_EQ(text_colour_at(d, 10, 10), 14);
     EXPECT_EQ(d.text_colour, 14);
     EXPECT_EQ(d.window_top, 1);
@@ -215,8 +215,8 @@ TEST(CrossnumberSolution, EndsOnlyOnSpaceAndLeavesThePuzzle) {
   EXPECT_EQ(text_at(shown, 19, 38, 41), std::string(41, ' '));
 
   // Left of the panel nothing changes; every key but Space is dropped.
-  EXPECT_EQ(first_difference_in(playing, solution, 0, 0, 295, 479), "");
-  EXPECT_EQ(first_difference_in(playing, solution, 632, 0, 639, 479), "") << "right of the panel";
+  EXPECT_EQ(first_difference(playing, solution, {0, 0, 295, 479}), "");
+  EXPECT_EQ(first_difference(playing, solution, {632, 0, 639, 479}), "") << "right of the panel";
   for (size_t i = 4; i <= 17; ++i)
     EXPECT_EQ(first_difference(solution, v.screens[i]), "") << "after key " << i;
   // Space gives back the page as it was, with the digit and the cursor; the next digit lands on the cell.

@@ -134,18 +134,3 @@ std::vector<uint8_t> cell_pixels(const std::vector<uint8_t>& screen, int row, in
     for (int x = 8 * (column - 1); x < 8 * column; ++x) out.push_back(screen[static_cast<size_t>(y) * screen_width + x]);
   return out;
 }
-
-std::string first_difference_in(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual, int x1,
-                                int y1, int x2, int y2) {
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      size_t i = static_cast<size_t>(y) * screen_width + x;
-      if (expected[i] != actual[i]) {
-        std::ostringstream out;
-        out << "first difference at pixel (" << x << "," << y << "): expected colour " << int(expected[i])
-            << ", got " << int(actual[i]);
-        return out.str();
-      }
-    }
-  return "";
-}

@@ -69,7 +69,3 @@ std::deque<KeyEvent> keys_of(const std::string& key_script);
 
 // The pixels of one text cell, row by row.
 std::vector<uint8_t> cell_pixels(const std::vector<uint8_t>& screen, int row, int column);
-
-// First differing pixel of two screens within a rectangle of screen pixels, or "".
-std::string first_difference_in(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual, int x1,
-                                int y1, int x2, int y2);

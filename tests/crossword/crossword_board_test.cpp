@@ -92,6 +92,23 @@ TEST_F(CrosswordBoard, EachClueNumberStartsAtItsPositionInAnOpenSquare) {
   for (int n : {14, 35, 44}) EXPECT_EQ(by_number[n].first, 134) << "number " << n;
 }
 
+// The pen is placed at each row's first number before its macro runs; that placement leaves no mark. The digits
+// 1 and 2 cover their start pixel, 3 and 4 do not, so rows 7-9 (numbers 34, 39 and 43) show the background there.
+TEST_F(CrosswordBoard, PenPlacementLeavesNoMarkBeforeTheFirstNumber) {
+  struct Start {
+    int x, y, colour;
+  };
+  const Start starts[] = {{72, 79, 15},  {71, 111, 15}, {71, 143, 15}, {87, 175, 15}, {167, 207, 15},
+                          {87, 239, 15}, {71, 271, 0},  {71, 303, 0},  {71, 335, 0}};
+  ASSERT_EQ(std::size(starts), clue_number_rows.size());
+  for (size_t i = 0; i < clue_number_rows.size(); ++i) {
+    SCOPED_TRACE("grid row " + std::to_string(i + 1));
+    EXPECT_EQ(clue_number_rows[i].x, starts[i].x);
+    EXPECT_EQ(clue_number_rows[i].baseline + 56, starts[i].y);
+    EXPECT_EQ(pixel(starts[i].x, starts[i].y), starts[i].colour);
+  }
+}
+
 TEST_F(CrosswordBoard, GridTextShowsWhereNothingIsDrawnOverIt) {
   for (int k = 0; k < board_row_count; ++k)
     for (int column = 1; column <= 41; ++column) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,15 +133,147 @@ TEST(CrosswordData, ClueTablesAfterFilling) {
     }
   EXPECT_EQ(longest, 28u);
 
-  EXPECT_EQ(down_clue_texts[15].text, "Fishy little eggs ");
+  // Down 24 is stored as 18 characters ending in a space, and filled with the smiling face after it.
+  const std::string& stored = down_clue_texts[15].text;
+  EXPECT_EQ(stored.size(), 18u);
+  EXPECT_EQ(stored.back(), ' ');
+  EXPECT_NE(stored[16], ' ');
   EXPECT_EQ(clues.down_clues[15].number, 24);
-  EXPECT_EQ(clues.down_clues[15].text, std::string("Fishy little eggs ") + '\x01');
+  EXPECT_EQ(clues.down_clues[15].text, stored + '\x01');
+}
+
+namespace {
+
+// The words of a clue, lower-cased: runs of letters and apostrophes, without quotes round them or a
+// possessive "'s". Blanks ("___") and punctuation are not words.
+std::vector<std::string> clue_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto finish = [&] {
+    while (!word.empty() && word.front() == '\'') word.erase(word.begin());
+    while (!word.empty() && word.back() == '\'') word.pop_back();
+    if (word.size() > 2 && word.compare(word.size() - 2, 2, "'s") == 0) word.resize(word.size() - 2);
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  };
+  for (char c : text) {
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else {
+      finish();
+    }
+  }
+  finish();
+  return words;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// An answer and its stems: the answer less an ending -S, -ES, -D, -ED or -ING, where two letters or more remain.
+std::vector<std::string> answer_forms(const std::string& answer) {
+  std::vector<std::string> forms = {lower(answer)};
+  for (const std::string ending : {"s", "es", "d", "ed", "ing"}) {
+    const std::string& word = forms.front();
+    if (word.size() >= ending.size() + 2 && word.compare(word.size() - ending.size(), ending.size(), ending) == 0)
+      forms.push_back(word.substr(0, word.size() - ending.size()));
+  }
+  return forms;
+}
+
+// The form of the answer that the clue holds, or "": a form of three letters or more anywhere in the clue, even
+// inside a longer word; a two-letter form only as a word by itself ("in" may well stand inside "raining").
+std::string held_answer(const std::string& clue, const std::string& answer) {
+  const std::string text = lower(clue);
+  const std::vector<std::string> words = clue_words(clue);
+  for (const std::string& form : answer_forms(answer)) {
+    if (form.size() >= 3 && text.find(form) != std::string::npos) return form;
+    if (form.size() == 2 && std::find(words.begin(), words.end(), form) != words.end()) return form;
+  }
+  return "";
+}
+
+struct CluedEntry {
+  std::string label;  // "35 down"
+  std::string answer, clue;
+};
+
+// Every entry of the grid with its answer from the solution and its clue from the filled tables.
+std::vector<CluedEntry> clued_entries() {
+  ClueState clues;
+  fill_clue_tables(clues);
+  std::vector<CluedEntry> entries;
+  for (const GridEntry& e : grid_entries()) {
+    const std::vector<ClueEntry>& table = e.across ? clues.across_clues : clues.down_clues;
+    auto clue = std::find_if(table.begin(), table.end(), [&](const ClueEntry& c) { return c.number == e.number; });
+    if (clue == table.end()) continue;  // the tables' numbers are checked above
+    entries.push_back({std::to_string(e.number) + (e.across ? " across" : " down"), answer(e), clue->text});
+  }
+  return entries;
+}
+
+}  // namespace
+
+TEST(CrosswordData, HeldAnswerFindsAnswersAndStemsInClues) {
+  struct Case {
+    const char* answer;
+    const char* clue;
+    const char* held;
+  };
+  const Case cases[] = {
+      {"ITS", "Belonging to it", "it"},           // the stem, as a word
+      {"SHRINKING", "Shrinks in the wash", "shrink"},
+      {"ASH", "Grey stuff in the wash", "ash"},   // inside a longer word
+      {"NODS", "Gives a nod", "nod"},
+      {"IN", "Raining, say", ""},                 // two letters count only as a word
+      {"IN", "Not out, in short", "in"},
+      {"EH", "The Canadian's \"right?\"", ""},
+      {"HIS", "Not hers", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + ": " + c.clue);
+    EXPECT_EQ(held_answer(c.clue, c.answer), c.held);
+  }
+}
+
+TEST(CrosswordData, NoClueHoldsItsAnswerOrItsStem) {
+  std::vector<CluedEntry> entries = clued_entries();
+  ASSERT_EQ(entries.size(), 55u);
+  for (const CluedEntry& e : entries) {
+    SCOPED_TRACE(e.label + " " + e.answer + ": " + e.clue);
+    EXPECT_EQ(held_answer(e.clue, e.answer), "");
+  }
+}
+
+// A clue that uses a word which is also an answer of the grid gives that answer away, or reads as a reference to it.
+TEST(CrosswordData, NoClueUsesAnAnswerOfTheGridAsAWord) {
+  std::vector<CluedEntry> entries = clued_entries();
+  std::set<std::string> answers;
+  for (const CluedEntry& e : entries) answers.insert(lower(e.answer));
+  for (const CluedEntry& e : entries)
+    for (const std::string& word : clue_words(e.clue)) {
+      EXPECT_EQ(answers.count(word), 0u) << e.label << " \"" << e.clue << "\" uses the answer " << word;
+    }
+}
+
+// The short words that any two clues may share; every other word appears in one clue only.
+TEST(CrosswordData, NoTwoCluesShareAWordButTheSmallest) {
+  const std::set<std::string> shared_freely = {"a", "an", "the", "of", "for", "to", "at", "on", "as", "and", "or"};
+  std::map<std::string, std::string> first_use;
+  for (const CluedEntry& e : clued_entries())
+    for (const std::string& word : clue_words(e.clue)) {
+      if (shared_freely.count(word)) continue;
+      auto [it, added] = first_use.try_emplace(word, e.label);
+      EXPECT_TRUE(added || it->second == e.label) << "\"" << word << "\" in " << it->second << " and " << e.label;
+    }
 }
 
 TEST(CrosswordData, ClueBoxLinesAreThirtySixCharacters) {
   for (const std::string* line : {&clue_box_across_caption, &clue_box_down_caption, &clue_box_middle, &clue_box_bottom})
     EXPECT_EQ(line->size(), 36u) << utf8_from_cp437(*line);
-  for (const PanelText& t : panel_instructions) EXPECT_EQ(t.text.size(), t.row == 5 ? 32u : 36u) << t.text;
+  for (const PlacedText& t : panel_instructions) EXPECT_EQ(t.text.size(), t.row == 5 ? 32u : 36u) << t.text;
 }
 
 TEST(CrosswordData, ClueNumbersSitInTheirSquaresOnTheRowBaseline) {

@@ -136,18 +136,18 @@ TEST(CrosswordClues, BoxStepsWrapsAndKeepsEachDirectionsIndex) {
       {"", "Across", 1, "Yellow ride to school"},
       {"+", "Across", 4, "Teenage complexion complaint"},
       {"++", "Across", 7, "Hair colour from a bottle"},  // shorter after the longest: no remains
-      {"-", "Across", 46, "Blue up above on a fine day"},
+      {"-", "Across", 46, "Canvas for a sunset"},
       {"-+", "Across", 1, "Yellow ride to school"},
       {"]", "Down", 1, "Naughty"},
       {"}", "Down", 1, "Naughty"},
       {"+++]", "Down", 1, "Naughty"},
       {"]-", "Down", 41, "Exist"},
       {"]-+", "Down", 1, "Naughty"},
-      {"]++", "Down", 3, "Getting smaller in the wash"},
+      {"]++", "Down", 3, "Growing smaller"},
       {"+]]", "Across", 4, "Teenage complexion complaint"},
-      {"+]++]]", "Down", 3, "Getting smaller in the wash"},
+      {"+]++]]", "Down", 3, "Growing smaller"},
       {"+]+]-]", "Down", 2, "Puts to work"},
-      {"]+++++++++++++++", "Down", 24, "Fishy little eggs \x01"},
+      {"]+++++++++++++++", "Down", 24, "Caviar, basically \x01"},
       {"]++++++++++++++++", "Down", 25, "Commercials"},
       {"{Right}{Down}]+{Left}{Up}", "Down", 2, "Puts to work"},  // the cursor moving changes nothing
   };

@@ -3,7 +3,6 @@
 // and that nothing outside the content area and the key summary row changed.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <random>
 #include <sstream>
@@ -114,12 +113,8 @@ class CheckingReader : public DisplayHost {
     }
     // Rows 0-55 (header), 425-447 (footer row 28 and the bar's top) and 464-479 must be as the frame left them.
     for (auto [top, bottom] : {std::pair{0, 55}, std::pair{425, 447}, std::pair{464, 479}}) {
-      size_t from = static_cast<size_t>(top) * screen_width, count = static_cast<size_t>(bottom - top + 1) * screen_width;
-      if (std::memcmp(frame_.data() + from, d.pixels.data() + from, count) != 0) {
-        std::vector<uint8_t> a(frame_.begin() + from, frame_.begin() + from + count);
-        std::vector<uint8_t> b(d.pixels.begin() + from, d.pixels.begin() + from + count);
-        out << "outside the content area, rows " << top << "-" << bottom << ": " << first_difference(a, b) << "; ";
-      }
+      const std::string change = first_difference(frame_, d.pixels, {0, top, 639, bottom});
+      if (!change.empty()) out << "outside the content area, rows " << top << "-" << bottom << ": " << change << "; ";
     }
     for (auto [square, letter] : expected.letters) {
       Square s{square.first, square.second};

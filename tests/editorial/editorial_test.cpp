@@ -83,11 +83,7 @@ TEST(EditorialPage, HeadingBodyAndSignOffOnTheirRows) {
   // Nothing above the heading or below the sign-off in the content area; the footer bar untouched.
   EXPECT_EQ(count_colour(d, 0, 56, 639, 63, 0), 640 * 8) << "row 4";
   EXPECT_EQ(count_colour(d, 0, 416, 639, 424, 0), 640 * 9) << "row 27";
-  std::string footer_change;
-  for (size_t i = 425 * screen_width; i < framed.size() && footer_change.empty(); ++i)
-    if (framed[i] != d.pixels[i])
-      footer_change = "pixel (" + std::to_string(i % screen_width) + "," + std::to_string(i / screen_width) + ")";
-  EXPECT_EQ(footer_change, "") << "rows 28-29 changed";
+  EXPECT_EQ(first_difference(framed, d.pixels, {0, 425, 639, 479}), "") << "rows 28-29 changed";
 }
 
 TEST(EditorialPage, SamePageOnEveryVisit) {

@@ -1,6 +1,10 @@
 // The headless runner's key scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "display/display.h"
+#include "host/headless_host.h"
 #include "host/key_script.h"
 
 namespace {
@@ -42,6 +46,8 @@ TEST(KeyScript, TokensBecomeKeyPresses) {
       {"{ahead}ab{Up}{end} c", "[c97,c98,x72] c99"},
       {"x {shot title} y", "c120 shot:title c121"},
       {"}", "c125"},
+      {"{ahead}a\nb{end} c", "[c97,c98] c99"},
+      {"{ahead}{end}x", "c120"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -67,6 +73,9 @@ TEST(KeyScript, BadTokensAreNamed) {
       {"{shot ../x}", "{shot ../x}"},
       {"{shot }", "{shot }"},
       {"\xc3\xa9", "byte 195"},
+      {"a\nb\n {Bogus}", "line 3: unknown key token: {Bogus}"},
+      {"{ahead} a {shot x} {end}", "{shot x} inside {ahead}"},
+      {"{\x1b[2J}", "{\\x1b[2J}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -75,4 +84,45 @@ TEST(KeyScript, BadTokensAreNamed) {
     EXPECT_FALSE(parse_key_script(c.script, steps, error));
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
   }
+}
+
+// A script read a step at a time: a long group typed ahead comes in parts that say they go on, so that no step
+// holds more than a few thousand keys, and the parts join again into the whole group.
+TEST(KeyScript, ALongGroupComesInPartsThatJoinIntoOneStep) {
+  std::string group = "{ahead}" + std::string(10000, 'q') + "{end} z";
+  KeyScriptReader reader;
+  reader.add_text(group);
+  ScriptStep step;
+  std::string error;
+  size_t keys = 0, parts = 0, largest = 0;
+  while (reader.next(step, error) && step.presses.front().code == 'q') {
+    keys += step.presses.size();
+    largest = std::max(largest, step.presses.size());
+    ++parts;
+    EXPECT_EQ(step.continues, keys < 10000);
+  }
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(keys, 10000u);
+  EXPECT_GT(parts, 1u);
+  EXPECT_LE(largest, 4096u);
+  EXPECT_EQ(step.presses.front().code, 'z');
+
+  std::vector<ScriptStep> steps;
+  ASSERT_TRUE(parse_key_script(group, steps, error)) << error;
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].presses.size(), 10000u);
+  EXPECT_FALSE(steps[0].continues);
+}
+
+// The headless host types every part of a long group in the one answer to the program's request.
+TEST(KeyScript, TheHostTypesEveryPartOfALongGroupAtOnce) {
+  auto reader = std::make_unique<KeyScriptReader>();
+  reader->add_text("{ahead}" + std::string(9000, 'q') + "{NumLock}{end} z");
+  HeadlessHost host(std::move(reader), "");
+  DisplayState d;
+  d.host = &host;
+  host.await_keys(d, KeyWait::read);
+  EXPECT_EQ(d.key_queue.size(), static_cast<size_t>(key_queue_capacity));
+  EXPECT_EQ(d.shift_state & num_lock_bit, num_lock_bit);  // the group's last key, in its last part
+  EXPECT_FALSE(host.script_finished());
 }

@@ -211,7 +211,7 @@ TEST_F(Executables, ConsoleReportsRejectedCallsAndGoesOn) {
   EXPECT_EQ(r.out, "1\n");
 }
 
-TEST_F(Executables, ConsoleUsageErrorsNameTheLineAndRunNothing) {
+TEST_F(Executables, ConsoleUsageErrorsNameTheLineAndRunNothingAfterIt) {
   struct Case {
     const char* script;
     const char* message;

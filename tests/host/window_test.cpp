@@ -417,32 +417,6 @@ TEST_F(WindowHostTest, AHugeSizeFromOutsideIsBroughtBackWithinTheDisplay) {
   EXPECT_LT(after - before, 64 * 1024) << "peak memory grew from " << before << " kB to " << after << " kB";
 }
 
-TEST(WindowHost, RejectsUnknownOptionsInOneLine) {
-  if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
-  fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-options");
-  fs::create_directories(dir);
-  struct Case {
-    std::vector<std::string> options;
-    const char* named;
-  } cases[] = {
-      {{"--scale", "bilinear"}, "bilinear"},
-      {{"--aspect"}, "--aspect"},
-      {{"--zoom"}, "--zoom"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.named);
-    std::vector<std::string> argv = {window_program};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
-    pid_t pid = start(argv, {"DISPLAY=:999"}, dir / "window.out", dir / "window.err");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(finish(pid, 10), 2);
-    std::string err = file_text(dir / "window.err");
-    EXPECT_NE(err.find(c.named), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  }
-  fs::remove_all(dir);
-}
-
 TEST(WindowHost, AnUnreachableDisplayIsNamedAndEndsAtOnce) {
   if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
   fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-unreachable");

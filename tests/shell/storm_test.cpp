@@ -194,21 +194,8 @@ constexpr int header_bottom = 55;
 constexpr int footer_top = 425;
 constexpr int help_row_top = 448, help_row_bottom = 463;  // text row 29
 
-bool same_rows(const DisplayState& d, const std::vector<uint8_t>& snapshot, int top, int bottom) {
-  return std::memcmp(&d.pixels[static_cast<size_t>(top) * screen_width], &snapshot[static_cast<size_t>(top) * screen_width],
-                     static_cast<size_t>(bottom - top + 1) * screen_width) == 0;
-}
-
-std::string first_changed_pixel(const DisplayState& d, const std::vector<uint8_t>& snapshot, int top, int bottom) {
-  for (int y = top; y <= bottom; ++y)
-    for (int x = 0; x < screen_width; ++x) {
-      size_t i = static_cast<size_t>(y) * screen_width + x;
-      if (d.pixels[i] != snapshot[i])
-        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is colour " + std::to_string(d.pixels[i]) +
-               ", was " + std::to_string(snapshot[i]);
-    }
-  return "";
-}
+// The rows top to bottom of the whole width.
+ScreenArea rows(int top, int bottom) { return {0, top, screen_width - 1, bottom}; }
 
 // The footer bar's number fields (row 28, columns 12-13 and 76-77) are the only part of it outside row 29 that
 // changes after the masthead.
@@ -334,8 +321,8 @@ class StormHost : public DisplayHost {
     }
 
     // The header band of the masthead stays as it was drawn.
-    if (!same_rows(d, masthead_snapshot_, 0, header_bottom))
-      return fail("the header band changed: " + first_changed_pixel(d, masthead_snapshot_, 0, header_bottom));
+    const std::string header_change = first_difference(masthead_snapshot_, d.pixels, rows(0, header_bottom));
+    if (!header_change.empty()) return fail("the header band changed: " + header_change);
     // The footer bar outside row 29 and its number fields stays as the masthead drew it.
     for (int y = footer_top; y < screen_height; ++y) {
       if (y == help_row_top) y = help_row_bottom + 1;
@@ -349,10 +336,11 @@ class StormHost : public DisplayHost {
     // While a section runs, nothing outside the content area and row 29 is drawn.
     if (in_section(page)) {
       if (!in_section(last_page_)) section_snapshot_ = d.pixels;
-      for (auto [top, bottom] : {std::pair{footer_top, help_row_top - 1}, std::pair{help_row_bottom + 1, screen_height - 1}})
-        if (!same_rows(d, section_snapshot_, top, bottom))
-          return fail("drawn outside the content area while the " + std::string(page_name(page)) +
-                      " runs: " + first_changed_pixel(d, section_snapshot_, top, bottom));
+      for (auto [top, bottom] : {std::pair{footer_top, help_row_top - 1}, std::pair{help_row_bottom + 1, screen_height - 1}}) {
+        const std::string change = first_difference(section_snapshot_, d.pixels, rows(top, bottom));
+        if (!change.empty())
+          return fail("drawn outside the content area while the " + std::string(page_name(page)) + " runs: " + change);
+      }
     }
     if (page == Page::crossnumber) check_crossnumber_cursor(d);
     if (page == Page::crossword) check_crossword_cursor(d);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/page_layout.h"
 #include "display/screen_reading.h"
 
 // A display just set to the graphics screen, with errors skipped so that tests can look at last_error.
@@ -15,8 +16,13 @@ std::string text_at(const DisplayState& d, int row, int column, int length);
 // The colour of the glyph pixels at a text cell of the graphics screen (-1 for a blank cell).
 int text_colour_at(const DisplayState& d, int row, int column);
 
-// Describes the first pixel where two screens differ, or returns "" when they are equal.
-std::string first_difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual);
+// The whole screen, in screen pixels.
+constexpr ScreenArea whole_screen = {0, 0, screen_width - 1, screen_height - 1};
+
+// Describes the first pixel, in reading order within the area, where two screens differ, or returns "" when they
+// are equal there.
+std::string first_difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
+                             const ScreenArea& area = whole_screen);
 
 // Number of pixels of a colour in a rectangle of screen pixels (inclusive).
 int count_colour(const DisplayState& d, int x1, int y1, int x2, int y2, int colour);

@@ -1,62 +1,86 @@
-// torval-quine: the magazine in a desktop window. When it ends, the exit page
+// torval-quine: the magazine in a desktop window, or with --terminal (or with
+// no display to open a window on) in the terminal. When it ends, the exit page
 // is printed to standard output, so that it stays on the terminal.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
+#include "host/command_line.h"
+#include "host/guarded_main.h"
+#include "host/standard_output.h"
+#include "host/terminal/terminal_host.h"
 #include "host/terminal_printer.h"
 #include "host/window/window_host.h"
 #include "shell/magazine.h"
 
 namespace {
 
-constexpr const char* usage = "usage: torval-quine [--scale sharp|whole] [--aspect 4:3|square]";
+const char* const description =
+    "The Canadian TORVAL-QUINE, volume 1, number 7 (February 6, 1995), in a window: an electronic magazine with\n"
+    "a graphic title page, an editorial, a crossnumber and a crossword. When it ends, the exit page is printed\n"
+    "on standard output (or, with no terminal there, stays in the window until a key is pressed).";
 
-// The options: how the picture is fitted into the window. False, with the reason in `error`, for anything else.
-bool parse_options(int argc, char** argv, ScalingChoice& choice, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string option = argv[i], value;
-    size_t equals = option.find('=');
-    if (equals != std::string::npos) {
-      value = option.substr(equals + 1);
-      option.resize(equals);
-    } else if (option == "--scale" || option == "--aspect") {
-      if (i + 1 == argc) {
-        error = "missing value after " + option;
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (option == "--scale" && (value == "sharp" || value == "whole")) {
-      choice.whole_factors_only = value == "whole";
-    } else if (option == "--aspect" && (value == "4:3" || value == "square")) {
-      choice.square_pixels = value == "square";
-    } else if (option == "--scale" || option == "--aspect") {
-      error = "unknown value " + value + " of " + option;
-      return false;
-    } else {
-      error = "unknown option " + option;
-      return false;
-    }
+const char* const footer =
+    "Keys:\n"
+    "  title page, masthead  any key goes on; Esc at the masthead leaves\n"
+    "  index page            A editorial, B crossnumber, C crossword; Esc leaves\n"
+    "  between sections      + and - next and previous section, ? or / the index, Esc leaves\n"
+    "  crossnumber           arrows move, digits fill, Space blanks, / or ? the solution, Q leaves\n"
+    "  crossword             arrows move, letters fill, + and - step through the clues, ] or } across or\n"
+    "                        down, / or ? the solution, 0 leaves\n"
+    "  the window            F11 or Alt+Enter full screen and back\n"
+    "The magazine switches Num Lock off and Caps Lock on while it runs, on its own copy of the keyboard's\n"
+    "locks, and switches them back at the end.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the magazine ended, or the window was closed\n"
+    "  1  no display to open the window on (nor a terminal), the window's display lost (after the exit page is\n"
+    "     printed), or an error before the index page ended the run\n"
+    "  2  a usage error: an unknown option or argument\n"
+    "  4  the exit page could not be printed to standard output";
+
+// Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
+// nothing when the run goes ahead.
+std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, ScalingChoice& choice) {
+  CLI::App app;
+  set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
+  app.add_flag("--terminal", terminal,
+               "Show the magazine in this terminal instead of a window (chosen by itself when there is no display "
+               "but standard input and output are a terminal)");
+  std::string scale = "sharp", aspect = "4:3";
+  app.add_option("--scale", scale,
+                 "sharp (the default): the picture fills the largest 4:3 area of the window, pixel-exact at whole "
+                 "factors and sharply scaled between them; whole: whole factors only")
+      ->check(CLI::IsMember({"sharp", "whole"}));
+  app.add_option("--aspect", aspect,
+                 "4:3 (the default): the 640 x 400 exit page fills the same 4:3 area, as a VGA monitor showed it; "
+                 "square: square pixels")
+      ->check(CLI::IsMember({"4:3", "square"}));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return parse_stopped(app, error, std::cout, std::cerr);
   }
-  return true;
+  choice.whole_factors_only = scale == "whole";
+  choice.square_pixels = aspect == "square";
+  return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int window_main(int argc, char** argv) {
+  bool terminal = false;
   ScalingChoice choice;
-  std::string error;
-  if (!parse_options(argc, argv, choice, error)) {
-    std::fprintf(stderr, "torval-quine: %s (%s)\n", error.c_str(), usage);
-    return 2;
-  }
+  if (std::optional<int> status = parse_command_line(argc, argv, terminal, choice)) return *status;
+  if (terminal) return run_magazine_in_terminal();
   install_stop_signals();
+  std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
+  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal();
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
                          "magazine without one\n", error.c_str());
@@ -79,8 +103,10 @@ int main(int argc, char** argv) {
   }
   if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
 
-  print_text_screen(display, stdout);
-  std::fflush(stdout);
+  std::string output_error;
+  bool printed = print_text_screen_checked(display, output_error);
+  if (!printed)
+    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (!outcome.host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
   if (host->display_lost()) {
@@ -92,5 +118,11 @@ int main(int argc, char** argv) {
   // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
   // library's error handler then ends the process with status 1 instead of 0.
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(printed ? 0 : output_lost_status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return guarded_main("torval-quine", [&] { return window_main(argc, argv); });
 }

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The Debian package, made by CPack from the package preset's build:
+#   scripts/package.sh         writes build/package/torval-quine_<version>_<arch>.deb
+#   scripts/package.sh test    then installs it with apt, tries the installed programs and removes it (as root)
+#   scripts/package.sh lint    then runs lintian on it (Debian's lintian package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+verb=${1:-build}
+case "$verb" in
+  build|test|lint) ;;
+  *) echo "usage: scripts/package.sh [build|test|lint]" >&2; exit 2 ;;
+esac
+
+cmake --preset package >/dev/null
+cmake --build --preset package
+rm -f build/package/torval-quine_*.deb
+cpack --config build/package/CPackConfig.cmake -B build/package >/dev/null
+debs=(build/package/torval-quine_*_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || { echo "package.sh: CPack wrote no package" >&2; exit 1; }
+echo "$deb"
+
+case "$verb" in
+  lint)
+    command -v lintian >/dev/null || { echo "package.sh: lintian is missing (apt-get install lintian)" >&2; exit 1; }
+    lintian --fail-on error "$deb"
+    ;;
+  test)
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "package.sh: the package test installs with apt and needs root; skipped"
+      exit 0
+    fi
+    if dpkg-query -W -f='${Status}' torval-quine 2>/dev/null | grep -q "install ok installed"; then
+      echo "package.sh: torval-quine is installed already; the test leaves it alone and stops" >&2
+      exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    remove() { flock /tmp/apt.lock apt-get remove -y -qq --purge torval-quine >/dev/null; }
+    trap remove EXIT
+    flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "$PWD/$deb" >/dev/null
+    status=0
+    page=$(/usr/bin/torval-quine-headless --keys 'x x {Esc}') || status=$?
+    if [ "$status" -ne 0 ] || ! grep -q "VELMORINE Crossword" <<<"$page"; then
+      echo "package.sh: the installed torval-quine-headless did not print the exit page (status $status)" >&2
+      exit 1
+    fi
+    version=$(torval-quine --version)
+    if [ "$version" != "torval-quine $(dpkg-deb -f "$deb" Version)" ]; then
+      echo "package.sh: torval-quine --version printed '$version'" >&2
+      exit 1
+    fi
+    for file in /usr/share/man/man1/torval-quine.1.gz /usr/share/icons/hicolor/256x256/apps/torval-quine.png \
+                /usr/share/applications/torval-quine.desktop /usr/share/doc/torval-quine/copyright; do
+      [ -f "$file" ] || { echo "package.sh: the package did not install $file" >&2; exit 1; }
+    done
+    trap - EXIT
+    remove
+    if [ -e /usr/bin/torval-quine ]; then
+      echo "package.sh: removing the package left /usr/bin/torval-quine" >&2
+      exit 1
+    fi
+    echo "The package installs, runs and is removed again."
+    ;;
+esac

@@ -1,0 +1,39 @@
+// What the pages share in placing things on the graphics screen: the three bands of a magazine page, the pixel
+// edges of the text cells, and fixed texts at their text positions.
+#pragma once
+
+#include <string>
+
+#include "display/display.h"
+
+// A rectangle of screen pixels, both corners included.
+struct ScreenArea {
+  int left, top, right, bottom;
+};
+
+// The header band with the flag and the banner, the content area the sections draw in (their viewport), and the
+// footer bar with the section and page numbers and the key hints.
+constexpr ScreenArea header_band = {0, 0, screen_width - 1, 55};
+constexpr ScreenArea content_area = {0, 56, screen_width - 1, 424};
+constexpr ScreenArea footer_bar = {0, 425, screen_width - 1, screen_height - 1};
+
+// Sets the viewport to an area, filled and framed as set_viewport fills and frames.
+void set_viewport(DisplayState& d, const ScreenArea& area, int fill = no_colour, int border = no_colour);
+
+// The screen pixel row at the top of a text row, and the pixel column at the left of a text column.
+constexpr int text_row_top(int row) { return cell_height * (row - 1); }
+constexpr int text_column_left(int column) { return cell_width * (column - 1); }
+
+// A fixed text of a page at its text position, as code page 437 bytes.
+struct PlacedText {
+  int row, column;
+  std::string text;
+};
+
+enum class AfterText {
+  stay,      // the text cursor stays behind the text
+  line_end,  // the line is ended, as print_line ends it
+};
+
+// Moves the text cursor to the text's position and prints the text there.
+void print_at(DisplayState& d, const PlacedText& placed, AfterText after = AfterText::stay);

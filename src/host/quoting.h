@@ -1,0 +1,15 @@
+// Input quoted in messages: a message that shows what the user gave must not hand a terminal its control
+// sequences, nor print a megabyte of a bad word.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// How many characters of the input a quote shows before it is cut with "…".
+constexpr size_t longest_quote = 60;
+
+// `bytes` made safe to print: control characters (C0, DEL and C1), bytes that are not UTF-8 and the backslash
+// are written as \xNN (the backslash as \\); what is longer than `longest_quote` characters is cut there, and
+// "…" marks the cut.
+std::string quoted_input(std::string_view bytes);

@@ -1,0 +1,477 @@
+#define NCURSES_WIDECHAR 1
+#include "host/terminal/terminal_host.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "display/display.h"
+#include "host/key_translation.h"
+#include "host/picture.h"
+#include "host/standard_output.h"
+#include "host/terminal_printer.h"
+#include "shell/magazine.h"
+
+namespace {
+
+// ncurses waits this long after Esc for the rest of a key's sequence: short, so that Esc answers at once.
+constexpr int escape_delay_ms = 25;
+
+// Readable-but-empty wake-ups in a row after which standard input counts as lost (it reads as end of file).
+constexpr int empty_reads_for_loss = 8;
+
+// The signals that end a run, and the size change. Their handlers set a flag and wake the wait through a pipe.
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t stop_signal = 0;
+volatile std::sig_atomic_t size_changed = 0;
+int wake_pipe[2] = {-1, -1};
+struct sigaction saved_actions[4];
+bool handled[4] = {};
+
+void wake() {
+  if (wake_pipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+}
+
+extern "C" void on_terminal_stop_signal(int) {
+  int saved = errno;
+  stop_signal = 1;
+  wake();
+  errno = saved;
+}
+
+extern "C" void on_terminal_size_change(int) {
+  int saved = errno;
+  size_changed = 1;
+  wake();
+  errno = saved;
+}
+
+// Catches the stop signals (unless inherited as ignored) and the size change, before ncurses starts, so that it
+// installs none of its own for them.
+bool install_signals() {
+  if (pipe(wake_pipe) != 0) return false;
+  for (int fd : wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  const int signals[4] = {stop_signals[0], stop_signals[1], stop_signals[2], SIGWINCH};
+  for (int i = 0; i < 4; ++i) {
+    sigaction(signals[i], nullptr, &saved_actions[i]);
+    if (signals[i] != SIGWINCH && saved_actions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = signals[i] == SIGWINCH ? on_terminal_size_change : on_terminal_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a signal cuts a wait short
+    sigaction(signals[i], &action, nullptr);
+    handled[i] = true;
+  }
+  return true;
+}
+
+void restore_signals() {
+  const int signals[4] = {stop_signals[0], stop_signals[1], stop_signals[2], SIGWINCH};
+  for (int i = 0; i < 4; ++i)
+    if (handled[i]) sigaction(signals[i], &saved_actions[i], nullptr), handled[i] = false;
+  for (int& fd : wake_pipe)
+    if (fd >= 0) close(fd), fd = -1;
+}
+
+bool utf8_locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The translation's names of the terminal's function keys.
+struct KeyName {
+  int code;
+  const char* name;
+};
+const KeyName key_names[] = {
+    {KEY_UP, "ArrowUp"},     {KEY_DOWN, "ArrowDown"}, {KEY_LEFT, "ArrowLeft"},   {KEY_RIGHT, "ArrowRight"},
+    {KEY_HOME, "Home"},      {KEY_END, "End"},        {KEY_PPAGE, "PageUp"},     {KEY_NPAGE, "PageDown"},
+    {KEY_IC, "Insert"},      {KEY_DC, "Delete"},      {KEY_BACKSPACE, "Backspace"}, {KEY_ENTER, "Enter"},
+    {KEY_A1, "Home"},        {KEY_A3, "PageUp"},      {KEY_B2, "Numpad5"},       {KEY_C1, "End"},
+    {KEY_C3, "PageDown"},    {KEY_F(1), "F1"},        {KEY_F(2), "F2"},          {KEY_F(3), "F3"},
+    {KEY_F(4), "F4"},        {KEY_F(5), "F5"},        {KEY_F(6), "F6"},          {KEY_F(7), "F7"},
+    {KEY_F(8), "F8"},        {KEY_F(9), "F9"},        {KEY_F(10), "F10"},
+};
+
+constexpr const char* letter_names[26] = {"KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI",
+                                          "KeyJ", "KeyK", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR",
+                                          "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ"};
+
+std::string utf8_of(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
+
+// Delivers one key going down, and the text it types if the translation takes it.
+void deliver(DisplayState& display, const HostKeyDown& key, std::string_view text) {
+  HostKeyDownResult result = translate_key_down(key);
+  for (const KeyEvent& event : result.events) press_key(display, event);
+  if (result.takes_text)
+    for (const KeyEvent& event : translate_text(text, false)) press_key(display, event);
+}
+
+// A character the terminal delivered: control characters are the keys that make them.
+void deliver_character(DisplayState& display, wint_t c, bool alt) {
+  HostKeyDown key;
+  key.left_alt = alt;
+  switch (c) {
+    case 27: key.key = "Escape"; break;
+    case '\r':
+    case '\n': key.key = "Enter"; break;
+    case 8:
+    case 127: key.key = "Backspace"; break;
+    case '\t': key.key = "Tab"; break;
+    case ' ': key.key = "Space"; break;
+    default:
+      if (c >= 1 && c <= 26) {
+        key.key = letter_names[c - 1];
+        key.letter = static_cast<char>('a' + c - 1);
+        key.ctrl = true;
+      } else if (c < 32) {
+        return;  // Ctrl with a key that is no letter
+      } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        key.letter = static_cast<char>(c | 0x20);
+        key.key = letter_names[key.letter - 'a'];
+      } else {
+        key.key = "Typing";
+      }
+  }
+  deliver(display, key, utf8_of(static_cast<uint32_t>(c)));
+}
+
+void deliver_key_code(DisplayState& display, int code, bool alt) {
+  for (const KeyName& named : key_names)
+    if (named.code == code) {
+      HostKeyDown key;
+      key.key = named.name;
+      key.left_alt = alt;
+      return deliver(display, key, "");
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  // Only the character type follows the environment: numbers keep the program's own format.
+  std::setlocale(LC_CTYPE, "");
+  if (!utf8_locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (!utf8_locale()) {
+    error = "the locale's character set is not UTF-8, which the screen's characters need";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set";
+    return nullptr;
+  }
+  if (!install_signals()) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<TerminalHost> host(new TerminalHost());
+  host->screen_ = newterm(nullptr, stdout, stdin);
+  if (host->screen_ == nullptr) {
+    host->ended_ = true;
+    restore_signals();
+    error = std::string("ncurses does not know the terminal ") + term;
+    return nullptr;
+  }
+  set_escdelay(escape_delay_ms);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  if (has_colors() && start_color() == OK) {
+    host->depth_ = COLORS >= 0x1000000 ? Depth::direct
+                   : COLORS >= 256     ? Depth::palette_256
+                   : COLORS >= 16      ? Depth::sixteen
+                   : COLORS >= 8       ? Depth::eight
+                                       : Depth::none;
+  }
+  return host;
+}
+
+TerminalHost::~TerminalHost() { end(); }
+
+void TerminalHost::end() {
+  if (ended_) return;
+  ended_ = true;
+  curs_set(1);
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  restore_signals();
+}
+
+bool TerminalHost::stopping() const { return stop_signal != 0 || lost_; }
+
+bool TerminalHost::too_small() const { return LINES < terminal_min_rows || COLS < terminal_min_columns; }
+
+void TerminalHost::await_keys(DisplayState& display, KeyWait wait) {
+  if (stopping()) throw RunStopped{StopReason::host_closed};
+  bool written = show(display);
+  uint64_t presses_before = display.key_presses;
+  take_input(display);
+  if (stopping()) throw RunStopped{StopReason::host_closed};
+  if (wait == KeyWait::poll) {
+    // Nothing can change until the terminal has something to say: the loop that polls waits here.
+    if (display.key_queue.empty() && display.key_presses == presses_before && !written) {
+      block_for_input();
+      take_input(display);
+      if (stopping()) throw RunStopped{StopReason::host_closed};
+      show(display);
+    }
+    return;
+  }
+  while (display.key_presses == presses_before) {
+    block_for_input();
+    take_input(display);
+    if (stopping()) throw RunStopped{StopReason::host_closed};
+    show(display);
+  }
+}
+
+void TerminalHost::take_size_change() {
+  size_changed = 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resizeterm(size.ws_row, size.ws_col);
+  redraw_ = true;
+}
+
+bool TerminalHost::take_input(DisplayState& display) {
+  bool arrived = false;
+  if (size_changed) take_size_change(), arrived = true;
+  wint_t c = 0;
+  int kind;
+  while ((kind = wget_wch(stdscr, &c)) != ERR) {
+    arrived = true;
+    if (kind == KEY_CODE_YES && c == KEY_RESIZE) {
+      redraw_ = true;
+      continue;
+    }
+    if (too_small()) continue;  // the reader cannot see what a key would do
+    bool alt = false;
+    if (kind == OK && c == 27) {
+      // Esc with another key right behind it, in the same burst, is that key with Alt, as terminals send it.
+      wint_t next = 0;
+      int next_kind = wget_wch(stdscr, &next);
+      if (next_kind == ERR) {
+        deliver_character(display, 27, false);
+        continue;
+      }
+      if (next_kind == OK && next == 27) {
+        deliver_character(display, 27, false);
+        unget_wch(27);
+        continue;
+      }
+      kind = next_kind, c = next, alt = true;
+    }
+    if (kind == KEY_CODE_YES) deliver_key_code(display, static_cast<int>(c), alt);
+    else deliver_character(display, c, alt);
+  }
+  return arrived;
+}
+
+void TerminalHost::block_for_input() {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  if (stop_signal || size_changed) return;
+  int n = poll(fds, 2, -1);
+  if (n <= 0) return;  // a signal: its flag tells what happened
+  if (fds[1].revents & POLLIN) {
+    char buffer[64];
+    while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+  }
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    lost_ = true;
+    return;
+  }
+  if (fds[0].revents & POLLIN) {
+    // Input that ncurses then finds nothing in, again and again, is the end of the file: the terminal is gone.
+    int available = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) {
+      if (++empty_reads_ >= empty_reads_for_loss) lost_ = true;
+    } else {
+      empty_reads_ = 0;
+    }
+  }
+}
+
+int TerminalHost::colour_value(int colour) const {
+  switch (depth_) {
+    case Depth::direct: {
+      uint8_t red, green, blue;
+      palette_rgb(colour, red, green, blue);
+      return (red << 16) | (green << 8) | blue;
+    }
+    case Depth::palette_256: return nearest_256_colour(colour);
+    case Depth::sixteen: return (colour & 8) + ansi_colour(colour);
+    case Depth::eight:
+    case Depth::none: return ansi_colour(colour);
+  }
+  return 0;
+}
+
+int TerminalHost::pair_of(int colour, int background) {
+  if (depth_ == Depth::none) return 0;
+  int ink = colour_value(colour), paper = colour_value(depth_ == Depth::eight ? background & 7 : background);
+  auto found = pairs_.find({ink, paper});
+  if (found != pairs_.end()) return found->second;
+  if (next_pair_ >= COLOR_PAIRS || init_extended_pair(next_pair_, ink, paper) != OK) return 0;
+  pairs_[{ink, paper}] = next_pair_;
+  return next_pair_++;
+}
+
+void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
+  attr_t attributes = A_NORMAL;
+  if (cell.blink) attributes |= A_BLINK;
+  if (depth_ == Depth::eight && (cell.colour & 8) != 0) attributes |= A_BOLD;
+  if (depth_ == Depth::none && cell.character != ' ' && cell.background > cell.colour) attributes |= A_REVERSE;
+  int pair = pair_of(cell.colour, cell.background);
+  wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
+  if (wcwidth(text[0]) != 1) text[0] = L'?';
+  cchar_t shown{};
+  setcchar(&shown, text, attributes, 0, &pair);
+  mvwadd_wch(stdscr, y, x, &shown);
+}
+
+bool TerminalHost::show(DisplayState& display) {
+  if (too_small()) {
+    if (small_line_shown_ && !redraw_) return false;
+    redraw_ = false;
+    small_line_shown_ = true;
+    shown_mode_ = -1;
+    wattrset(stdscr, A_NORMAL);
+    werase(stdscr);
+    char line[160];
+    std::snprintf(line, sizeof line, "The magazine needs a terminal of at least %d x %d; this one is %d x %d.",
+                  terminal_min_columns, terminal_min_rows, COLS, LINES);
+    mvwaddnstr(stdscr, 0, 0, line, COLS);
+    curs_set(1);
+    cursor_visibility_ = -1;
+    wrefresh(stdscr);
+    return true;
+  }
+  small_line_shown_ = false;
+  int rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  int top = (LINES - rows) / 2, left = (COLS - text_columns) / 2;
+  bool written = false;
+  if (redraw_ || display.mode != shown_mode_) {
+    wattrset(stdscr, A_NORMAL);
+    werase(stdscr);
+    if (redraw_) clearok(stdscr, TRUE);
+    shown_.assign(static_cast<size_t>(rows) * text_columns, TerminalCell{0, -1, -1, false});
+    shown_pixels_.clear();
+    shown_mode_ = display.mode;
+    redraw_ = false;
+    written = true;
+  }
+  if (display.screen_changed || written) {
+    bool graphics = display.mode == graphics_mode;
+    for (int row = 1; row <= rows; ++row)
+      for (int column = 1; column <= text_columns; ++column) {
+        size_t at = static_cast<size_t>(row - 1) * text_columns + (column - 1);
+        if (graphics && !shown_pixels_.empty()) {
+          // A cell whose pixels are as they were shows what it showed.
+          bool same = true;
+          for (int r = 0; r < cell_height && same; ++r) {
+            size_t p = static_cast<size_t>((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width;
+            same = std::memcmp(&display.pixels[p], &shown_pixels_[p], cell_width) == 0;
+          }
+          if (same) continue;
+        }
+        TerminalCell cell = terminal_cell(display, row, column);
+        if (cell.character == ' ') {
+          // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
+          if (shown_[at].character == ' ' && shown_[at].background == cell.background &&
+              shown_[at].blink == cell.blink)
+            continue;
+          if (column > 1 && shown_[at - 1].background == cell.background) cell.colour = shown_[at - 1].colour;
+        }
+        if (cell == shown_[at]) continue;
+        write_cell(top + row - 1, left + column - 1, cell);
+        shown_[at] = cell;
+        written = true;
+      }
+    if (graphics) shown_pixels_ = display.pixels;
+    display.screen_changed = false;
+  }
+  // The cursor stands at the text cursor; only the text screen shows it.
+  int cursor_row = std::min(display.text_row, rows), cursor_column = std::min(display.text_column, text_columns);
+  int visibility = display.mode == graphics_mode ? 0 : 1;
+  bool cursor_moved = cursor_row != cursor_row_ || cursor_column != cursor_column_ || visibility != cursor_visibility_;
+  if (visibility != cursor_visibility_) curs_set(visibility);
+  cursor_row_ = cursor_row, cursor_column_ = cursor_column, cursor_visibility_ = visibility;
+  if (written || cursor_moved) {
+    wmove(stdscr, top + cursor_row - 1, left + cursor_column - 1);
+    wrefresh(stdscr);
+  }
+  return written;
+}
+
+int run_magazine_in_terminal() {
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::open(error);
+  if (!host) {
+    std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
+    return 1;
+  }
+  DisplayState display;
+  display.host = host.get();
+  RunOutcome outcome = run_program(display);
+  host->end();
+  if (outcome.ending == RunEnding::fatal_error) {
+    std::fprintf(stderr, "torval-quine: %s\n", error_message(outcome.error_code));
+    return 1;
+  }
+  if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
+  std::string output_error;
+  if (!print_text_screen_checked(display, output_error)) {
+    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
+    return output_lost_status;
+  }
+  return 0;
+}

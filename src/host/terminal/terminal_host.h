@@ -1,0 +1,74 @@
+// The terminal host: shows the screen as the cells of a text terminal, through
+// ncurses, and delivers the keys typed into it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/display_state.h"
+#include "host/terminal/terminal_cells.h"
+
+struct screen;  // ncurses' SCREEN
+
+// The smallest terminal that shows the whole graphics screen.
+constexpr int terminal_min_columns = text_columns;
+constexpr int terminal_min_rows = graphics_text_rows;
+
+class TerminalHost : public DisplayHost {
+ public:
+  // Takes over the terminal on standard input and output; returns null with a message in `error` when they are
+  // not a terminal, the locale cannot show Unicode, or ncurses does not know the terminal.
+  static std::unique_ptr<TerminalHost> open(std::string& error);
+  // Gives the terminal back as it was (end()).
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Shows the cells that changed and delivers the keys typed; blocks on the terminal while nothing can happen:
+  // always for KeyWait::read and KeyWait::wait, and for KeyWait::poll when no key came and nothing changed.
+  // Throws RunStopped{host_closed} once a stop signal (SIGINT, SIGTERM, SIGHUP) arrived or the terminal is lost.
+  void await_keys(DisplayState& display, KeyWait wait) override;
+
+  // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
+  void end();
+
+ private:
+  TerminalHost() = default;
+  enum class Depth { none, eight, sixteen, palette_256, direct };
+
+  bool stopping() const;
+  bool too_small() const;
+  // Shows the screen (or the line asking for a larger terminal); whether any cell was written.
+  bool show(DisplayState& display);
+  // Delivers every key that has arrived; whether anything arrived (a key or a size change).
+  bool take_input(DisplayState& display);
+  // Blocks until the terminal has input, changes size, is lost, or a stop signal arrives.
+  void block_for_input();
+  void take_size_change();
+  void write_cell(int y, int x, const TerminalCell& cell);
+  int colour_value(int colour) const;
+  int pair_of(int colour, int background);
+
+  screen* screen_ = nullptr;
+  bool ended_ = false;
+  bool lost_ = false;
+  int empty_reads_ = 0;  // wake-ups in a row on input that held nothing
+  Depth depth_ = Depth::none;
+  std::map<std::pair<int, int>, int> pairs_;
+  int next_pair_ = 1;
+
+  // What the terminal shows: the cells as last written, the pixels they were made from, and the layout.
+  std::vector<TerminalCell> shown_;
+  std::vector<uint8_t> shown_pixels_;
+  int shown_mode_ = -1;
+  bool redraw_ = true;
+  bool small_line_shown_ = false;
+  int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;
+};
+
+// Runs the magazine in the terminal and prints the exit page there once the terminal is given back; the
+// program's exit status.
+int run_magazine_in_terminal();

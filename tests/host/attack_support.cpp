@@ -1,0 +1,161 @@
+#include "attack_support.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace attack {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string program(const std::string& name) { return std::string(TQ_BINARY_DIR) + "/src/host/" + name; }
+
+bool under_address_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+Outcome launch(const Launch& how, const fs::path& work) {
+  fs::path out_path = work / "stdout.txt", err_path = work / "stderr.txt";
+  int pipe_ends[2] = {-1, -1};
+  if (how.output == Output::closed_pipe) {
+    if (::pipe(pipe_ends) != 0) return {};
+    ::close(pipe_ends[0]);  // the reader is gone before the program starts
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    int in = ::open(how.input_file.c_str(), O_RDONLY);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || err < 0) ::_exit(125);
+    ::dup2(in, 0);
+    ::dup2(err, 2);
+    switch (how.output) {
+      case Output::file: ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1); break;
+      case Output::full_device: ::dup2(::open("/dev/full", O_WRONLY), 1); break;
+      case Output::closed: ::close(1); break;
+      case Output::closed_pipe: ::dup2(pipe_ends[1], 1); break;
+    }
+    if (how.memory_limit != 0) {
+      rlimit limit{how.memory_limit, how.memory_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    std::signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL);  // an ignored signal stays ignored across exec
+    ::execv(argv[0], argv.data());
+    ::_exit(126);
+  }
+  if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  Outcome outcome;
+  if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
+  outcome.out = slurp(out_path);
+  outcome.err = slurp(err_path);
+  return outcome;
+}
+
+bool mount_small_disk(const fs::path& dir, const std::string& options, std::string& why) {
+  if (::geteuid() != 0) {
+    why = "needs root to mount a small disk";
+    return false;
+  }
+  // Once per process: a mount namespace of its own, so that what the tests mount disappears with them.
+  static bool own_namespace = [] {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }();
+  if (!own_namespace) {
+    why = std::string("cannot make a mount namespace: ") + std::strerror(errno);
+    return false;
+  }
+  if (::mount("tq-attack", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void unmount(const fs::path& dir) { ::umount2(dir.c_str(), MNT_DETACH); }
+
+namespace {
+
+// Whether the PNG reads to its end, every row and the closing chunk.
+bool whole_png(const fs::path& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  std::vector<png_byte> row(png_get_rowbytes(png, info));
+  for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> not_whole_pictures(const fs::path& dir) {
+  std::vector<std::string> wrong;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_symlink() || !entry.is_regular_file()) {
+      wrong.push_back(name + " (not a plain file)");
+    } else if (entry.path().extension() == ".png") {
+      if (!whole_png(entry.path())) wrong.push_back(name + " (a PNG that does not read to its end)");
+    } else if (entry.path().extension() == ".json") {
+      std::string text = slurp(entry.path());
+      if (text.size() < 3 || text.front() != '{' || text.compare(text.size() - 2, 2, "}\n") != 0)
+        wrong.push_back(name + " (a JSON text cut off)");
+    } else {
+      wrong.push_back(name + " (left over)");
+    }
+  }
+  std::sort(wrong.begin(), wrong.end());
+  return wrong;
+}
+
+std::vector<std::string> picture_names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".png" || entry.path().extension() == ".json")
+      names.insert(entry.path().stem().string());
+  return {names.begin(), names.end()};
+}
+
+}  // namespace attack

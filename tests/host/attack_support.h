@@ -1,0 +1,60 @@
+// What the attack tests share: the programs started with a hostile standard output, a memory limit or an
+// ignored SIGPIPE; small disks and read-only folders of our own; and a look at what a run left in a folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace attack {
+
+namespace fs = std::filesystem;
+
+enum class Output {
+  file,         // a file, read back afterwards
+  full_device,  // /dev/full: every write fails with ENOSPC
+  closed,       // no standard output at all
+  closed_pipe,  // a pipe whose reader has gone
+};
+
+struct Launch {
+  std::vector<std::string> args;  // the program first
+  Output output = Output::file;
+  bool ignore_sigpipe = false;
+  size_t memory_limit = 0;  // bytes of address space, 0 for none
+  std::string input_file = "/dev/null";
+};
+
+struct Outcome {
+  int status = -1;  // the exit status, or -1 when a signal ended the process
+  int signal = 0;   // the signal that ended it
+  std::string out, err;
+};
+
+// Runs the program in `work` (its standard output and error go to files there) and waits for it.
+Outcome launch(const Launch& how, const fs::path& work);
+
+// The program built beside the tests, by name.
+std::string program(const std::string& name);
+
+// Mounts a tmpfs with `options` ("size=40k", "ro") at `dir`, visible to this process and its children only; false
+// with the reason in `why` when the process may not (not root, no mount namespaces).
+bool mount_small_disk(const fs::path& dir, const std::string& options, std::string& why);
+void unmount(const fs::path& dir);
+
+// The entries of `dir` that are not whole pictures: anything but a PNG that reads to its end and a JSON text
+// that ends its object, each named with what is wrong with it.
+std::vector<std::string> not_whole_pictures(const fs::path& dir);
+
+// The picture names of `dir` (file names without .png or .json), sorted, each once.
+std::vector<std::string> picture_names(const fs::path& dir);
+
+// The whole of a file.
+std::string slurp(const fs::path& path);
+
+// Whether the build runs under AddressSanitizer, whose shadow memory a limit on the address space forbids.
+bool under_address_sanitizer();
+
+}  // namespace attack

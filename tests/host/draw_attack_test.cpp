@@ -1,0 +1,182 @@
+// The display console under attack, as the headless runner is: a full disk, a folder it may not write, planted
+// links, scripts that cannot be read or never end, an output that fails or has gone, hostile bytes in a word.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "attack_support.h"
+#include "host/draw_console.h"
+
+namespace {
+
+using namespace attack;
+
+enum class Folder { plain, small_disk, read_only, missing, a_file, planted };
+
+struct Case {
+  const char* name;
+  Folder folder = Folder::plain;
+  std::string script;       // written to script.draw, unless `script_path` is given
+  std::string script_path;  // "." for a folder
+  Output output = Output::file;
+  bool ignore_sigpipe = false;
+  size_t memory_limit = 0;
+  int status = 0;  // -1: ended by SIGPIPE, quietly
+  std::vector<std::string> messages;
+  std::vector<std::string> pictures;
+  std::string out;  // what standard output must hold, when it is a file
+};
+
+// Five pictures, the larger ones late, and a result printed after them: a run that loses pictures goes on.
+const std::string shots =
+    "shot a\nprint_text \"some text on the screen\"\nshot b\n"
+    "fill_box 0,0 639,479 colour=1\ndraw_macro \"c4 r300 d200 l300 u200\"\nshot c\n"
+    "draw_line 0,0 639,479 colour=14\nshot d\nset_screen_mode 0\nprint_text \"text mode\"\nshot e\n"
+    "text_cursor_column\n";
+const std::vector<std::string> shot_names = {"a", "b", "c", "d", "e"};
+const std::string victim_text = "the file a planted link points at\n";
+
+class DrawAttack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work = fs::temp_directory_path() / ("tq-draw-attack-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work / "victim-folder");
+    std::ofstream(work / "victim") << victim_text;
+  }
+  void TearDown() override {
+    unmount(work / "shots");
+    fs::remove_all(work);
+  }
+  bool prepare(Folder folder, std::string& why) {
+    fs::path dir = work / "shots";
+    switch (folder) {
+      case Folder::missing: return true;
+      case Folder::a_file: std::ofstream(dir) << "not a folder\n"; return true;
+      case Folder::small_disk: fs::create_directories(dir); return mount_small_disk(dir, "size=24k", why);
+      case Folder::read_only: fs::create_directories(dir); return mount_small_disk(dir, "ro,size=1m", why);
+      case Folder::planted:
+        fs::create_directories(dir);
+        fs::create_symlink("../victim", dir / "a.png");
+        fs::create_symlink("../victim", dir / "b.json");
+        fs::create_symlink("../victim-folder", dir / "c.png");
+        return true;
+      case Folder::plain: fs::create_directories(dir); return true;
+    }
+    return false;
+  }
+  fs::path work;
+};
+
+TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
+  const size_t limit = under_address_sanitizer() ? 0 : 256u << 20;
+  const Case cases[] = {
+      {"full disk", Folder::small_disk, shots, "", Output::file, false, 0, 4, {"No space left on device"}, {}, "10\n"},
+      {"read-only folder", Folder::read_only, shots, "", Output::file, false, 0, 4,
+       {"line 1: cannot write", "a.png: Read-only file system", "line 11: cannot write"}, {}, "10\n"},
+      {"a missing folder is made", Folder::missing, shots, "", Output::file, false, 0, 0, {}, shot_names, "10\n"},
+      {"a file as the folder", Folder::a_file, shots, "", Output::file, false, 0, 2,
+       {"cannot make the picture folder", "Not a directory"}, {}, ""},
+      {"links in the folder", Folder::planted, shots, "", Output::file, false, 0, 0, {}, shot_names, "10\n"},
+      {"a folder as the script", Folder::plain, "", ".", Output::file, false, 0, 2, {"cannot read", "Is a directory"}, {}, ""},
+      {"a missing script", Folder::plain, "", "no-such.draw", Output::file, false, 0, 2,
+       {"cannot read no-such.draw: No such file or directory"}, {}, ""},
+      {"an endless script", Folder::plain, "", "/dev/zero", Output::file, false, limit, 2,
+       {"/dev/zero: line 1 is longer than 1048576 bytes"}, {}, ""},
+      {"a bad line stops the run there", Folder::plain, "shot a\ntext_cursor_row\nfrobnicate\nshot b\n", "",
+       Output::file, false, 0, 2, {"line 3: unknown operation frobnicate"}, {"a"}, "1\n"},
+      {"escape bytes in a word", Folder::plain, "plot_point 1,1\n\x1b]0;owned\x07\x1b[2J 1\n", "", Output::file, false,
+       0, 2, {"line 2: unknown operation \\x1b]0;owned\\x07\\x1b[2J"}, {}, ""},
+      {"a word of 500,000 bytes", Folder::plain, "draw_line 0,0 " + std::string(500000, '9') + "x\n", "", Output::file,
+       false, 0, 2, {"line 1: not a number: " + std::string(60, '9') + "…\n"}, {}, ""},
+      {"a line of more than 1 MB", Folder::plain, "shot a\n" + std::string((1 << 20) + 1, ' ') + "\nshot b\n", "",
+       Output::file, false, 0, 2, {"line 2 is longer than 1048576 bytes"}, {"a"}, ""},
+      {"standard output full", Folder::plain, shots, "", Output::full_device, false, 0, 4,
+       {"cannot write the results to standard output: No space left on device"}, shot_names, ""},
+      {"standard output closed", Folder::plain, shots, "", Output::closed, false, 0, 4,
+       {"cannot write the results to standard output: Bad file descriptor"}, shot_names, ""},
+      {"a closed pipe", Folder::plain, shots, "", Output::closed_pipe, false, 0, -1, {}, shot_names, ""},
+      {"a closed pipe, SIGPIPE ignored", Folder::plain, shots, "", Output::closed_pipe, true, 0, -1, {}, shot_names, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::string why;
+    if (!prepare(c.folder, why)) {
+      std::printf("[  SKIPPED ] %s: %s\n", c.name, why.c_str());
+      continue;
+    }
+    std::string script = c.script_path == "." ? work.string() : c.script_path;
+    if (script.empty()) {
+      script = (work / "script.draw").string();
+      std::ofstream(script, std::ios::binary) << c.script;
+    }
+    Launch how;
+    how.args = {program("torval-quine-draw"), script, "--shots", (work / "shots").string()};
+    how.output = c.output;
+    how.ignore_sigpipe = c.ignore_sigpipe;
+    how.memory_limit = c.memory_limit;
+    fs::current_path(work);
+    Outcome r = launch(how, work);
+    fs::current_path(fs::temp_directory_path());
+    if (c.status < 0) {
+      EXPECT_EQ(r.signal, SIGPIPE) << r.err;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.status, c.status) << r.err;
+    }
+    for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+    EXPECT_LT(r.err.size(), 2000u);
+    if (c.output == Output::file) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(slurp(work / "victim"), victim_text);
+    EXPECT_TRUE(fs::is_empty(work / "victim-folder"));
+    if (!fs::is_directory(work / "shots")) continue;
+    EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
+    if (c.folder == Folder::small_disk) {
+      std::vector<std::string> left = picture_names(work / "shots");
+      EXPECT_FALSE(left.empty());
+      size_t lost = 0;
+      for (size_t at = r.err.find("cannot write"); at != std::string::npos; at = r.err.find("cannot write", at + 1))
+        ++lost;
+      EXPECT_GT(lost, 0u);
+      EXPECT_EQ(left.size() + lost, shot_names.size()) << r.err;
+    } else {
+      EXPECT_EQ(picture_names(work / "shots"), c.pictures);
+    }
+  }
+}
+
+// -1 is the marker of a colour left out, and must not be taken for one: given, it is out of range as -2 is.
+TEST(DrawConsoleColours, MinusOneGivenIsOutOfRangeAndAColourLeftOutIsItsOwnState) {
+  struct Row {
+    const char* script;
+    const char* error;  // the console's report, "" for none
+  } rows[] = {
+      {"plot_point 5,5 colour=-1", "line 1: error 5 Illegal function call\n"},
+      {"plot_point 5,5 colour=-2", "line 1: error 5 Illegal function call\n"},
+      {"draw_line 0,0 9,9 colour=-1", "line 1: error 5 Illegal function call\n"},
+      {"fill_box 0,0 9,9 colour=-1", "line 1: error 5 Illegal function call\n"},
+      {"draw_arc 50,50 10 colour=-1", "line 1: error 5 Illegal function call\n"},
+      {"flood_fill 5,5 fill=-1", "line 1: error 5 Illegal function call\n"},
+      {"flood_fill 5,5 fill=4 border=-1", "line 1: error 5 Illegal function call\n"},
+      {"set_viewport 0 0 99 99 fill=-1", "line 1: error 5 Illegal function call\n"},
+      {"set_viewport 0 0 99 99 border=-1", "line 1: error 5 Illegal function call\n"},
+      {"set_screen_mode 0\nset_text_colour 2 background=-1", "line 2: error 5 Illegal function call\n"},
+      {"plot_point 5,5", ""},
+      {"set_viewport 0 0 99 99", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_draw_console(std::string(row.script) + "\n", "", out, err), 0);
+    EXPECT_EQ(err.str(), row.error);
+  }
+}
+
+}  // namespace

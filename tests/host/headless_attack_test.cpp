@@ -1,0 +1,176 @@
+// The headless runner under attack: a full disk, a folder it may not write, links planted in its picture folder,
+// scripts that cannot be read or never end, an output that fails or has gone, hostile bytes in a token. Each
+// row says what the run must answer (its status and messages) and what it must leave on disk.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "attack_support.h"
+
+namespace {
+
+using namespace attack;
+
+// How the picture folder is prepared for a case.
+enum class Folder {
+  plain,        // an empty folder
+  small_disk,   // a 40 kB disk: the first pictures fit, later ones do not
+  read_only,    // a read-only disk
+  missing,      // no folder at all
+  a_file,       // a plain file where the folder should be
+  planted,      // links at picture names, pointing at a file and a folder outside
+};
+
+struct Case {
+  const char* name;
+  Folder folder = Folder::plain;
+  std::string keys;       // --keys, when not empty
+  std::string keys_file;  // --keys-file: a path, "." for the work folder, "-" for standard input (given the walk),
+                          // or "@" and the name of a file that SetUp writes
+  Output output = Output::file;
+  bool ignore_sigpipe = false;
+  size_t memory_limit = 0;
+  int status = 0;              // -1: ended by SIGPIPE, quietly
+  std::vector<std::string> messages;  // each must be on standard error
+  std::vector<std::string> pictures;  // the whole pictures left in the folder, all of them
+  bool exit_page = false;      // the exit page is on standard output
+};
+
+const std::string walk = "{shot title} x {shot masthead} x {shot index} a {shot editorial} {Esc}";
+const std::vector<std::string> walk_pictures = {"editorial", "final", "index", "masthead", "title"};
+const std::string victim_text = "the file a planted link points at\n";
+
+class HeadlessAttack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work = fs::temp_directory_path() / ("tq-headless-attack-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "victim") << victim_text;
+    fs::create_directories(work / "victim-folder");
+    // Key files the cases name with "@".
+    std::ofstream(work / "long-line.keys") << "x\n" << std::string(longest_line + 10, 'x') << "\n";
+    std::ofstream(work / "long-token.keys") << "x {" << std::string(100000, 'A') << "}\n";
+    std::ofstream(work / "walk.keys") << walk << "\n";
+  }
+  void TearDown() override {
+    unmount(work / "shots");
+    fs::remove_all(work);
+  }
+
+  // Prepares the folder; false (with the reason) when this machine cannot make it.
+  bool prepare(Folder folder, std::string& why) {
+    fs::path shots = work / "shots";
+    switch (folder) {
+      case Folder::missing: return true;
+      case Folder::a_file: std::ofstream(shots) << "not a folder\n"; return true;
+      case Folder::small_disk:
+        fs::create_directories(shots);
+        return mount_small_disk(shots, "size=40k", why);
+      case Folder::read_only:
+        fs::create_directories(shots);
+        return mount_small_disk(shots, "ro,size=1m", why);
+      case Folder::planted:
+        fs::create_directories(shots);
+        fs::create_symlink("../victim", shots / "title.png");
+        fs::create_symlink("../victim", shots / "masthead.json");
+        fs::create_symlink("../victim-folder", shots / "index.png");
+        return true;
+      case Folder::plain: fs::create_directories(shots); return true;
+    }
+    return false;
+  }
+
+  static constexpr size_t longest_line = 1 << 20;
+  fs::path work;
+};
+
+TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
+  const size_t limit = under_address_sanitizer() ? 0 : 256u << 20;
+  const Case cases[] = {
+      {"full disk", Folder::small_disk, walk, "", Output::file, false, 0, 4, {"No space left on device"}, {}, true},
+      {"read-only folder", Folder::read_only, walk, "", Output::file, false, 0, 4,
+       {"cannot write", "title.png: Read-only file system"}, {}, true},
+      {"a missing folder is made", Folder::missing, walk, "", Output::file, false, 0, 0, {}, walk_pictures, true},
+      {"a file as the folder", Folder::a_file, walk, "", Output::file, false, 0, 2,
+       {"cannot make the picture folder", "Not a directory"}, {}, false},
+      {"lost and the script runs out", Folder::read_only, "{shot title} x", "", Output::file, false, 0, 4,
+       {"Read-only file system", "the key script ran out"}, {}, false},
+      {"links in the folder", Folder::planted, walk, "", Output::file, false, 0, 0, {}, walk_pictures, true},
+      {"a folder as the key file", Folder::plain, "", ".", Output::file, false, 0, 2, {"cannot read", "Is a directory"},
+       {}, false},
+      {"a missing key file", Folder::plain, "", "no-such.keys", Output::file, false, 0, 2,
+       {"cannot read no-such.keys: No such file or directory"}, {}, false},
+      {"an endless key file", Folder::plain, "", "/dev/zero", Output::file, false, limit, 2,
+       {"/dev/zero: line 1 is longer than 1048576 bytes"}, {}, false},
+      {"a line too long", Folder::plain, "", "@long-line.keys", Output::file, false, 0, 2,
+       {"long-line.keys: line 2 is longer than 1048576 bytes"}, {}, false},
+      {"escape bytes in a token", Folder::plain, "x {\x1b]0;owned\x07\x1b[2J}", "", Output::file, false, 0, 2,
+       {"line 1: unknown key token: {\\x1b]0;owned\\x07\\x1b[2J}"}, {}, false},
+      {"a token of 100,000 bytes", Folder::plain, "", "@long-token.keys", Output::file, false, 0, 2,
+       {"line 1: unknown key token: {" + std::string(60, 'A') + "…}"}, {}, false},
+      {"the key script on standard input", Folder::plain, "", "-", Output::file, false, 0, 0, {}, walk_pictures, true},
+      {"standard output full", Folder::plain, walk, "", Output::full_device, false, 0, 4,
+       {"cannot print the exit page to standard output: No space left on device"}, walk_pictures, false},
+      {"standard output closed", Folder::plain, walk, "", Output::closed, false, 0, 4,
+       {"cannot print the exit page to standard output: Bad file descriptor"}, walk_pictures, false},
+      {"a closed pipe", Folder::plain, walk, "", Output::closed_pipe, false, 0, -1, {}, walk_pictures, false},
+      {"a closed pipe, SIGPIPE ignored", Folder::plain, walk, "", Output::closed_pipe, true, 0, -1, {}, walk_pictures,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::string why;
+    if (!prepare(c.folder, why)) {
+      std::printf("[  SKIPPED ] %s: %s\n", c.name, why.c_str());
+      continue;
+    }
+    Launch how;
+    how.args = {program("torval-quine-headless"), "--shots", (work / "shots").string()};
+    if (!c.keys.empty()) how.args.insert(how.args.end(), {"--keys", c.keys});
+    if (!c.keys_file.empty()) {
+      std::string file = c.keys_file[0] == '@' ? (work / c.keys_file.substr(1)).string() : c.keys_file;
+      if (c.keys_file == ".") file = work.string();
+      if (c.keys_file == "-") how.input_file = (work / "walk.keys").string();
+      how.args.insert(how.args.end(), {"--keys-file", file});
+    }
+    how.output = c.output;
+    how.ignore_sigpipe = c.ignore_sigpipe;
+    how.memory_limit = c.memory_limit;
+    // The key files the cases name by a plain name are looked for in the work folder.
+    fs::current_path(work);
+    Outcome r = launch(how, work);
+    if (c.status < 0) {
+      EXPECT_EQ(r.signal, SIGPIPE) << r.err;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.status, c.status) << r.err;
+    }
+    for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+    EXPECT_LT(r.err.size(), 2000u);
+    EXPECT_EQ(r.out.find("VELMORINE Crossword") != std::string::npos, c.exit_page) << r.out;
+    // Nothing partial is left, and a link's target is never written.
+    EXPECT_EQ(slurp(work / "victim"), victim_text);
+    EXPECT_TRUE(fs::is_empty(work / "victim-folder"));
+    if (!fs::is_directory(work / "shots")) continue;
+    EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
+    if (c.folder == Folder::small_disk) {
+      // Some pictures fit, the others are each named as lost.
+      std::vector<std::string> left = picture_names(work / "shots");
+      EXPECT_FALSE(left.empty());
+      size_t lost = 0;
+      for (size_t at = r.err.find("cannot write"); at != std::string::npos; at = r.err.find("cannot write", at + 1))
+        ++lost;
+      EXPECT_EQ(left.size() + lost, walk_pictures.size()) << r.err;
+    } else {
+      EXPECT_EQ(picture_names(work / "shots"), c.pictures);
+    }
+  }
+  fs::current_path(fs::temp_directory_path());
+}
+
+}  // namespace

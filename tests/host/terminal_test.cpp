@@ -1,0 +1,624 @@
+// The terminal host: what a cell of the screen becomes in a terminal, and torval-quine --terminal driven in a
+// pseudo-terminal of tmux, compared at every stop with the headless runner's pictures of the same moments.
+// The tmux tests are skipped when tmux is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "display/font.h"
+#include "display/screen_reading.h"
+#include "host/desktop_harness.h"
+#include "host/picture.h"
+#include "host/terminal/terminal_cells.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---- The cells -----------------------------------------------------------------------------------------------
+
+// An 8 x 16 block filled quarter by quarter: upper left, upper right, lower left, lower right.
+std::vector<uint8_t> quarters(int upper_left, int upper_right, int lower_left, int lower_right) {
+  std::vector<uint8_t> block(cell_width * cell_height);
+  for (int y = 0; y < cell_height; ++y)
+    for (int x = 0; x < cell_width; ++x) {
+      bool upper = y < 8, left = x < 4;
+      block[y * cell_width + x] = static_cast<uint8_t>(upper ? (left ? upper_left : upper_right)
+                                                             : (left ? lower_left : lower_right));
+    }
+  return block;
+}
+
+TEST(TerminalCells, BlocksTakeTheQuarterCharacterAndTwoColoursClosestToThePixels) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> block;
+    uint32_t character;
+    int colour, background;
+  };
+  std::vector<uint8_t> thin_line(cell_width * cell_height, 0);
+  for (int x = 0; x < cell_width; ++x) thin_line[5 * cell_width + x] = 14;
+  std::vector<uint8_t> dither(cell_width * cell_height);
+  for (int i = 0; i < cell_width * cell_height; ++i) dither[i] = static_cast<uint8_t>((i + i / cell_width) % 2 ? 1 : 9);
+  const Case cases[] = {
+      {"one colour is a space on it", quarters(4, 4, 4, 4), ' ', 4, 4},
+      {"upper half", quarters(14, 14, 1, 1), 0x2580, 14, 1},
+      {"lower half turns into the upper half's shape", quarters(1, 1, 14, 14), 0x2580, 1, 14},
+      {"left half", quarters(12, 0, 12, 0), 0x258C, 12, 0},
+      {"one quarter", quarters(0, 0, 0, 12), 0x2597, 12, 0},
+      {"three quarters are one quarter the other way", quarters(2, 2, 2, 0), 0x2597, 0, 2},
+      {"diagonal", quarters(15, 0, 0, 15), 0x259A, 15, 0},
+      {"a third colour joins the nearer one", quarters(15, 15, 7, 0), 0x2597, 0, 15},
+      {"a line thinner than a quarter leaves a space", thin_line, ' ', 0, 0},
+      {"two colours mixed everywhere: the one nearer to both", dither, ' ', 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCell cell = block_cell(c.block.data(), cell_width);
+    EXPECT_EQ(cell.character, c.character);
+    EXPECT_EQ(cell.background, c.background);
+    if (c.character != ' ') {
+      EXPECT_EQ(cell.colour, c.colour);
+    }
+  }
+}
+
+TEST(TerminalCells, GlyphsKeepTheirCharacterAndColoursAndTheTextScreenItsBlink) {
+  DisplayState d = graphics_display();
+  fill_box(d, at(0, 0), at(639, 479), 1);
+  set_text_colour(d, 14);
+  move_text_cursor(d, 3, 5);
+  print_text(d, "A\xb0");
+  TerminalCell a = terminal_cell(d, 3, 5);
+  EXPECT_EQ(a.character, U'A');
+  EXPECT_EQ(a.colour, 14);
+  EXPECT_EQ(a.background, 0);  // a glyph clears its cell
+  EXPECT_EQ(terminal_cell(d, 3, 6).character, 0x2591u);  // the light shade
+  TerminalCell blank = terminal_cell(d, 3, 7);
+  EXPECT_EQ(blank.character, U' ');
+  EXPECT_EQ(blank.background, 1);
+
+  DisplayState t;
+  set_screen_mode(t, text_mode);
+  t.cells[0] = {0xB2, 0x80 | 0x42};  // dark shade, blinking green on red
+  t.cells[1] = {0x00, 0x07};
+  TerminalCell shade = terminal_cell(t, 1, 1);
+  EXPECT_EQ(shade.character, 0x2593u);
+  EXPECT_EQ(shade.colour, 2);
+  EXPECT_EQ(shade.background, 4);
+  EXPECT_TRUE(shade.blink);
+  EXPECT_EQ(terminal_cell(t, 1, 2).character, U' ');
+  EXPECT_FALSE(terminal_cell(t, 1, 2).blink);
+}
+
+// The 256-colour palette's entries nearest to each colour number, worked out by hand from its cube levels
+// (0, 95, 135, 175, 215, 255) and grey ramp (8, 18, ..., 238).
+constexpr int nearest_of_256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// The terminal's own sixteen colours, in its order.
+constexpr int terminal_of_16[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+TEST(TerminalCells, ColoursMapToTheNearestOfThe256AndToTheTerminalsSixteen) {
+  for (int c = 0; c < 16; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(nearest_256_colour(c), nearest_of_256[c]);
+    EXPECT_EQ((c & 8) + ansi_colour(c), terminal_of_16[c]);
+  }
+}
+
+// ---- The terminal, in tmux -----------------------------------------------------------------------------------
+
+// A colour as tmux reports it: -1 the terminal's default, 0-255 an indexed colour, direct | rgb a direct one.
+constexpr int direct = 0x1000000;
+
+enum class Depth { sixteen, palette_256, direct };
+
+// How the terminal host's colours come back from tmux, by the TERM it runs under.
+int expected_colour(Depth depth, int colour) {
+  switch (depth) {
+    case Depth::sixteen: return terminal_of_16[colour];
+    case Depth::palette_256: return nearest_of_256[colour];
+    case Depth::direct: {
+      if (colour == 0) return 0;  // black is the terminal's own colour 0 in the direct colour sequences
+      uint8_t r, g, b;
+      palette_rgb(colour, r, g, b);
+      return direct | (r << 16) | (g << 8) | b;
+    }
+  }
+  return -1;
+}
+
+struct PaneCell {
+  char32_t character = U' ';
+  int colour = -1, background = -1;
+};
+
+// Reads one UTF-8 character at `i`, advancing it.
+char32_t next_utf8(const std::string& s, size_t& i) {
+  unsigned char lead = static_cast<unsigned char>(s[i++]);
+  int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : 3;
+  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  return c;
+}
+
+// The cells of `capture-pane -p -e` output, `width` to a row (rows padded with blanks on the default colours).
+std::vector<std::vector<PaneCell>> pane_cells(const std::string& capture, int width) {
+  std::vector<std::vector<PaneCell>> rows;
+  std::istringstream lines(capture);
+  std::string line;
+  PaneCell pen;
+  while (std::getline(lines, line)) {
+    std::vector<PaneCell> row;
+    size_t i = 0;
+    while (i < line.size()) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> p;
+        std::stringstream params(line.substr(i + 2, end - i - 2));
+        std::string item;
+        while (std::getline(params, item, ';')) p.push_back(item.empty() ? 0 : std::stoi(item));
+        if (p.empty()) p.push_back(0);
+        for (size_t k = 0; k < p.size(); ++k) {
+          int v = p[k];
+          if (v == 0) pen.colour = pen.background = -1;
+          else if (v >= 30 && v <= 37) pen.colour = v - 30;
+          else if (v >= 90 && v <= 97) pen.colour = v - 90 + 8;
+          else if (v >= 40 && v <= 47) pen.background = v - 40;
+          else if (v >= 100 && v <= 107) pen.background = v - 100 + 8;
+          else if (v == 39) pen.colour = -1;
+          else if (v == 49) pen.background = -1;
+          else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            (v == 38 ? pen.colour : pen.background) = p[k + 2];
+            k += 2;
+          } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+            (v == 38 ? pen.colour : pen.background) = direct | (p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4];
+            k += 4;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      PaneCell cell = pen;
+      cell.character = next_utf8(line, i);
+      row.push_back(cell);
+    }
+    row.resize(static_cast<size_t>(width), PaneCell{});
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string code_point(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+bool block_character(char32_t c) { return c == U' ' || (c >= 0x2580 && c <= 0x259F); }
+
+// The screen of a headless picture, to read cells from.
+DisplayState screen_of(const fs::path& png) {
+  ColourPicture picture = read_png(png);
+  DisplayState shown;
+  shown.mode = graphics_mode;
+  if (picture.width != screen_width || picture.height != screen_height) return shown;
+  for (size_t i = 0; i < shown.pixels.size(); ++i) shown.pixels[i] = static_cast<uint8_t>(picture.colours[i] & 15);
+  return shown;
+}
+
+// "" when every cell of the pane, placed at (top, left), shows what the screen reads there: its glyph, or for
+// graphics a block or quadrant character; else the first cell that differs.
+std::string first_text_difference(const DisplayState& screen, const std::vector<std::vector<PaneCell>>& pane, int top,
+                                  int left) {
+  for (int row = 1; row <= graphics_text_rows; ++row)
+    for (int column = 1; column <= text_columns; ++column) {
+      size_t y = static_cast<size_t>(top + row - 1), x = static_cast<size_t>(left + column - 1);
+      if (y >= pane.size() || x >= pane[y].size()) return "the pane is smaller than the screen";
+      char32_t shown = pane[y][x].character;
+      int reading = read_cell(screen, row, column).character;
+      bool same = reading < 0 ? block_character(shown)
+                              : shown == (reading == 0 ? U' ' : static_cast<char32_t>(cp437_to_unicode[reading]));
+      if (!same)
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": the screen reads " +
+               (reading < 0 ? std::string("graphics") : code_point(cp437_to_unicode[reading])) + ", the pane shows " +
+               code_point(shown);
+    }
+  return "";
+}
+
+// A tmux server of our own, on a socket in a directory of the test's, with one session running one shell command,
+// which then sleeps, so that the pane keeps what it shows.
+class Tmux {
+ public:
+  explicit Tmux(const fs::path& dir) : dir_(dir) {
+    std::ofstream conf(dir / "tmux.conf");
+    conf << "set -g status off\nset -g default-terminal tmux-256color\n";
+  }
+  ~Tmux() { run("kill-server 2>/dev/null"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  std::string run(const std::string& arguments) const {
+    return command_output("LC_ALL=C.UTF-8 tmux -u -S '" + (dir_ / ("tmux" + std::to_string(server_) + ".sock")).string() + "' -f '" +
+                          (dir_ / "tmux.conf").string() + "' " + arguments);
+  }
+  // Starts a new server (ending the last one) with a session of that size running `command`.
+  std::string start(int width, int height, const std::string& command) {
+    run("kill-server 2>/dev/null");
+    ++server_;
+    std::ofstream script(dir_ / "run.sh");
+    script << command << "\nexec sleep 600\n";
+    script.close();
+    return run("new-session -d -s tq -x " + std::to_string(width) + " -y " + std::to_string(height) + " 'sh " +
+        (dir_ / "run.sh").string() + "' 2>&1");
+  }
+  void keys(const std::string& keys) const { run("send-keys -t tq " + keys); }
+  std::string capture(bool colours) const { return run(std::string("capture-pane -p -t tq") + (colours ? " -e" : "")); }
+  void resize(int width, int height) const {
+    run("resize-window -t tq -x " + std::to_string(width) + " -y " + std::to_string(height));
+  }
+  pid_t shell_pid() const { return static_cast<pid_t>(std::atoi(run("display-message -p -t tq '#{pane_pid}'").c_str())); }
+
+ private:
+  fs::path dir_;
+  int server_ = 0;
+};
+
+// The process whose parent is `parent`, or -1.
+// The lines of a text, without their trailing blanks.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+pid_t child_of(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = file_text(entry.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return static_cast<pid_t>(std::stoi(name));
+  }
+  return -1;
+}
+
+bool process_running(pid_t pid) {
+  std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+template <typename Condition>
+bool eventually(Condition condition, double seconds = 15) {
+  auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return condition();
+}
+
+// A stop of the walk: the keys that lead there (tmux send-keys arguments) and the headless picture of it.
+struct Stop {
+  const char* keys;
+  const char* picture;
+};
+
+const Stop walk[] = {
+    {"", "title"},
+    {"x", "masthead"},
+    {"x", "index"},
+    {"a", "editorial"},
+    {"-l +", "crossnumber"},
+    {"Right 5", "crossnumber_typed"},
+    {"/", "crossnumber_solution"},
+    {"Space q", "crossnumber_left"},
+    {"-l +", "crossword"},
+    {"Down", "crossword_moved"},
+    {"/", "crossword_solution"},
+    {"0", "crossword_left"},
+};
+
+// The same moments in the headless runner's key script syntax; Esc ends the walk with the exit page.
+const char* const walk_script =
+    "{shot title} x {shot masthead} x {shot index} a {shot editorial} + {shot crossnumber} {Right} 5 "
+    "{shot crossnumber_typed} / {shot crossnumber_solution} {Space} q {shot crossnumber_left} + {shot crossword} "
+    "{Down} {shot crossword_moved} / {shot crossword_solution} 0 {shot crossword_left} {Esc}";
+
+class TerminalHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!on_path("tmux")) {
+      skip_reason = "tmux is not installed";
+      return;
+    }
+    if (::access(window_program.c_str(), X_OK) != 0 || ::access(headless_program.c_str(), X_OK) != 0) {
+      skip_reason = "torval-quine or torval-quine-headless is not built";
+      return;
+    }
+    shared_dir = fs::temp_directory_path() / ("tq-terminal-" + std::to_string(::getpid()));
+    fs::remove_all(shared_dir);
+    fs::create_directories(shared_dir / "shots");
+    if (run_headless(walk_script, shared_dir) != 0) {
+      skip_reason = "the headless runner failed: " + file_text(shared_dir / "headless.err");
+      return;
+    }
+    exit_page = file_text(shared_dir / "headless.out");
+  }
+
+  static void TearDownTestSuite() {
+    if (!shared_dir.empty()) fs::remove_all(shared_dir);
+  }
+
+  void SetUp() override {
+    if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
+    dir = shared_dir / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    tmux = std::make_unique<Tmux>(dir);
+  }
+
+  void TearDown() override { tmux.reset(); }
+
+  // Starts torval-quine --terminal in a pane of that size under that TERM, with the terminal's modes written
+  // before and after, and its exit status. `prelude`: shell commands run first.
+  // `option`: the program's command-line argument.
+  void start(int width, int height, const std::string& term, const std::string& prelude = "",
+             const std::string& option = "--terminal") {
+    std::string d = dir.string();
+    std::string problem = tmux->start(width, height,
+                prelude + "stty -g > '" + d + "/stty.before'; TERM=" + term + " LC_ALL=C.UTF-8 '" + window_program +
+                    "' " + option + " 2> '" + d + "/err'; echo $? > '" + d + "/status.tmp'; stty -g > '" + d +
+                    "/stty.after'; mv '" + d + "/status.tmp' '" + d + "/status'");
+    EXPECT_EQ(problem, "") << "tmux did not start the session";
+  }
+
+  pid_t program_pid() {
+    pid_t pid = -1;
+    eventually([&] { return (pid = child_of(tmux->shell_pid())) > 0; });
+    return pid;
+  }
+
+  // Waits until the pane shows the headless picture's screen, centred in a pane of `width` x `height`; "" or
+  // the first difference.
+  std::string wait_for_screen(const std::string& picture, int width, int height) {
+    DisplayState screen = screen_of(shared_dir / "shots" / (picture + ".png"));
+    std::string difference;
+    eventually([&] {
+      difference = first_text_difference(screen, pane_cells(tmux->capture(false), width),
+                                         (height - graphics_text_rows) / 2, (width - text_columns) / 2);
+      return difference.empty();
+    });
+    return difference;
+  }
+
+  bool wait_for_end() {
+    return eventually([&] { return fs::exists(dir / "status"); });
+  }
+
+  // The run ended with status 0, the terminal's modes as they were, and the exit page printed in the pane.
+  void expect_clean_end() {
+    ASSERT_TRUE(wait_for_end()) << "torval-quine did not end; its errors: " << file_text(dir / "err");
+    EXPECT_EQ(file_text(dir / "status"), "0\n") << file_text(dir / "err");
+    EXPECT_FALSE(file_text(dir / "stty.before").empty());
+    EXPECT_EQ(file_text(dir / "stty.after"), file_text(dir / "stty.before"));
+    // The page starts where the cursor stood when the terminal was given back.
+    std::vector<std::string> expected = lines_of(exit_page), shown = lines_of(tmux->capture(false));
+    ASSERT_GE(expected.size(), static_cast<size_t>(text_mode_rows - 1));
+    size_t first = std::find(shown.begin(), shown.end(), expected[0]) - shown.begin();
+    ASSERT_LT(first, shown.size()) << "no exit page in the pane:\n" << tmux->capture(false);
+    for (int row = 1; row <= text_mode_rows - 1; ++row) {
+      std::string line = first + row - 1 < shown.size() ? shown[first + row - 1] : "";
+      ASSERT_EQ(line, expected[row - 1]) << "exit page row " << row;
+    }
+  }
+
+  static inline std::string skip_reason;
+  static inline fs::path shared_dir;
+  static inline std::string exit_page;
+  fs::path dir;
+  std::unique_ptr<Tmux> tmux;
+};
+
+TEST_F(TerminalHostTest, WalkThroughEverySectionShowsWhatTheScreenReads) {
+  struct Size {
+    int width, height;
+    const char* term;
+    Depth depth;
+  };
+  const Size sizes[] = {{80, 30, "tmux-256color", Depth::palette_256}, {100, 40, "tmux-direct", Depth::direct}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " " + size.term);
+    if (command_output(std::string("infocmp ") + size.term + " >/dev/null 2>&1 && echo yes") != "yes\n") {
+      ADD_FAILURE() << "the terminal description " << size.term << " is missing (ncurses-term)";
+      continue;
+    }
+    fs::remove(dir / "status");
+    start(size.width, size.height, size.term);
+    int top = (size.height - graphics_text_rows) / 2, left = (size.width - text_columns) / 2;
+    for (const Stop& stop : walk) {
+      SCOPED_TRACE(stop.picture);
+      if (*stop.keys != '\0') tmux->keys(stop.keys);
+      ASSERT_EQ(wait_for_screen(stop.picture, size.width, size.height), "");
+
+      // The colours of the first glyph of each row that has one, and of the first cell of graphics.
+      DisplayState screen = screen_of(shared_dir / "shots" / (std::string(stop.picture) + ".png"));
+      std::vector<std::vector<PaneCell>> pane = pane_cells(tmux->capture(true), size.width);
+      int glyphs = 0, graphics = 0;
+      for (int row = 1; row <= graphics_text_rows; ++row)
+        for (int column = 1; column <= text_columns; ++column) {
+          CellReading reading = read_cell(screen, row, column);
+          const PaneCell& cell = pane[top + row - 1][left + column - 1];
+          SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
+          if (reading.character > ' ' && reading.colour >= 0) {
+            EXPECT_EQ(cell.colour, expected_colour(size.depth, reading.colour));
+            EXPECT_EQ(cell.background, expected_colour(size.depth, reading.background));
+            ++glyphs;
+            column = text_columns;  // one a row
+          } else if (reading.character < 0 && graphics++ == 0) {
+            // Both colours of the block are colours of the cell's pixels.
+            std::vector<int> allowed;
+            for (int y = 0; y < cell_height; ++y)
+              for (int x = 0; x < cell_width; ++x)
+                allowed.push_back(expected_colour(
+                    size.depth, screen.pixels[((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width + x]));
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), cell.background), allowed.end());
+            if (cell.character != U' ') {
+              EXPECT_NE(std::find(allowed.begin(), allowed.end(), cell.colour), allowed.end());
+            }
+          }
+        }
+      EXPECT_GT(glyphs, 0);
+      if (std::string(stop.picture) == "title") {
+        // The title page is block art: many cells of graphics shown as blocks or quarters.
+        int blocks = 0;
+        for (const auto& row : pane)
+          for (const PaneCell& cell : row) blocks += cell.character >= 0x2580 && cell.character <= 0x259F;
+        EXPECT_GT(blocks, 300);
+      }
+    }
+    tmux->keys("Escape");
+    expect_clean_end();
+  }
+}
+
+TEST_F(TerminalHostTest, TheSixteenColoursAreTheTerminalsOwn) {
+  if (command_output("infocmp xterm-16color >/dev/null 2>&1 && echo yes") != "yes\n")
+    GTEST_SKIP() << "the terminal description xterm-16color is missing (ncurses-term)";
+  start(80, 30, "xterm-16color");
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("masthead", 80, 30), "");
+  DisplayState screen = screen_of(shared_dir / "shots" / "masthead.png");
+  std::vector<std::vector<PaneCell>> pane = pane_cells(tmux->capture(true), 80);
+  // "Press Any Key To Go To Index-page", the footer's labels and the banner's first letter.
+  const int cells[][2] = {{10, 20}, {29, 3}, {2, 19}};
+  for (const auto& at : cells) {
+    SCOPED_TRACE("row " + std::to_string(at[0]) + " column " + std::to_string(at[1]));
+    CellReading reading = read_cell(screen, at[0], at[1]);
+    ASSERT_GT(reading.character, ' ');
+    EXPECT_EQ(pane[at[0] - 1][at[1] - 1].colour, terminal_of_16[reading.colour]);
+    EXPECT_EQ(pane[at[0] - 1][at[1] - 1].background, terminal_of_16[reading.background]);
+  }
+  tmux->keys("Escape");
+  expect_clean_end();
+}
+
+TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) {
+  struct Ending {
+    const char* name;
+    int signal;  // 0: Ctrl+C typed
+  };
+  const Ending endings[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl+C", 0}};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    fs::remove(dir / "status");
+    // Ctrl+C interrupts the shell too, which is to go on to its next command.
+    start(80, 30, "tmux-256color", "trap true INT; ");
+    tmux->keys("x x");
+    ASSERT_EQ(wait_for_screen("index", 80, 30), "");
+    if (ending.signal != 0) {
+      pid_t pid = program_pid();
+      ASSERT_GT(pid, 0);
+      ::kill(pid, ending.signal);
+    } else {
+      tmux->keys("C-c");
+    }
+    expect_clean_end();
+  }
+}
+
+TEST_F(TerminalHostTest, EveryKindOfKeyAnswersTheTitlePagesWaitAndKeysWithoutACodeDoNot) {
+  struct Key {
+    const char* keys;  // tmux send-keys arguments
+    bool answers;
+  };
+  const Key keys[] = {
+      {"F1", true},    {"F10", true},  {"Home", true},    {"End", true},  {"PPage", true},     {"NPage", true},
+      {"IC", true},    {"DC", true},   {"Up", true},      {"Left", true}, {"BSpace", true},    {"Tab", true},
+      {"Enter", true}, {"C-a", true},  {"-l \u00e9", true}, {"M-x", false}, {"-l \u20ac", false},
+  };
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.keys);
+    start(80, 30, "tmux-256color");
+    ASSERT_EQ(wait_for_screen("title", 80, 30), "");
+    // A key without a code (Alt with a letter, a character outside the code page) is no key press: the x
+    // after it is the one that leaves the title page.
+    tmux->keys(std::string(key.keys) + (key.answers ? "" : " \\; send-keys -t tq x"));
+    ASSERT_EQ(wait_for_screen("masthead", 80, 30), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DisplayState masthead = screen_of(shared_dir / "shots" / "masthead.png");
+    EXPECT_EQ(first_text_difference(masthead, pane_cells(tmux->capture(false), 80), 0, 0), "");
+  }
+}
+
+TEST_F(TerminalHostTest, WithNoDisplayButATerminalTheProgramRunsInTheTerminal) {
+  start(80, 30, "tmux-256color", "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ", "");
+  ASSERT_EQ(wait_for_screen("title", 80, 30), "") << file_text(dir / "err");
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("masthead", 80, 30), "");
+  tmux->keys("Escape");
+  expect_clean_end();
+}
+
+TEST_F(TerminalHostTest, ALostTerminalEndsTheRun) {
+  // With SIGHUP ignored, as under nohup, only the terminal's hang-up tells the run that it has gone.
+  start(80, 30, "tmux-256color", "trap '' HUP; ");
+  pid_t pid = program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(wait_for_screen("title", 80, 30), "");
+  tmux->run("kill-server");
+  EXPECT_TRUE(eventually([&] { return !process_running(pid); }, 10)) << "torval-quine still runs";
+}
+
+TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
+  start(80, 24, "tmux-256color");
+  std::string shown;
+  ASSERT_TRUE(eventually([&] {
+    shown = tmux->capture(false);
+    return shown.find("needs a terminal of at least 80 x 30") != std::string::npos;
+  })) << shown;
+  std::istringstream lines(shown);
+  std::string line;
+  int lines_with_text = 0;
+  while (std::getline(lines, line)) lines_with_text += line.find_first_not_of(' ') != std::string::npos;
+  EXPECT_EQ(lines_with_text, 1) << shown;
+  tmux->keys("x");  // unseen, so not taken
+  tmux->resize(80, 30);
+  ASSERT_EQ(wait_for_screen("title", 80, 30), "");
+  tmux->resize(90, 24);
+  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 90 x 24") != std::string::npos; }));
+  tmux->resize(90, 32);
+  ASSERT_EQ(wait_for_screen("title", 90, 32), "");
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("masthead", 90, 32), "");
+  tmux->keys("Escape");
+  expect_clean_end();
+}
+
+}  // namespace
