@@ -144,7 +144,7 @@ class WindowHostTest : public ::testing::Test {
   }
 
   void start_window(const std::vector<std::string>& settings = {}, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> all = {"DISPLAY=" + display, "SDL_RENDER_DRIVER=software", "WAYLAND_DISPLAY="};
+    std::vector<std::string> all = {"DISPLAY=" + display, "SDL_RENDER_DRIVER=" + renderer_driver, "WAYLAND_DISPLAY="};
     all.insert(all.end(), settings.begin(), settings.end());
     std::vector<std::string> argv = {window_program};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -223,6 +223,7 @@ class WindowHostTest : public ::testing::Test {
   pid_t pid = -1;
   std::string window;
   int last_factor = 0, last_window_width = 0, last_window_height = 0;
+  std::string renderer_driver = "software";  // "": SDL's own choice (here OpenGL on the CPU)
 };
 
 TEST_F(WindowHostTest, ShowsEachMomentAsTheHeadlessRunnerPicturesIt) {
@@ -308,13 +309,24 @@ TEST_F(WindowHostTest, FillsTheLargest43AreaAtAnySize) {
       {"beyond twice the screen", 1400, 1050, {0, 0, 1400, 1050}},
   };
   headless("{shot title} x {Esc}");
-  start_window();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    resize(c.width, c.height);
-    EXPECT_EQ(wait_for_scaled_picture("title", c.area), "");
-    EXPECT_EQ(last_window_width, c.width);
-    EXPECT_EQ(last_window_height, c.height);
+  // Drawn into the window's own buffer (SDL's software renderer is not used), and through SDL's own choice of
+  // renderer with a texture.
+  for (const char* driver : {"software", ""}) {
+    SCOPED_TRACE(std::string("renderer: ") + (*driver ? driver : "SDL's choice"));
+    renderer_driver = driver;
+    start_window();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      resize(c.width, c.height);
+      EXPECT_EQ(wait_for_scaled_picture("title", c.area), "");
+      EXPECT_EQ(last_window_width, c.width);
+      EXPECT_EQ(last_window_height, c.height);
+    }
+    resize(1280, 960);
+    EXPECT_EQ(wait_for_picture("title"), "");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
   }
 }
 
