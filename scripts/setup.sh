@@ -14,11 +14,15 @@ esac
 # font the programs embed, and the command-line parser.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
 packages+=(libcli11-dev)
+# The window waits on its X connection and ends the run when it is lost: Xlib's headers.
+packages+=(libx11-dev)
 # The terminal host: ncurses with wide characters.
 packages+=(libncurses-dev)
 
 if [ "$set_name" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev wamerican xvfb xdotool imagemagick x11-utils)
+  # The window's key-to-screen figures (scripts/bench-window.sh): the XTEST and DAMAGE extensions.
+  packages+=(libxtst-dev libxdamage-dev)
   # The terminal host's tests run it in tmux, under the terminal descriptions of ncurses-term (direct colour,
   # sixteen colours).
   packages+=(tmux)

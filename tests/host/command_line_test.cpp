@@ -115,6 +115,9 @@ TEST_F(CommandLine, BadOptionsNameTheirArgumentInOneLineThenTheUsageWithStatusTw
   const Case cases[] = {
       {"torval-quine", "--frobnicate", "--frobnicate"},
       {"torval-quine", "extra", "extra"},
+      {"torval-quine", "--scale bilinear", "bilinear"},
+      {"torval-quine", "--scale", "--scale"},
+      {"torval-quine", "--aspect 16:9", "16:9"},
       {"torval-quine-headless", "--frobnicate --keys x", "--frobnicate"},
       {"torval-quine-headless", "--keys", "--keys"},
       {"torval-quine-headless", "--keys x --shots", "--shots"},

@@ -113,12 +113,12 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-VirtualDisplay start_virtual_display() {
+VirtualDisplay start_virtual_display(const std::string& size) {
   VirtualDisplay x;
   int fds[2];
   if (::pipe(fds) != 0) return x;
   std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp",
-                                   "-screen", "0", "1600x1200x24"};
+                                   "-screen", "0", size + "x24"};
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -145,11 +145,11 @@ void stop_virtual_display(VirtualDisplay& x) {
   x = {};
 }
 
-std::string start_desktop(VirtualDisplay& x) {
+std::string start_desktop(VirtualDisplay& x, const std::string& size) {
   if (!on_path("Xvfb") || !on_path("xdotool") || !on_path("import")) return "Xvfb, xdotool or import is not installed";
   if (::access(window_program.c_str(), X_OK) != 0 || ::access(headless_program.c_str(), X_OK) != 0)
     return "torval-quine or torval-quine-headless is not built";
-  x = start_virtual_display();
+  x = start_virtual_display(size);
   return x.name.empty() ? "Xvfb did not start" : "";
 }
 

@@ -34,17 +34,17 @@ int run_headless(const std::string& script, const std::filesystem::path& dir);
 // Everything a shell command wrote to its standard output.
 std::string command_output(const std::string& command);
 
-// A virtual X server of 1600 x 1200 pixels.
+// A virtual X server, 1600 x 1200 pixels unless `size` ("WIDTHxHEIGHT") says otherwise.
 struct VirtualDisplay {
   pid_t pid = -1;
   std::string name;  // ":N"; "" when the server did not start
 };
-VirtualDisplay start_virtual_display();
+VirtualDisplay start_virtual_display(const std::string& size = "1600x1200");
 void stop_virtual_display(VirtualDisplay& x);
 
 // Starts the virtual display for the window tests; "" or why they cannot run here (Xvfb, xdotool or import
 // missing, the programs not built, or the server not started).
-std::string start_desktop(VirtualDisplay& x);
+std::string start_desktop(VirtualDisplay& x, const std::string& size = "1600x1200");
 
 // A shell command run with DISPLAY set to the virtual display; its standard output.
 std::string x_command(const std::string& display, const std::string& command);

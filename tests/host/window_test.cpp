@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/desktop_harness.h"
+#include "host/picture.h"
 
 namespace {
 
@@ -46,6 +48,54 @@ std::string unscale(const Screenshot& shot, int width, int height, int& factor, 
       else if (cell != c)
         return "screen pixel " + std::to_string(sx) + "," + std::to_string(sy) + " is not one colour at window pixel " +
                std::to_string(x) + "," + std::to_string(y);
+    }
+  return "";
+}
+
+// The rectangle the picture should fill in the window.
+struct Area {
+  int left, top, width, height;
+};
+
+// "" or what is wrong with a picture of the window that shows `expected` smoothly scaled into `area`: black around
+// it; inside, every window pixel whose screen pixel has one colour all around it shows that colour exactly, and
+// every other one a blend of the colours around its screen pixel (each channel within their range).
+std::string shows_scaled(const Screenshot& shot, const ColourPicture& expected, const Area& area) {
+  auto at = [&](int x, int y) { return &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3]; };
+  auto colour = [&](int x, int y) {
+    x = std::clamp(x, 0, expected.width - 1);
+    y = std::clamp(y, 0, expected.height - 1);
+    return expected.colours[static_cast<size_t>(y) * expected.width + x];
+  };
+  auto where = [](int x, int y) { return " at window pixel " + std::to_string(x) + "," + std::to_string(y); };
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint8_t* p = at(x, y);
+      bool inside = x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height;
+      if (!inside) {
+        if (p[0] != 0 || p[1] != 0 || p[2] != 0) return "not black around the picture" + where(x, y);
+        continue;
+      }
+      int sx = static_cast<int>((x - area.left + 0.5) * expected.width / area.width);
+      int sy = static_cast<int>((y - area.top + 0.5) * expected.height / area.height);
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          int c = colour(sx + dx, sy + dy);
+          if (c != colour(sx, sy)) uniform = false;
+          uint8_t rgb[3];
+          palette_rgb(c, rgb[0], rgb[1], rgb[2]);
+          for (int k = 0; k < 3; ++k) low[k] = std::min<int>(low[k], rgb[k]), high[k] = std::max<int>(high[k], rgb[k]);
+        }
+      if (uniform && colour_number(p[0], p[1], p[2]) != colour(sx, sy))
+        return "screen pixel " + std::to_string(sx) + "," + std::to_string(sy) + " is colour " +
+               std::to_string(colour(sx, sy)) + " but shows " + std::to_string(colour_number(p[0], p[1], p[2])) +
+               where(x, y);
+      for (int k = 0; k < 3; ++k)
+        if (p[k] < low[k] || p[k] > high[k])
+          return "not a blend of the colours around screen pixel " + std::to_string(sx) + "," + std::to_string(sy) +
+                 where(x, y);
     }
   return "";
 }
@@ -93,10 +143,12 @@ class WindowHostTest : public ::testing::Test {
     return file_text(dir / "headless.out");
   }
 
-  void start_window(const std::vector<std::string>& settings = {}) {
-    std::vector<std::string> all = {"DISPLAY=" + display, "SDL_RENDER_DRIVER=software", "WAYLAND_DISPLAY="};
+  void start_window(const std::vector<std::string>& settings = {}, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> all = {"DISPLAY=" + display, "SDL_RENDER_DRIVER=" + renderer_driver, "WAYLAND_DISPLAY="};
     all.insert(all.end(), settings.begin(), settings.end());
-    pid = start({window_program}, all, dir / "window.out", dir / "window.err");
+    std::vector<std::string> argv = {window_program};
+    argv.insert(argv.end(), options.begin(), options.end());
+    pid = start(argv, all, dir / "window.out", dir / "window.err");
     ASSERT_GT(pid, 0);
     window = wait_for_window(display, pid);
     ASSERT_FALSE(window.empty()) << "no window appeared; " << file_text(dir / "window.err");
@@ -127,6 +179,31 @@ class WindowHostTest : public ::testing::Test {
     return name + ": " + last;
   }
 
+  // Waits until the window, at its present size, shows the headless picture NAME smoothly scaled into `area`.
+  std::string wait_for_scaled_picture(const std::string& name, Area area, double seconds = 20) {
+    ColourPicture expected = read_png(dir / "shots" / (name + ".png"));
+    if (expected.colours.empty()) return "no headless picture " + name;
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    std::string last = "no screenshot";
+    do {
+      Screenshot shot = screenshot(display, window);
+      if (!shot.rgb.empty()) {
+        last = shows_scaled(shot, expected, area);
+        if (last.empty()) {
+          last_window_width = shot.width;
+          last_window_height = shot.height;
+          return "";
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < deadline);
+    return name + ": " + last;
+  }
+
+  void resize(int width, int height) {
+    x_command("xdotool windowsize --sync " + window + " " + std::to_string(width) + " " + std::to_string(height));
+  }
+
   void type(const std::string& keys) { x_command("xdotool key --delay 30 " + keys); }
 
   // Waits for the window's standard output to hold the whole exit page.
@@ -146,6 +223,7 @@ class WindowHostTest : public ::testing::Test {
   pid_t pid = -1;
   std::string window;
   int last_factor = 0, last_window_width = 0, last_window_height = 0;
+  std::string renderer_driver = "software";  // "": SDL's own choice (here OpenGL on the CPU)
 };
 
 TEST_F(WindowHostTest, ShowsEachMomentAsTheHeadlessRunnerPicturesIt) {
@@ -164,10 +242,12 @@ TEST_F(WindowHostTest, ShowsEachMomentAsTheHeadlessRunnerPicturesIt) {
   EXPECT_EQ(wait_for_picture("index"), "");
   type("a");
   EXPECT_EQ(wait_for_picture("section"), "");
-  // A resized window keeps the picture whole-pixel and centred: 1000 x 700 holds it once, with black around it.
-  x_command("xdotool windowsize --sync " + window + " 1000 700");
+  // A resized window is filled by the largest 4:3 area: 1000 x 700 holds 933 x 700, with black bars beside it.
+  resize(1000, 700);
+  EXPECT_EQ(wait_for_scaled_picture("section", {33, 0, 933, 700}), "");
+  resize(1280, 960);
   EXPECT_EQ(wait_for_picture("section"), "");
-  EXPECT_EQ(last_factor, 1);
+  EXPECT_EQ(last_factor, 2);
   type("plus");
   EXPECT_EQ(wait_for_picture("next"), "");
   type("Up");
@@ -175,7 +255,8 @@ TEST_F(WindowHostTest, ShowsEachMomentAsTheHeadlessRunnerPicturesIt) {
   type("q");
   EXPECT_EQ(wait_for_picture("left"), "");
   type("Escape");
-  EXPECT_EQ(wait_for_picture("final"), "");  // the text screen, 640 x 400
+  // The 640 x 400 text screen fills the same 4:3 area, twice across and 2.4 times down.
+  EXPECT_EQ(wait_for_scaled_picture("final", {0, 0, 1280, 960}), "");
   EXPECT_EQ(window_output(exit_page.size()), exit_page);
   // Standard output is no terminal, so the window keeps the exit page until it is closed.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -213,6 +294,202 @@ TEST_F(WindowHostTest, EndsCleanlyWithTheExitPageWhereverItIsStopped) {
     EXPECT_EQ(finish(pid, 5), 0) << file_text(dir / "window.err");
     pid = -1;
     EXPECT_EQ(file_text(dir / "window.out"), exit_page);
+  }
+}
+
+TEST_F(WindowHostTest, FillsTheLargest43AreaAtAnySize) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Area area;
+  } cases[] = {
+      {"1000 x 750, filled whole", 1000, 750, {0, 0, 1000, 750}},
+      {"wider than 4:3", 1200, 700, {133, 0, 933, 700}},
+      {"smaller than the screen itself", 400, 300, {0, 0, 400, 300}},
+      {"beyond twice the screen", 1400, 1050, {0, 0, 1400, 1050}},
+  };
+  headless("{shot title} x {Esc}");
+  // Drawn into the window's own buffer (SDL's software renderer is not used), and through SDL's own choice of
+  // renderer with a texture.
+  for (const char* driver : {"software", ""}) {
+    SCOPED_TRACE(std::string("renderer: ") + (*driver ? driver : "SDL's choice"));
+    renderer_driver = driver;
+    start_window();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      resize(c.width, c.height);
+      EXPECT_EQ(wait_for_scaled_picture("title", c.area), "");
+      EXPECT_EQ(last_window_width, c.width);
+      EXPECT_EQ(last_window_height, c.height);
+    }
+    resize(1280, 960);
+    EXPECT_EQ(wait_for_picture("title"), "");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
+  }
+}
+
+TEST_F(WindowHostTest, WholeFactorsAndSquarePixelsShowTheScreensAsBefore) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool whole_in_1000_by_700;  // the title page at once, centred, in 1000 x 700
+  } cases[] = {
+      {"--scale whole", {"--scale", "whole"}, true},
+      {"--aspect square", {"--aspect", "square"}, false},
+      {"--scale=whole --aspect=square", {"--scale=whole", "--aspect=square"}, true},
+  };
+  std::string exit_page = headless("{shot title} x {Esc}");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_window({}, c.options);
+    EXPECT_EQ(wait_for_picture("title"), "");
+    EXPECT_EQ(last_factor, 2);
+    resize(1000, 700);
+    if (c.whole_in_1000_by_700) {
+      EXPECT_EQ(wait_for_picture("title"), "");
+      EXPECT_EQ(last_factor, 1);
+    } else {
+      EXPECT_EQ(wait_for_scaled_picture("title", {33, 0, 933, 700}), "");
+    }
+    resize(1280, 960);
+    type("x Escape");
+    // The text screen with square pixels: twice, pixel-exact, with black above and below.
+    EXPECT_EQ(wait_for_picture("final"), "");
+    EXPECT_EQ(last_factor, 2);
+    EXPECT_EQ(window_output(exit_page.size()), exit_page);
+    close_window();
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
+  }
+}
+
+// The same tests on a laptop-sized display of 1366 x 768.
+class WindowOnASmallDisplayTest : public WindowHostTest {
+ protected:
+  static void SetUpTestSuite() {
+    skip_reason = start_desktop(xvfb, "1366x768");
+    if (!skip_reason.empty()) return;
+    display = xvfb.name;
+  }
+};
+
+TEST_F(WindowOnASmallDisplayTest, OpensOnceAndFillsTheWholeDisplayAt1024By768) {
+  std::string exit_page = headless("{shot title} x {Esc}");
+  start_window();
+  // The largest whole multiple of 640 x 480 that fits 1366 x 768 is the screen's own size.
+  EXPECT_EQ(wait_for_picture("title"), "");
+  EXPECT_EQ(last_factor, 1);
+  EXPECT_EQ(last_window_width, 640);
+  EXPECT_EQ(last_window_height, 480);
+  // The window over the whole display, as full screen makes it (with no window manager here to do that).
+  x_command("xdotool windowmove --sync " + window + " 0 0");
+  resize(1366, 768);
+  EXPECT_EQ(wait_for_scaled_picture("title", {171, 0, 1024, 768}), "");
+  EXPECT_EQ(last_window_width, 1366);
+  type("x Escape");
+  EXPECT_EQ(wait_for_scaled_picture("final", {171, 0, 1024, 768}), "");
+  EXPECT_EQ(window_output(exit_page.size()), exit_page);
+}
+
+// The peak memory of a process in kB (VmHWM), or -1.
+long peak_memory_kb(pid_t pid) {
+  std::string status = file_text("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+TEST_F(WindowHostTest, AHugeSizeFromOutsideIsBroughtBackWithinTheDisplay) {
+  headless("{shot title} x {Esc}");
+  start_window();
+  ASSERT_EQ(wait_for_picture("title"), "");
+  long before = peak_memory_kb(pid);
+  // As a window manager could send it: far beyond the 1600 x 1200 display.
+  x_command("xdotool windowsize " + window + " 20000 20000");
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  int width = 0, height = 0;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string geometry = x_command("xdotool getwindowgeometry --shell " + window);
+    size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
+    if (w != std::string::npos && h != std::string::npos) {
+      width = std::stoi(geometry.substr(w + 6));
+      height = std::stoi(geometry.substr(h + 7));
+    }
+  } while ((width > 1600 || height > 1200 || width == 0) && Clock::now() < deadline);
+  EXPECT_LE(width, 1600);
+  EXPECT_LE(height, 1200);
+  int area_width = std::min(width, height * 4 / 3), area_height = area_width * 3 / 4;
+  EXPECT_EQ(wait_for_scaled_picture("title", {(width - area_width) / 2, (height - area_height) / 2, area_width,
+                                              area_height}),
+            "");
+  // A buffer of the requested size would be 1.6 GB; what the window keeps stays what a display-sized one needs.
+  long after = peak_memory_kb(pid);
+  EXPECT_LT(after - before, 64 * 1024) << "peak memory grew from " << before << " kB to " << after << " kB";
+}
+
+TEST(WindowHost, AnUnreachableDisplayIsNamedAndEndsAtOnce) {
+  if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
+  fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-unreachable");
+  fs::create_directories(dir);
+  // No off-screen driver takes over: the program says why and ends, instead of waiting for keys that cannot come.
+  pid_t pid = start({window_program}, {"DISPLAY=:999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir / "window.out",
+                    dir / "window.err");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(finish(pid, 5), 1);
+  std::string err = file_text(dir / "window.err");
+  EXPECT_NE(err.find(":999"), std::string::npos) << err;
+  EXPECT_NE(err.find("torval-quine-headless"), std::string::npos) << err;
+  // One line of the program's own (a sanitizer's summary of suppressed leaks in the libraries may follow it).
+  EXPECT_EQ(err.find("torval-quine: "), 0u) << err;
+  EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.find("torval-quine-headless runs the magazine without one\n") + 51) << err;
+  EXPECT_EQ(file_text(dir / "window.out"), "");
+  fs::remove_all(dir);
+}
+
+TEST(WindowHost, TheDisplayGoingAwayEndsWithTheExitPageAndStatusOne) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed before the X server is killed
+  } cases[] = {
+      {"on the title page", ""},
+      {"in the navigation loop, locks switched", "x x a"},
+      {"in a puzzle", "x x a plus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDisplay x;
+    std::string skip = start_desktop(x);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-lost");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "shots");
+    ASSERT_EQ(run_headless("x x a {Esc}", dir), 0);
+    std::string exit_page = file_text(dir / "headless.out");
+    pid_t pid = start({window_program},
+                      {"DISPLAY=" + x.name, "SDL_RENDER_DRIVER=software", "WAYLAND_DISPLAY=", "TQ_REPORT_SHIFT_STATE=1"},
+                      dir / "window.out", dir / "window.err");
+    ASSERT_GT(pid, 0);
+    std::string window = wait_for_window(x.name, pid);
+    ASSERT_FALSE(window.empty()) << file_text(dir / "window.err");
+    if (*c.keys) x_command(x.name, std::string("xdotool key --delay 30 ") + c.keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(x.pid, SIGKILL);
+    ::waitpid(x.pid, nullptr, 0);
+    x.pid = -1;
+    EXPECT_EQ(finish(pid, 10), 1);
+    EXPECT_EQ(file_text(dir / "window.out"), exit_page);
+    std::string err = file_text(dir / "window.err");
+    EXPECT_NE(err.find("torval-quine: the connection to the X display " + x.name + " was lost\n"), std::string::npos)
+        << err;
+    int locks = -1, desktop = -2;
+    size_t at = err.find("torval-quine: locks at the end ");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "torval-quine: locks at the end %d, the desktop's %d", &locks, &desktop), 2);
+    EXPECT_EQ(locks, desktop) << "the keyboard locks were not given back";
+    fs::remove_all(dir);
   }
 }
 

@@ -1,8 +1,13 @@
 #include "host/window/window_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,17 +17,27 @@
 #include "display/display.h"
 #include "host/key_translation.h"
 #include "host/picture.h"
+#include "host/window/window_x11.h"
 #include "title/maple_leaf.h"
 
 namespace {
 
-// How long an idle poll may sleep, and how long any wait sleeps before it looks at the stop flag again.
-constexpr int idle_poll_ms = 8;
+// Where the window's events cannot be waited on directly (no X connection), how long a wait sleeps before it
+// looks at the stop flag again.
 constexpr int stop_check_ms = 50;
 
 volatile std::sig_atomic_t stop_signal = 0;
+int stop_pipe[2] = {-1, -1};  // the stop handlers write a byte into it to wake the wait under way
 
-extern "C" void on_stop_signal(int) { stop_signal = 1; }
+extern "C" void on_stop_signal(int) {
+  int saved = errno;
+  stop_signal = 1;
+  if (stop_pipe[1] >= 0) {
+    ssize_t written = ::write(stop_pipe[1], "s", 1);
+    (void)written;
+  }
+  errno = saved;
+}
 
 // The physical keys the key translation knows by name, by scancode; letters and digits are named by rule.
 struct ScancodeName {
@@ -95,6 +110,7 @@ double seconds_now(clockid_t clock) {
 }  // namespace
 
 void install_stop_signals() {
+  if (stop_pipe[0] < 0 && ::pipe2(stop_pipe, O_NONBLOCK | O_CLOEXEC) != 0) stop_pipe[0] = stop_pipe[1] = -1;
   for (int signal_number : {SIGINT, SIGTERM}) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
@@ -147,17 +163,75 @@ std::vector<uint32_t> leaf_icon_pixels(int& size) {
   return icon;
 }
 
-std::unique_ptr<WindowHost> WindowHost::open(std::string& error) {
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-#if defined(__unix__) && !defined(__APPLE__)
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-      error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-      return nullptr;
-    }
-#endif
+
+namespace {
+
+// Opens SDL's video on the display that the environment names, with a real driver: SDL would otherwise fall back
+// to its off-screen driver and wait for keys that cannot come. A driver named in SDL_VIDEODRIVER is the user's
+// choice and is taken as it is.
+bool open_video(std::string& display_name, std::string& error) {
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  if (forced != nullptr && *forced != '\0') {
+    display_name = std::string("the ") + forced + " video driver";
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    error = display_name + " did not open: " + SDL_GetError();
+    return false;
   }
+#if defined(__unix__) && !defined(__APPLE__)
+  struct Candidate {
+    const char* driver;
+    std::string display;
+  };
+  std::vector<Candidate> candidates;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x11 != nullptr && *x11 != '\0') candidates.push_back({"x11", std::string("the X display ") + x11});
+  if (wayland != nullptr && *wayland != '\0')
+    candidates.push_back({"wayland", std::string("the Wayland display ") + wayland});
+  if (candidates.empty()) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  for (const Candidate& c : candidates) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, c.driver, SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      display_name = c.display;
+      return true;
+    }
+    if (!error.empty()) error += "; ";
+    error += c.display + " cannot be reached";
+  }
+  return false;
+#else
+  display_name = "the display";
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  error = SDL_GetError();
+  return false;
+#endif
+}
+
+// A 32-bit pixel format the picture can be written in directly: the window's own where it is one.
+uint32_t upload_format(SDL_Window* window) {
+  uint32_t format = SDL_GetWindowPixelFormat(window);
+  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_INDEXED(format) ||
+      SDL_ISPIXELFORMAT_FOURCC(format))
+    return SDL_PIXELFORMAT_ARGB8888;
+  return format;
+}
+
+// The parts of the window around the picture: above, below, left and right of it.
+std::array<SDL_Rect, 4> bars_around(const PictureFit& fit, int width, int height) {
+  return {{{0, 0, width, fit.top},
+           {0, fit.top + fit.height, width, height - fit.top - fit.height},
+           {0, fit.top, fit.left, fit.height},
+           {fit.left + fit.width, fit.top, width - fit.left - fit.width, fit.height}}};
+}
+
+double thread_cpu_ms() { return seconds_now(CLOCK_THREAD_CPUTIME_ID) * 1000; }
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -165,11 +239,11 @@ std::unique_ptr<WindowHost> WindowHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  std::string display_name;
+  if (!open_video(display_name, error)) return nullptr;
   std::unique_ptr<WindowHost> host(new WindowHost());
+  host->choice_ = choice;
+  host->display_name_ = display_name;
 
   SDL_Rect usable{0, 0, screen_width, screen_height};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -181,12 +255,37 @@ std::unique_ptr<WindowHost> WindowHost::open(std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(host->window_, screen_width, screen_height);
+  // The window never grows beyond its display, whatever size it is sent, so that what is drawn for it (the
+  // renderer's buffer of the window's size, the enlarged screen) stays bounded.
+  SDL_Rect bounds{0, 0, 0, 0};
+  int display_index = std::max(0, SDL_GetWindowDisplayIndex(host->window_));
+  if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
+    bounds = {0, 0, screen_width * factor, screen_height * factor};
+  host->display_width_ = std::max(bounds.w, screen_width);
+  host->display_height_ = std::max(bounds.h, screen_height);
+  SDL_SetWindowMaximumSize(host->window_, host->display_width_, host->display_height_);
+
   host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
-  if (host->renderer_ == nullptr) host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (host->renderer_ == nullptr) {
+  SDL_RendererInfo renderer_info{};
+  if (host->renderer_ != nullptr && SDL_GetRendererInfo(host->renderer_, &renderer_info) == 0 &&
+      (renderer_info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    // Where the renderer would be SDL's software one, the picture goes straight into the window's own buffer,
+    // without the renderer's copy of it.
+    SDL_DestroyRenderer(host->renderer_);
+    host->renderer_ = nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(host->window_);
+    if (surface != nullptr && surface->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format))
+      host->window_surface_format_ = surface->format->format;
+    else
+      host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (host->renderer_ == nullptr && host->window_surface_format_ == 0)
+    host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (host->renderer_ == nullptr && host->window_surface_format_ == 0) {
     error = SDL_GetError();
     return nullptr;
   }
+  host->connection_fd_ = x11_attach(host->window_);
 
   int icon_size = 0;
   std::vector<uint32_t> icon = leaf_icon_pixels(icon_size);
@@ -199,20 +298,28 @@ std::unique_ptr<WindowHost> WindowHost::open(std::string& error) {
     }
   }
 
+  host->texture_format_ = host->window_surface_format_ != 0 ? host->window_surface_format_ : upload_format(host->window_);
+  SDL_PixelFormat* format = SDL_AllocFormat(host->texture_format_);
+  if (format == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
   for (int c = 0; c < 16; ++c) {
     uint8_t red, green, blue;
     palette_rgb(c, red, green, blue);
-    host->palette_[c] = 0xFF000000u | (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+    host->palette_[c] = SDL_MapRGBA(format, red, green, blue, 255);
   }
+  SDL_FreeFormat(format);
+  const char* report = std::getenv("TQ_REPORT_FRAMES");
+  host->report_frames_ = report != nullptr && std::strcmp(report, "1") == 0;
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(host->renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(host->renderer_);
-  SDL_RenderPresent(host->renderer_);
+  host->present(true);
   SDL_PumpEvents();
   return host;
 }
 
 WindowHost::~WindowHost() {
+  if (display_lost()) return;  // nothing may be asked of a connection that is gone
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -224,31 +331,47 @@ int WindowHost::desktop_lock_bits() const {
   return ((mod & KMOD_NUM) ? num_lock_bit : 0) | ((mod & KMOD_CAPS) ? caps_lock_bit : 0);
 }
 
-bool WindowHost::stopping() const { return closed_ || stop_signal_received(); }
+bool WindowHost::display_lost() const { return x11_display_lost(); }
+
+std::string WindowHost::display_lost_message() const {
+  return "the connection to " + display_name_ + " was lost";
+}
+
+bool WindowHost::stopping() const { return closed_ || stop_signal_received() || display_lost(); }
+
+void WindowHost::deliver_events(DisplayState& display) {
+  SDL_Event event;
+  while (!display_lost() && SDL_PollEvent(&event)) handle_event(display, event);
+}
+
+void WindowHost::wait_for_event() {
+  if (display_lost() || stopping()) return;
+  if (connection_fd_ < 0) {
+    SDL_WaitEventTimeout(nullptr, stop_check_ms);
+    return;
+  }
+  if (x11_events_queued()) return;
+  // Blocks until the X server sends something or a stop signal writes into the pipe: no timer wakes it.
+  pollfd waits[2] = {{connection_fd_, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+  ::poll(waits, stop_pipe[0] >= 0 ? 2 : 1, -1);
+  char drained[16];
+  if (stop_pipe[0] >= 0)
+    while (::read(stop_pipe[0], drained, sizeof drained) > 0) {
+    }
+}
 
 void WindowHost::await_keys(DisplayState& display, KeyWait wait) {
   if (stopping()) throw RunStopped{StopReason::host_closed};
   if (display.screen_changed) show_screen(display);
   uint64_t presses_before = display.key_presses;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) handle_event(display, event);
+  deliver_events(display);
   if (stopping()) throw RunStopped{StopReason::host_closed};
-  if (wait == KeyWait::poll) {
-    // Nothing arrived and nothing is to be shown: sleep until an event comes, but only briefly, since the
-    // program's loop polls again at once.
-    if (display.key_queue.empty() && display.key_presses == presses_before && !display.screen_changed &&
-        SDL_WaitEventTimeout(&event, idle_poll_ms)) {
-      handle_event(display, event);
-      while (SDL_PollEvent(&event)) handle_event(display, event);
-    }
-    if (stopping()) throw RunStopped{StopReason::host_closed};
-    return;
-  }
+  // A poll that finds no key and nothing new to show waits like a read: until a key comes, nothing can change.
+  bool idle_poll = wait == KeyWait::poll && display.key_queue.empty() && !display.screen_changed;
+  if (wait == KeyWait::poll && !idle_poll) return;
   while (display.key_presses == presses_before) {
-    if (SDL_WaitEventTimeout(&event, stop_check_ms)) {
-      handle_event(display, event);
-      while (SDL_PollEvent(&event)) handle_event(display, event);
-    }
+    wait_for_event();
+    deliver_events(display);
     if (stopping()) throw RunStopped{StopReason::host_closed};
   }
 }
@@ -258,7 +381,10 @@ void WindowHost::show_until_key(DisplayState& display) {
   bool ended_by_key = false;
   SDL_Event event;
   while (!ended_by_key && !stopping()) {
-    if (!SDL_WaitEventTimeout(&event, stop_check_ms)) continue;
+    if (!SDL_PollEvent(&event)) {
+      wait_for_event();
+      continue;
+    }
     if (event.type == SDL_KEYDOWN && !event.key.repeat) {
       HostKeyDownResult result = translate_key_down(host_key_down(event.key));
       if (result.toggles_full_screen) toggle_full_screen();
@@ -275,9 +401,13 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; return;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED: present(); return;
+          surface_renewed_ = true;  // SDL makes the window's buffer anew, with nothing in it
+          keep_within_display();
+          present(true);
+          return;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED: present(true); return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // The desktop's lock states are known for sure once the window has the keyboard; until the first
           // key arrives the magazine has not looked at them, so they are taken over again then.
@@ -308,28 +438,33 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
 }
 
 void WindowHost::show_screen(DisplayState& display) {
-  int width = 0, height = 0;
+  double cpu_before = report_frames_ ? thread_cpu_ms() : 0;
   std::vector<uint8_t> text_screen;
+  int width = 0, height = 0;
   const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
-  if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture_ == nullptr) return;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    texture_width_ = width;
-    texture_height_ = height;
+  // Only the rows that changed since the last frame are enlarged again.
+  if (width != shown_width_ || height != shown_height_) {
+    shown_.assign(colours, colours + static_cast<size_t>(width) * height);
+    shown_width_ = width;
+    shown_height_ = height;
+    stale_top_ = 0;
+    stale_bottom_ = height;
+  } else {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = shown_.data() + static_cast<size_t>(y) * width;
+      const uint8_t* source = colours + static_cast<size_t>(y) * width;
+      if (std::memcmp(row, source, width) == 0) continue;
+      std::memcpy(row, source, width);
+      stale_top_ = std::min(stale_top_, y);
+      stale_bottom_ = std::max(stale_bottom_, y + 1);
+    }
   }
-  void* locked = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch);
-    const uint8_t* source = colours + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) row[x] = palette_[source[x] & 15];
-  }
-  SDL_UnlockTexture(texture_);
   display.screen_changed = false;
-  present();
+  int rows = std::max(0, stale_bottom_ - stale_top_);
+  present(false);
+  if (report_frames_)
+    std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU, %d of %d rows new\n", thread_cpu_ms() - cpu_before,
+                 rows, height);
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
     const char* report = std::getenv("TQ_REPORT_FIRST_FRAME");
@@ -338,22 +473,150 @@ void WindowHost::show_screen(DisplayState& display) {
   }
 }
 
-void WindowHost::present() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (texture_ != nullptr) {
-    int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    int factor = std::max(1, std::min(output_width / texture_width_, output_height / texture_height_));
-    SDL_Rect target{(output_width - texture_width_ * factor) / 2, (output_height - texture_height_ * factor) / 2,
-                    texture_width_ * factor, texture_height_ * factor};
+void WindowHost::present(bool whole_window) {
+  if (display_lost()) return;
+  // A window larger than its display is about to be made smaller again (see keep_within_display): drawing it
+  // now would make the renderer allocate a buffer of its size.
+  int window_width = 0, window_height = 0;
+  SDL_GetWindowSize(window_, &window_width, &window_height);
+  if (window_width > display_width_ || window_height > display_height_) return;
+  if (renderer_ == nullptr) return present_in_window_surface(whole_window);
+  int output_width = 0, output_height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0 || output_width < 1 ||
+      output_height < 1)
+    return;
+  if (!shown_.empty()) {
+    int pixel_scale = std::max(1, output_width / std::max(1, window_width));  // high-density displays
+    PictureFit fit = fit_picture(output_width, output_height, shown_width_, shown_height_, choice_,
+                                 display_width_ * pixel_scale, display_height_ * pixel_scale);
+    int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
+    if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING, width, height);
+      texture_width_ = texture_ != nullptr ? width : 0;
+      texture_height_ = texture_ != nullptr ? height : 0;
+      if (texture_ == nullptr) return;
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      stale_top_ = 0;
+      stale_bottom_ = shown_height_;
+    }
+    if (stale_top_ < stale_bottom_) {
+      SDL_Rect rows{0, stale_top_ * fit.factor_y, width, (stale_bottom_ - stale_top_) * fit.factor_y};
+      void* locked = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) return;
+      enlarge_screen(shown_.data() + static_cast<size_t>(stale_top_) * shown_width_, shown_width_,
+                     stale_bottom_ - stale_top_, palette_, fit.factor_x, fit.factor_y, static_cast<uint32_t*>(locked),
+                     pitch);
+      SDL_UnlockTexture(texture_);
+      stale_top_ = shown_height_;
+      stale_bottom_ = 0;
+    }
+    // Pixel-exact where the enlarged screen is the picture's size; smoothed from the enlarged screen elsewhere,
+    // so that every screen pixel keeps its crisp block and only the block edges are blended.
+    bool exact = fit.width == width && fit.height == height;
+    SDL_SetTextureScaleMode(texture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (!covers_window(fit, output_width, output_height)) {
+      // Only the bars around the picture are cleared.
+      for (const SDL_Rect& bar : bars_around(fit, output_width, output_height))
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
+    SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
   }
   SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::present_in_window_surface(bool whole_window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
+  // A new buffer (after a resize) or a new place of the picture: everything is drawn again.
+  PictureFit fit = fit_picture(surface->w, surface->h, std::max(1, shown_width_), std::max(1, shown_height_), choice_,
+                               display_width_, display_height_);
+  bool redraw = surface_renewed_ || surface != drawn_surface_ || surface->w != drawn_width_ || surface->h != drawn_height_ ||
+                fit.left != drawn_fit_.left || fit.top != drawn_fit_.top || fit.width != drawn_fit_.width ||
+                fit.height != drawn_fit_.height || fit.factor_x != drawn_fit_.factor_x ||
+                fit.factor_y != drawn_fit_.factor_y;
+  if (redraw) {
+    surface_renewed_ = false;
+    drawn_surface_ = surface;
+    drawn_width_ = surface->w;
+    drawn_height_ = surface->h;
+    drawn_fit_ = fit;
+    if (!covers_window(fit, surface->w, surface->h)) {
+      // Only the bars around the picture are cleared.
+      for (const SDL_Rect& bar : bars_around(fit, surface->w, surface->h))
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    stale_top_ = 0;
+    stale_bottom_ = shown_height_;
+    whole_window = true;
+  }
+  if (shown_.empty() || fit.width < 1 || fit.height < 1) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
+  bool exact = fit.width == width && fit.height == height;
+  int top = stale_top_, bottom = stale_bottom_;
+  if (exact) {
+    // Pixel-exact: the changed rows are enlarged straight into the window's buffer.
+    if (top < bottom) {
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+      uint8_t* pixels = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(fit.top + top * fit.factor_y) * surface->pitch +
+                        static_cast<size_t>(fit.left) * 4;
+      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
+                     fit.factor_x, fit.factor_y, reinterpret_cast<uint32_t*>(pixels), surface->pitch);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+  } else {
+    // Sharp scaling: the changed rows are enlarged into the screen at whole factors, which is then smoothed into
+    // the picture's rectangle.
+    if (static_cast<int>(enlarged_.size()) != width * height || enlarged_width_ != width) {
+      enlarged_.assign(static_cast<size_t>(width) * height, 0);
+      enlarged_width_ = width;
+      top = 0;
+      bottom = shown_height_;
+    }
+    if (top < bottom) {
+      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
+                     fit.factor_x, fit.factor_y, enlarged_.data() + static_cast<size_t>(top) * fit.factor_y * width,
+                     width * 4);
+      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(enlarged_.data(), width, height, 32, width * 4,
+                                                               surface->format->format);
+      if (source != nullptr) {
+        SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
+        SDL_SoftStretchLinear(source, nullptr, surface, &target);
+        SDL_FreeSurface(source);
+      }
+      top = 0;
+      bottom = shown_height_;
+    }
+  }
+  stale_top_ = shown_height_;
+  stale_bottom_ = 0;
+  if (whole_window || !exact) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (top < bottom) {
+    // Only the band of rows that changed goes to the display.
+    SDL_Rect band{fit.left, fit.top + top * fit.factor_y, fit.width, (bottom - top) * fit.factor_y};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+}
+
+void WindowHost::keep_within_display() {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width > display_width_ || height > display_height_)
+    SDL_SetWindowSize(window_, std::min(width, display_width_), std::min(height, display_height_));
 }
 
 void WindowHost::toggle_full_screen() {
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  present();
+  present(true);
 }

@@ -1,5 +1,5 @@
-// The window host: shows the screen in a desktop window, scaled by a whole
-// factor, and delivers the keys typed into it.
+// The window host: shows the screen in a desktop window, filling the largest
+// 4:3 area of it, and delivers the keys typed into it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "host/window/picture_fit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -17,7 +18,7 @@ union SDL_Event;
 constexpr const char* window_title = "The Canadian TORVAL-QUINE - Volume 1, Number 7";
 
 // Makes SIGINT and SIGTERM (unless inherited as ignored) end the run: their handlers only set a flag that the
-// host's waits look at.
+// host's waits look at, and wake the wait that is under way.
 void install_stop_signals();
 bool stop_signal_received();
 
@@ -27,8 +28,9 @@ std::vector<uint32_t> leaf_icon_pixels(int& size);
 
 class WindowHost : public DisplayHost {
  public:
-  // Opens the window; returns null with a message in `error` when there is no display to open it on.
-  static std::unique_ptr<WindowHost> open(std::string& error);
+  // Opens the window on a real display (an off-screen or dummy video driver only when SDL_VIDEODRIVER names it);
+  // returns null with a message in `error`, naming the display, when there is none to open it on.
+  static std::unique_ptr<WindowHost> open(ScalingChoice choice, std::string& error);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -36,28 +38,57 @@ class WindowHost : public DisplayHost {
   // The Num Lock and Caps Lock bits of the shift-state byte, as the desktop's locks stand.
   int desktop_lock_bits() const;
 
-  // Shows the screen when it changed and delivers the presses that arrived; waits as `wait` says. Throws
-  // RunStopped{host_closed} once the window is closed or a stop signal arrived.
+  // Shows the screen when it changed and delivers the presses that arrived; waits as `wait` says, and a poll that
+  // finds no key and nothing new to show waits for the next press, since nothing else can change the screen.
+  // Throws RunStopped{host_closed} once the window is closed, the display is lost or a stop signal arrived.
   void await_keys(DisplayState& display, KeyWait wait) override;
 
-  // After the run: shows the screen until a key is pressed, the window is closed or a stop signal arrives.
+  // After the run: shows the screen until a key is pressed, the window is closed, the display is lost or a stop
+  // signal arrives.
   void show_until_key(DisplayState& display);
 
   bool closed() const { return closed_; }
 
+  // Whether the connection to the display was lost; then the line that says so.
+  bool display_lost() const;
+  std::string display_lost_message() const;
+
  private:
   WindowHost() = default;
   void handle_event(DisplayState& display, const SDL_Event& event);
+  void deliver_events(DisplayState& display);
+  void wait_for_event();
   void show_screen(DisplayState& display);
-  void present();
+  // Puts the picture in the window: all of it when `whole_window`, else what changed since the last frame.
+  void present(bool whole_window);
+  void present_in_window_surface(bool whole_window);
+  void keep_within_display();
   void toggle_full_screen();
   bool stopping() const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  uint32_t texture_format_ = 0;
+  // Without a renderer: the window's own buffer is drawn into directly (its pixel format, nonzero), and what it
+  // holds.
+  uint32_t window_surface_format_ = 0;
+  const void* drawn_surface_ = nullptr;
+  bool surface_renewed_ = true;
+  int drawn_width_ = 0, drawn_height_ = 0;
+  PictureFit drawn_fit_;
+  std::vector<uint32_t> enlarged_;  // the screen at whole factors, for sharp scaling
+  int enlarged_width_ = 0;
   int texture_width_ = 0, texture_height_ = 0;
-  uint32_t palette_[16] = {};
+  ScalingChoice choice_;
+  std::vector<uint8_t> shown_;  // the colour numbers last shown
+  int shown_width_ = 0, shown_height_ = 0;
+  int stale_top_ = 0, stale_bottom_ = 0;  // the rows of shown_ that the texture does not hold yet
+  uint32_t palette_[16] = {};  // in the texture's pixel format
+  int display_width_ = 0, display_height_ = 0;  // the largest the window may become
+  int connection_fd_ = -1;  // the X connection, waited on directly; -1 where SDL's own waits serve
+  std::string display_name_;
+  bool report_frames_ = false;
   bool closed_ = false;
   bool drop_next_text_ = false;  // the last key down types nothing of its own: its text event is dropped
   bool focus_seen_ = false;

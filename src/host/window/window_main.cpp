@@ -40,33 +40,46 @@ const char* const footer =
     "\n"
     "Exit status:\n"
     "  0  the magazine ended, or the window was closed\n"
-    "  1  no display to open the window on (nor a terminal), or an error before the index page ended the run\n"
+    "  1  no display to open the window on (nor a terminal), the window's display lost (after the exit page is\n"
+    "     printed), or an error before the index page ended the run\n"
     "  2  a usage error: an unknown option or argument\n"
     "  4  the exit page could not be printed to standard output";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
-std::optional<int> parse_command_line(int argc, char** argv, bool& terminal) {
+std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, ScalingChoice& choice) {
   CLI::App app;
   set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
   app.add_flag("--terminal", terminal,
                "Show the magazine in this terminal instead of a window (chosen by itself when there is no display "
                "but standard input and output are a terminal)");
+  std::string scale = "sharp", aspect = "4:3";
+  app.add_option("--scale", scale,
+                 "sharp (the default): the picture fills the largest 4:3 area of the window, pixel-exact at whole "
+                 "factors and sharply scaled between them; whole: whole factors only")
+      ->check(CLI::IsMember({"sharp", "whole"}));
+  app.add_option("--aspect", aspect,
+                 "4:3 (the default): the 640 x 400 exit page fills the same 4:3 area, as a VGA monitor showed it; "
+                 "square: square pixels")
+      ->check(CLI::IsMember({"4:3", "square"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
+  choice.whole_factors_only = scale == "whole";
+  choice.square_pixels = aspect == "square";
   return std::nullopt;
 }
 
 int window_main(int argc, char** argv) {
   bool terminal = false;
-  if (std::optional<int> status = parse_command_line(argc, argv, terminal)) return *status;
+  ScalingChoice choice;
+  if (std::optional<int> status = parse_command_line(argc, argv, terminal, choice)) return *status;
   if (terminal) return run_magazine_in_terminal();
   install_stop_signals();
   std::string error;
-  std::unique_ptr<WindowHost> host = WindowHost::open(error);
+  std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
   if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal();
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
@@ -96,6 +109,11 @@ int window_main(int argc, char** argv) {
     std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (!outcome.host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
+  if (host->display_lost()) {
+    std::fprintf(stderr, "torval-quine: %s\n", host->display_lost_message().c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   // The run is over and everything is printed: the process ends here, and the system takes the window away with
   // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
   // library's error handler then ends the process with status 1 instead of 0.

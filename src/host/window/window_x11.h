@@ -1,0 +1,17 @@
+// The window's X connection, where SDL runs on X: what the host waits on, and the end of the connection. Kept in
+// its own file so that the X headers stay out of the host's.
+#pragma once
+
+struct SDL_Window;
+
+// Takes over the X connection of the window, if it has one: a lost connection (the server gone, the socket broken)
+// no longer ends the process from inside the X library, but only marks the display as lost. Returns the
+// connection's file descriptor, or -1 when the window is not on X.
+int x11_attach(SDL_Window* window);
+
+// Whether the X library holds events already read from the connection (a wait on its descriptor would not see
+// them). False once the display is lost.
+bool x11_events_queued();
+
+// Whether the connection was lost; no X call may be made after that.
+bool x11_display_lost();
