@@ -8,6 +8,7 @@ const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
 const { web_dir, chromium_program, serve_web_folder, until_idle } = require('./magazine_page');
+const { count_wasm_calls } = require('./wasm_calls');
 
 const measure_seconds = Number(process.env.TQ_MEASURE_SECONDS || 10);
 
@@ -21,6 +22,8 @@ async function process_cpu_seconds(cdp) {
 // Per cent of one core used over `seconds`, by the renderer's main thread (Chromium's task time) and by each kind
 // of Chromium process.
 async function cpu_while(page, page_cdp, browser_cdp, seconds) {
+  const calls = () => page.evaluate(() => window.tq_calls.total);
+  const calls_before = await calls();
   const task = async () => (await page_cdp.send('Performance.getMetrics')).metrics
                                .find(m => m.name === 'TaskDuration').value;
   const task_before = await task(), processes_before = await process_cpu_seconds(browser_cdp);
@@ -29,6 +32,7 @@ async function cpu_while(page, page_cdp, browser_cdp, seconds) {
   const wall = (Date.now() - started) / 1000;
   const task_after = await task(), processes_after = await process_cpu_seconds(browser_cdp);
   const result = { 'renderer main thread': 100 * (task_after - task_before) / wall };
+  result['calls from WebAssembly into JavaScript a second'] = (await calls() - calls_before) / wall;
   for (const type of Object.keys(processes_after))
     result[`${type} process`] = 100 * (processes_after[type] - (processes_before[type] || 0)) / wall;
   return result;
@@ -51,11 +55,13 @@ async function main() {
     console.log('Page load to title page shown (5 loads, ms; the first with an empty cache):');
     for (let run = 0; run < 5; ++run) {
       const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
+      await context.addInitScript(count_wasm_calls);
       const page = await context.newPage();
       await page.goto(server.url);
       await until_idle(page);
-      const shown = await page.evaluate(() => window.tq.first_frame_ms);
-      console.log(`  ${shown.toFixed(1)}`);
+      const { shown, calls } = await page.evaluate(() => ({ shown: window.tq.first_frame_ms, calls: window.tq_calls }));
+      console.log(`  ${shown.toFixed(1)}; instantiation to first frame ${(shown - calls.instantiated_ms).toFixed(1)} ms, ` +
+                  `${calls.at_first_frame} calls from WebAssembly into JavaScript`);
       if (run < 4) await context.close();
       else {
         const page_cdp = await context.newCDPSession(page);
