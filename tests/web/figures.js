@@ -1,13 +1,15 @@
-// Figures of the web page in headless Chromium: time from page load to the title page shown, CPU of an open
-// page while the magazine waits for a key and while it polls, and the sizes of the files served.
-// usage: node tests/web/figures.js   (TQ_WEB_DIR names the web folder, default build/web/web;
-//        TQ_MEASURE_SECONDS how long each CPU figure is measured, default 10)
+// Figures of the web page in headless Chromium: time from page load to the title page shown, the calls from
+// WebAssembly into JavaScript up to the first frame and while idle, CPU of an open page while the magazine waits
+// for a key and while it polls, the sizes of the files served, and pictures of the phone layout.
+// usage: node tests/web/figures.js [PICTURE_DIR]   (TQ_WEB_DIR names the web folder, default build/web/web;
+//        TQ_MEASURE_SECONDS how long each CPU figure is measured, default 10; PICTURE_DIR receives
+//        web-phone-portrait.png and web-phone-landscape.png)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
-const { web_dir, chromium_program, serve_web_folder, until_idle } = require('./magazine_page');
+const { web_dir, single_page, chromium_program, serve_web_folder, until_idle } = require('./magazine_page');
 const { count_wasm_calls } = require('./wasm_calls');
 
 const measure_seconds = Number(process.env.TQ_MEASURE_SECONDS || 10);
@@ -78,6 +80,30 @@ async function main() {
         await until_idle(page);
         await page.waitForTimeout(1000);
         print_cpu('the crossnumber loop polls', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+        for (const key of ['q', '+']) {
+          await page.keyboard.press(key);
+          await until_idle(page);
+        }
+        await page.waitForTimeout(1000);
+        print_cpu('the crossword loop polls', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+        await context.close();
+      }
+    }
+    const picture_dir = process.argv[2];
+    if (picture_dir) {
+      // The phone's layout: the index page with the key bar, in portrait and landscape.
+      for (const [name, viewport] of [['portrait', { width: 390, height: 844 }], ['landscape', { width: 844, height: 390 }]]) {
+        const context = await browser.newContext({ viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await until_idle(page);
+        for (let tap = 0; tap < 2; ++tap) {
+          await page.tap('#screen');
+          await until_idle(page);
+        }
+        const file = path.join(picture_dir, `web-phone-${name}.png`);
+        await page.screenshot({ path: file, scale: 'css' });
+        console.log(`The phone's layout in ${name}: ${file}`);
         await context.close();
       }
     }
@@ -86,10 +112,17 @@ async function main() {
     await server.close();
   }
   console.log('Files served:');
-  for (const name of ['index.html', 'torval-quine.js', 'torval-quine.wasm']) {
+  let total = 0, total_gzipped = 0;
+  for (const name of fs.readdirSync(web_dir).sort()) {
     const bytes = fs.readFileSync(path.join(web_dir, name));
-    console.log(`  ${name}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+    const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+    total += bytes.length;
+    total_gzipped += gzipped;
+    console.log(`  ${name}: ${bytes.length} bytes, ${gzipped} gzipped`);
   }
+  console.log(`  all: ${total} bytes, ${total_gzipped} gzipped`);
+  const single = fs.readFileSync(single_page);
+  console.log(`The page in one file: ${single.length} bytes, ${zlib.gzipSync(single, { level: 9 }).length} gzipped`);
 }
 
 main().catch(error => {

@@ -7,8 +7,8 @@ var tqPage = (function () {
 
   // Flags of a key-down record, as web_host.cpp reads them.
   var flag = { shift: 1, ctrl: 2, alt: 4, alt_graph: 8, repeat: 16, caps_lock: 32, num_lock: 64, meta: 128 };
-  // The waits: until a key goes down; or also until the next animation frame.
-  var wait_frame = 1;
+  // The waits: until a key goes down; or also until the page has been painted.
+  var wait_shown = 1;
   var frame_fallback_ms = 100;  // a hidden page gets no animation frames
 
   var screen_width = 640, screen_height = 480;  // the screen's pixels: 640 x 480, or 640 x 400 for the text screen
@@ -37,6 +37,7 @@ var tqPage = (function () {
     idle: false,          // the magazine waits for a key, with every key taken and the screen shown
     waits: 0,             // waits begun
     frames: 0,            // pictures put on the canvas
+    screen: [640, 480],   // the size of the screen shown, in its own pixels
     shift_state: 0,       // the magazine's shift-state byte at the last wait
     first_frame_ms: null, // performance.now() when the first picture was put on the canvas
     ended: false,         // the program has ended; the last page stays
@@ -119,18 +120,20 @@ var tqPage = (function () {
   // Lays out the page: the panel (key bar, legend, buttons) beside the screen when the window is wider than
   // 4:3, else below it; the screen fills the largest 4:3 area left (the 640 x 400 text screen too, as a monitor
   // shows it). The picture is shown pixel for pixel at a whole factor of device pixels when that covers the area
-  // to within 5 %; otherwise it is scaled up by the next whole factors and smoothed down to the area, which keeps
-  // its pixels sharp at any size.
+  // to within 5 %; otherwise the canvas holds it scaled up by the next whole factors and the browser smooths it
+  // down to the area, which keeps its pixels sharp at any size.
   function fit() {
     document.body.classList.toggle('wide', window.innerWidth * 3 > window.innerHeight * 4);
     var ratio = window.devicePixelRatio || 1;
     // The 4:3 area, in device pixels.
-    var width = Math.floor(Math.min(stage.clientWidth * ratio, stage.clientHeight * ratio * 4 / 3));
+    var area = stage.getBoundingClientRect();
+    var width = Math.floor(Math.min(area.width * ratio, area.height * ratio * 4 / 3));
     var height = Math.floor(width * 3 / 4);
     var whole = Math.floor(Math.min(width / screen_width, height / screen_height));
     var exact = whole >= 1 && screen_width * whole >= 0.95 * width && screen_height * whole >= 0.95 * height;
-    var across = exact ? whole : Math.max(1, Math.ceil(width / screen_width));
-    var down = exact ? whole : Math.max(1, Math.ceil(height / screen_height));
+    // Pixel for pixel, the canvas holds the screen as it is and the browser enlarges it by the whole factor.
+    var across = exact ? 1 : Math.max(1, Math.ceil(width / screen_width));
+    var down = exact ? 1 : Math.max(1, Math.ceil(height / screen_height));
     if (exact) {
       width = screen_width * whole;
       height = screen_height * whole;
@@ -145,8 +148,9 @@ var tqPage = (function () {
     canvas.classList.toggle('exact', exact);
   }
 
-  // The picture, scaled by the canvas's whole factor.
+  // The picture, scaled by the canvas's whole factors (put_picture puts it straight on a canvas of its size).
   function draw() {
+    if (status.frames === 0) return;
     context.imageSmoothingEnabled = false;
     context.drawImage(picture, 0, 0, canvas.width, canvas.height);
   }
@@ -209,10 +213,6 @@ var tqPage = (function () {
     var button = event.target.closest('button');
     if (button === null) return;
     event.preventDefault();
-    if (button.dataset.key === 'typing') {
-      typing.focus({ preventScroll: true });
-      return;
-    }
     var key = bar_keys[button.dataset.key];
     if (key !== undefined) push_key(key[0], key[1], key[2] ? flag.shift : 0);
   }
@@ -253,7 +253,11 @@ var tqPage = (function () {
   window.addEventListener('resize', fit);
   typing.addEventListener('input', on_typed);
   key_bar.addEventListener('pointerdown', on_bar_key);
-  key_bar.addEventListener('click', function (event) { event.preventDefault(); });
+  // The device's keyboard comes up for an input focused from a click (some browsers allow nothing earlier).
+  key_bar.addEventListener('click', function (event) {
+    var button = event.target.closest('button');
+    if (button !== null && button.dataset.key === 'typing') typing.focus({ preventScroll: true });
+  });
   canvas.addEventListener('pointerdown', on_screen_tap);
   element('tools').addEventListener('click', on_tool);
   if (!document.fullscreenEnabled) element('full-screen-button').hidden = true;
@@ -289,8 +293,13 @@ var tqPage = (function () {
           if (frame !== null) cancelAnimationFrame(frame);
           resolve();
         };
-        if (kind === wait_frame) {
-          frame = requestAnimationFrame(function () { frame = null; wake(); });
+        if (kind === wait_shown) {
+          // Animation frame callbacks run just before the page is painted: the wait ends just after.
+          frame = requestAnimationFrame(function () {
+            frame = null;
+            clearTimeout(timer);
+            timer = setTimeout(function () { timer = null; wake(); }, 0);
+          });
           timer = setTimeout(function () { timer = null; wake(); }, frame_fallback_ms);
         }
       });
@@ -309,12 +318,14 @@ var tqPage = (function () {
         picture.height = height;
         screen_width = width;
         screen_height = height;
-        canvas.width = 0;
+        status.screen = [width, height];
         fit();
       }
-      picture_context.putImageData(new ImageData(pixels, width, height), 0, 0);
-      draw();
+      var image = new ImageData(pixels, width, height);
+      picture_context.putImageData(image, 0, 0);
       status.frames++;
+      if (canvas.width === width && canvas.height === height) context.putImageData(image, 0, 0);
+      else draw();
       if (status.first_frame_ms === null) {
         status.first_frame_ms = performance.now();
         message.hidden = true;

@@ -11,7 +11,7 @@
 namespace {
 
 // The kinds of sleep of tqPage.wait.
-constexpr int sleep_until_key = 0, sleep_until_frame = 1;
+constexpr int sleep_until_key = 0, sleep_until_shown = 1;
 
 // The flags of a key-down record (page.js).
 constexpr int shift_flag = 1, ctrl_flag = 2, alt_flag = 4, alt_graph_flag = 8, repeat_flag = 16, caps_lock_flag = 32,
@@ -95,27 +95,26 @@ WebHost::WebHost() {
 void WebHost::await_keys(DisplayState& display, KeyWait wait) {
   uint64_t presses_before = display.key_presses;
   take_keys(display);
-  if (wait == KeyWait::poll) {
-    if (!display.key_queue.empty() || display.key_presses != presses_before) return;
+  if (wait == KeyWait::poll && (!display.key_queue.empty() || display.key_presses != presses_before)) return;
+  do {
     if (display.screen_changed) show_screen(display);
-    page_report_idle(display.shift_state);
-    // Something drawn sleeps until the page has shown it; with nothing drawn, only a key can change the screen.
-    page_sleep(drawn_since_sleep_ ? sleep_until_frame : sleep_until_key, taps_count(display));
-    drawn_since_sleep_ = false;
+    if (drawn_since_sleep_) {
+      // The page shows the picture first; its text is read afterwards, while nothing else is to be done.
+      page_sleep(sleep_until_shown, taps_count(display));
+      drawn_since_sleep_ = false;
+    } else {
+      // Nothing drawn since the picture was shown: only a key can change the screen.
+      put_text(display);
+      page_report_idle(display.shift_state);
+      page_sleep(sleep_until_key, taps_count(display));
+    }
     take_keys(display);
-    return;
-  }
-  while (display.key_presses == presses_before) {
-    if (display.screen_changed) show_screen(display);
-    page_report_idle(display.shift_state);
-    page_sleep(sleep_until_key, taps_count(display));
-    drawn_since_sleep_ = false;
-    take_keys(display);
-  }
+  } while (wait != KeyWait::poll && display.key_presses == presses_before);
 }
 
 void WebHost::finish(DisplayState& display, const std::string& error) {
   show_screen(display);
+  put_text(display);
   page_end(display.shift_state, error.empty() ? nullptr : error.c_str());
 }
 
@@ -173,9 +172,11 @@ void WebHost::show_screen(DisplayState& display) {
   page_put_picture(picture_.data(), width, height);
   display.screen_changed = false;
   drawn_since_sleep_ = true;
+}
+
+void WebHost::put_text(const DisplayState& display) {
   std::string text = screen_text(display);
-  if (text != text_) {
-    text_ = text;
-    page_put_text(text_.c_str());
-  }
+  if (text == text_) return;
+  text_ = text;
+  page_put_text(text_.c_str());
 }

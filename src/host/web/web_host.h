@@ -13,8 +13,9 @@ class WebHost : public DisplayHost {
   WebHost();
 
   // Delivers the keys that went down since the last call, shows the screen before any sleep, and sleeps as
-  // `wait` says: until a key for a read or a wait; for a poll with nothing waiting, until the next animation
-  // frame when something was drawn since the last sleep, else until the next key.
+  // `wait` says: until a key for a read or a wait; for a poll with nothing waiting, until the page has shown
+  // what was drawn since the last sleep, else until the next key. The screen's text reaches the page before a
+  // sleep until a key, once the picture it is read from has been shown.
   void await_keys(DisplayState& display, KeyWait wait) override;
 
   // Ends the run on the spot, as finish() with the error's message, and never returns: the program's stack is
@@ -28,6 +29,7 @@ class WebHost : public DisplayHost {
  private:
   void take_keys(DisplayState& display);
   void show_screen(DisplayState& display);
+  void put_text(const DisplayState& display);
 
   uint32_t palette_[16] = {};      // RGBA as the canvas stores it, red in the lowest byte
   std::vector<uint32_t> picture_;  // the screen in RGBA
