@@ -26,6 +26,7 @@ var tqPage = (function () {
   // The screen at one canvas pixel a pixel; the visible canvas holds it scaled by a whole factor.
   var picture = document.createElement('canvas');
   var picture_context = picture.getContext('2d', { alpha: false });
+  var last_image = null;  // the screen as last put on the page
   var keys = [];      // key-down records the magazine has not taken yet
   var wake = null;    // ends the wait in progress
   var ended = false;
@@ -150,7 +151,12 @@ var tqPage = (function () {
 
   // The picture, scaled by the canvas's whole factors (put_picture puts it straight on a canvas of its size).
   function draw() {
-    if (status.frames === 0) return;
+    if (last_image === null) return;
+    if (canvas.width === picture.width && canvas.height === picture.height) {
+      context.putImageData(last_image, 0, 0);
+      return;
+    }
+    picture_context.putImageData(last_image, 0, 0);
     context.imageSmoothingEnabled = false;
     context.drawImage(picture, 0, 0, canvas.width, canvas.height);
   }
@@ -321,16 +327,14 @@ var tqPage = (function () {
         status.screen = [width, height];
         fit();
       }
-      var image = new ImageData(pixels, width, height);
-      picture_context.putImageData(image, 0, 0);
+      // A copy: the module's memory may move when it grows, and a resized page draws the screen again.
+      last_image = new ImageData(pixels.slice(), width, height);
+      draw();
       status.frames++;
-      if (canvas.width === width && canvas.height === height) context.putImageData(image, 0, 0);
-      else draw();
       if (status.first_frame_ms === null) {
         status.first_frame_ms = performance.now();
         message.hidden = true;
         canvas.hidden = false;
-        fit();
       }
     },
 
