@@ -26,7 +26,7 @@ var tqPage = (function () {
   // The screen at one canvas pixel a pixel; the visible canvas holds it scaled by a whole factor.
   var picture = document.createElement('canvas');
   var picture_context = picture.getContext('2d', { alpha: false });
-  var last_image = null;  // the screen as last put on the page
+  var last_pixels = 0;  // where the screen as last put on the page lies in the module's memory (RGBA), or 0
   var keys = [];      // key-down records the magazine has not taken yet
   var wake = null;    // ends the wait in progress
   var ended = false;
@@ -90,22 +90,27 @@ var tqPage = (function () {
       loading_failed('');
       return {};
     }
-    var bytes;
+    var cannot_run = function (error) {
+      throw new Error('is not a module this browser can run (' + error + ')');
+    };
+    var instantiated;
     if (isDataURI(wasmBinaryFile)) {
-      bytes = Promise.resolve(getBinary(wasmBinaryFile));
+      instantiated = WebAssembly.instantiate(getBinary(wasmBinaryFile), imports).catch(cannot_run);
     } else {
-      bytes = fetch(wasmBinaryFile, { credentials: 'same-origin' }).then(function (response) {
+      // Compiled while it downloads, when the server says what it is (the browser then also keeps the compiled code).
+      instantiated = fetch(wasmBinaryFile, { credentials: 'same-origin' }).then(function (response) {
         if (!response.ok) throw new Error('is missing (the server answered ' + response.status + ')');
-        return response.arrayBuffer();
+        var type = response.headers.get('Content-Type') || '';
+        if (typeof WebAssembly.instantiateStreaming === 'function' && type.indexOf('application/wasm') === 0)
+          return WebAssembly.instantiateStreaming(response, imports).catch(cannot_run);
+        return response.arrayBuffer().then(function (buffer) {
+          return WebAssembly.instantiate(buffer, imports).catch(cannot_run);
+        });
       }, function (error) {
         throw new Error(from_disk ? String(error.message || error) : 'could not be fetched (' + error + ')');
       });
     }
-    bytes.then(function (buffer) {
-      return WebAssembly.instantiate(buffer, imports).catch(function (error) {
-        throw new Error('is not a module this browser can run (' + error + ')');
-      });
-    }).then(function (result) {
+    instantiated.then(function (result) {
       receive(result.instance, result.module);
     }, function (error) {
       loading_failed(error.message || String(error));
@@ -151,12 +156,14 @@ var tqPage = (function () {
 
   // The picture, scaled by the canvas's whole factors (put_picture puts it straight on a canvas of its size).
   function draw() {
-    if (last_image === null) return;
+    if (last_pixels === 0) return;
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, last_pixels, picture.width * picture.height * 4),
+                              picture.width, picture.height);
     if (canvas.width === picture.width && canvas.height === picture.height) {
-      context.putImageData(last_image, 0, 0);
+      context.putImageData(image, 0, 0);
       return;
     }
-    picture_context.putImageData(last_image, 0, 0);
+    picture_context.putImageData(image, 0, 0);
     context.imageSmoothingEnabled = false;
     context.drawImage(picture, 0, 0, canvas.width, canvas.height);
   }
@@ -270,6 +277,9 @@ var tqPage = (function () {
   key_bar.hidden = !window.matchMedia('(pointer: coarse)').matches;
   element('bar-button').setAttribute('aria-pressed', String(!key_bar.hidden));
   fit();
+  // The canvas's first drawing sets it up, which takes a few milliseconds: done while the module loads, so that
+  // the first picture does not wait for it.
+  context.putImageData(new ImageData(canvas.width, canvas.height), 0, 0);
   canvas.focus({ preventScroll: true });
   window.addEventListener('load', function () {
     window.focus();
@@ -317,7 +327,8 @@ var tqPage = (function () {
       status.idle = keys.length === 0;
     },
 
-    // Puts a picture of RGBA pixels on the canvas, scaling it as fit() chose.
+    // Puts a picture on the canvas, scaling it as fit() chose. `pixels` is where its RGBA lies in the module's
+    // memory, which keeps it until the next picture (a view is made for each drawing, as the memory may move).
     put_picture: function (pixels, width, height) {
       if (picture.width !== width || picture.height !== height) {
         picture.width = width;
@@ -327,8 +338,7 @@ var tqPage = (function () {
         status.screen = [width, height];
         fit();
       }
-      // A copy: the module's memory may move when it grows, and a resized page draws the screen again.
-      last_image = new ImageData(pixels.slice(), width, height);
+      last_pixels = pixels;
       draw();
       status.frames++;
       if (status.first_frame_ms === null) {

@@ -33,7 +33,7 @@ EM_ASYNC_JS(void, page_sleep, (int kind, int taps), { await tqPage.wait(kind, ta
 EM_JS(void, page_report_idle, (int shift_state), { tqPage.report_idle(shift_state); });
 
 EM_JS(void, page_put_picture, (const uint32_t* pixels, int width, int height), {
-  tqPage.put_picture(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+  tqPage.put_picture(pixels, width, height);
 });
 
 EM_JS(void, page_put_text, (const char* text), { tqPage.put_text(UTF8ToString(text)); });

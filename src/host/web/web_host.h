@@ -32,7 +32,7 @@ class WebHost : public DisplayHost {
   void put_text(const DisplayState& display);
 
   uint32_t palette_[16] = {};      // RGBA as the canvas stores it, red in the lowest byte
-  std::vector<uint32_t> picture_;  // the screen in RGBA
+  std::vector<uint32_t> picture_;  // the screen in RGBA, which the page reads until the next picture
   std::string text_;               // the screen's text as last given to the page
   bool drawn_since_sleep_ = false;
   bool locks_taken_ = false;       // the page's Num Lock and Caps Lock were read from the first key
