@@ -81,7 +81,6 @@ var tqPage = (function () {
   }
 
   say('Loading the magazine\u2026');
-  canvas.hidden = true;
 
   // The module's instantiation, done here so that every way it can fail is told: no WebAssembly, the file
   // missing or refused, a page opened from the disk. The page in one file carries the module inside it.
@@ -345,6 +344,7 @@ var tqPage = (function () {
         status.first_frame_ms = performance.now();
         message.hidden = true;
         canvas.hidden = false;
+        if (document.activeElement === document.body) canvas.focus({ preventScroll: true });
       }
     },
 
