@@ -26,13 +26,13 @@ const content_types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the web folder on 127.0.0.1 at a free port; resolves to { url, close() }. `missing`: names of files that
-// the server answers with 404, as if they were not there.
-function serve_web_folder({ missing = [] } = {}) {
+// Serves the web folder (or `folder`) on 127.0.0.1 at a free port; resolves to { url, close() }. `missing`:
+// names of files that the server answers with 404, as if they were not there.
+function serve_web_folder({ missing = [], folder = web_dir } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(web_dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(web_dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile() ||
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile() ||
         missing.includes(path.basename(file))) {
       response.writeHead(404);
       response.end();

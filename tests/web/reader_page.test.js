@@ -4,6 +4,8 @@
 const assert = require('assert');
 const { test, before, after } = require('node:test');
 const { pathToFileURL } = require('url');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const {
   web_dir, single_page, serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers,
@@ -209,6 +211,7 @@ test('ReaderPage.FailuresAreShownInPlaceOfTheScreen', async () => {
                                           document.querySelector('noscript') !== null, null, { timeout: 10000 });
         if (c.options && c.options.javaScriptEnabled === false) {
           assert.match(await page.innerText('body'), c.says, c.name);
+          assert.strictEqual(await page.isVisible('#screen'), false, `${c.name}: no empty screen`);
           continue;
         }
         await page.waitForFunction(() => window.tq.error !== null, null, { timeout: 10000 });
@@ -247,5 +250,38 @@ test('ReaderPage.LoadsOfflineAfterOneVisit', async () => {
     assert.deepStrictEqual(await page.evaluate(() => window.tq_policy_violations), []);
   } finally {
     await browser.close();
+  }
+});
+
+// A new build replaces the kept files: its service worker (a new cache name, as the build's files changed)
+// installs its cache, drops the old one, and the next load shows the new files.
+test('ReaderPage.NewBuildReplacesTheKeptFiles', async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-build-'));
+  for (const name of fs.readdirSync(web_dir)) fs.copyFileSync(path.join(web_dir, name), path.join(folder, name));
+  const copy_server = await serve_web_folder({ folder });
+  const browser = await open_browser();
+  const page = browser.page;
+  const cache_names = () => page.evaluate(() => caches.keys());
+  try {
+    await load_magazine(page, copy_server.url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+    const [old_cache] = await cache_names();
+    assert.match(old_cache, /^torval-quine-[0-9a-f]{16}$/);
+    // The new build: another title, and the service worker that the build writes for it.
+    const edit = (name, change) => fs.writeFileSync(path.join(folder, name), change(fs.readFileSync(path.join(folder, name), 'utf8')));
+    edit('index.html', text => text.replace('<title>', '<title>New build: '));
+    edit('service-worker.js', text => text.replace(old_cache, `${old_cache.slice(0, -4)}beef`));
+    await page.reload();
+    const new_cache = `${old_cache.slice(0, -4)}beef`;
+    for (let tries = 0; tries < 150 && JSON.stringify(await cache_names()) !== JSON.stringify([new_cache]); ++tries)
+      await page.waitForTimeout(100);
+    await page.reload();
+    await until_idle(page);
+    assert.match(await page.title(), /^New build: /);
+    assert.deepStrictEqual(await cache_names(), [new_cache]);
+  } finally {
+    await browser.close();
+    await copy_server.close();
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 });

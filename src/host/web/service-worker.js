@@ -4,8 +4,11 @@
 var cache_name = 'torval-quine-@TQ_VERSION@';
 var files = @TQ_FILES@;
 
+// The files come from the server itself, past the browser's HTTP cache, which may still hold an older build's.
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(cache_name).then(function (cache) { return cache.addAll(files); })
+  event.waitUntil(caches.open(cache_name).then(function (cache) {
+    return cache.addAll(files.map(function (file) { return new Request(file, { cache: 'reload' }); }));
+  })
                       .then(function () { return self.skipWaiting(); }));
 });
 
