@@ -68,7 +68,9 @@ async function main() {
       else {
         const page_cdp = await context.newCDPSession(page);
         await page_cdp.send('Performance.enable');
-        await page.waitForTimeout(1000);
+        // The service worker keeps the page's files once, just after the first load: not part of any wait.
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.waitForTimeout(2000);
         print_cpu('the title page waits for a key', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
         for (const key of ['x', 'x', 'a']) {
           await page.keyboard.press(key);
@@ -88,6 +90,18 @@ async function main() {
         print_cpu('the crossword loop polls', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
         await context.close();
       }
+    }
+    {
+      // For comparison: an empty page, which costs Chromium its own housekeeping.
+      const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
+      const page = await context.newPage();
+      await page.goto('about:blank');
+      const page_cdp = await context.newCDPSession(page);
+      await page_cdp.send('Performance.enable');
+      await page.evaluate(() => { window.tq_calls = { total: 0 }; });
+      await page.waitForTimeout(2000);
+      print_cpu('an empty page (about:blank) is open', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+      await context.close();
     }
     const picture_dir = process.argv[2];
     if (picture_dir) {
