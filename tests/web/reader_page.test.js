@@ -191,6 +191,8 @@ test('ReaderPage.FailuresAreShownInPlaceOfTheScreen', async () => {
   const title = headless_pictures([stop('title'), { key: 'x' }, { key: 'Escape' }]).title;
   const cases = [
     { name: 'JavaScript off', url: server.url, options: { javaScriptEnabled: false }, says: /needs JavaScript|switch JavaScript on/ },
+    { name: 'no WebAssembly', url: server.url, init: () => { delete window.WebAssembly; },
+      says: /This browser cannot run WebAssembly/ },
     { name: 'the module missing', url: missing_server.url, says: /torval-quine\.wasm is missing \(the server answered 404\)/ },
     { name: "the folder's page from the disk", url: pathToFileURL(path.join(web_dir, 'index.html')).href,
       says: /refused to load torval-quine\.wasm from the disk.*torval-quine\.html/ },
@@ -201,6 +203,7 @@ test('ReaderPage.FailuresAreShownInPlaceOfTheScreen', async () => {
       const browser = await open_browser({ width: 1000, height: 800 }, c.options || {});
       const page = browser.page;
       try {
+        if (c.init) await browser.context.addInitScript(c.init);
         await page.goto(c.url);
         if (c.runs) {
           await compare_with_runner(page, title, c.name);

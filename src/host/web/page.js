@@ -16,7 +16,6 @@ var tqPage = (function () {
   var element = function (id) { return document.getElementById(id); };
   var canvas = element('screen');
   var stage = element('stage');
-  var panel = element('panel');
   var message = element('message');
   var key_bar = element('key-bar');
   var legend = element('legend');
@@ -117,6 +116,7 @@ var tqPage = (function () {
     return {};
   };
   Module.onAbort = function (what) {
+    if (typeof WebAssembly !== 'object') return loading_failed('');
     fail('The magazine stopped: ' + (what || 'it ran out of memory') + '. Reload the page to start it again.');
   };
 
