@@ -235,6 +235,31 @@ test('ReaderPage.FailuresAreShownInPlaceOfTheScreen', async () => {
   }
 });
 
+// While the module loads, a line says so; the screen replaces it.
+test('ReaderPage.SaysSoWhileTheFilesLoad', async () => {
+  const browser = await open_browser();
+  const page = browser.page;
+  let release;
+  const held = new Promise(resolve => { release = resolve; });
+  try {
+    await browser.context.route('**/torval-quine.wasm', async route => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(server.url);
+    const shown = () => page.evaluate(() => ({ message: document.getElementById('message').hidden ? null :
+                                                   document.getElementById('message').innerText,
+                                               canvas: !document.getElementById('screen').hidden }));
+    assert.deepStrictEqual(await shown(), { message: 'Loading the magazine\u2026', canvas: false });
+    release();
+    await until_idle(page);
+    assert.deepStrictEqual(await shown(), { message: null, canvas: true });
+  } finally {
+    release();
+    await browser.close();
+  }
+});
+
 // After one visit the page loads offline; its Content-Security-Policy is in force and nothing breaks it.
 test('ReaderPage.LoadsOfflineAfterOneVisit', async () => {
   const title = headless_pictures([stop('title'), { key: 'x' }, { key: 'Escape' }]).title;
