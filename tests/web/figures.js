@@ -40,6 +40,28 @@ async function cpu_while(page, page_cdp, browser_cdp, seconds) {
   return result;
 }
 
+// From a key going down to the picture it makes reaching the canvas: a letter typed into the crossword (e and f
+// by turns, so that each changes the screen), each key sent once the page is idle again. Resolves to [median, slowest] in milliseconds.
+async function key_to_picture(page) {
+  const times = [];
+  for (let i = 0; i < 40; ++i) {
+    times.push(await page.evaluate(letter => new Promise(resolve => {
+      const put_picture = tqPage.put_picture;
+      let started;
+      tqPage.put_picture = function () {
+        put_picture.apply(this, arguments);
+        tqPage.put_picture = put_picture;
+        resolve(performance.now() - started);
+      };
+      started = performance.now();
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: letter, code: `Key${letter.toUpperCase()}`, bubbles: true, cancelable: true }));
+    }), i % 2 ? 'e' : 'f'));
+    await until_idle(page);
+  }
+  times.sort((a, b) => a - b);
+  return [times[times.length >> 1], times[times.length - 1]];
+}
+
 function print_cpu(label, figures) {
   console.log(`CPU while ${label} (${measure_seconds} s, % of one core):`);
   for (const [name, value] of Object.entries(figures)) console.log(`  ${name}: ${value.toFixed(2)}`);
@@ -88,6 +110,8 @@ async function main() {
         }
         await page.waitForTimeout(1000);
         print_cpu('the crossword loop polls', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
+        console.log(`Key to picture in the crossword (a letter typed, 40 keys), median and slowest: ${
+          (await key_to_picture(page)).map(ms => `${ms.toFixed(2)} ms`).join(', ')}`);
         await context.close();
       }
     }
