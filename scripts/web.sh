@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The magazine as a web page: a folder of static files (index.html, torval-quine.js, torval-quine.wasm) built
-# with Debian's emscripten.
+# The magazine as a web page: a folder of static files (index.html, torval-quine.js, torval-quine.wasm and what
+# goes around them) built with Debian's emscripten, and the same page in one file.
 #
-# usage: scripts/web.sh build             builds the folder: build/web/web
+# usage: scripts/web.sh build             builds the folder build/web/web and build/web/single/torval-quine.html
 #        scripts/web.sh serve [PORT]      builds it and serves it on http://127.0.0.1:PORT/ (default 8000)
 #        scripts/web.sh test              builds it and walks it in headless Chromium against the headless runner
-#        scripts/web.sh figures           builds it and measures it in headless Chromium
+#        scripts/web.sh figures [DIR]     builds it and measures it in headless Chromium (DIR: pictures of the
+#                                         phone layout)
 # TQ_WEB_BUILD_DIR and TQ_DEV_BUILD_DIR choose other build folders (defaults build/web and build/dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +15,11 @@ dev_build=${TQ_DEV_BUILD_DIR:-build/dev}
 # emcc finds its JavaScript modules (acorn) among Debian's node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
+# The page's icons are drawn by the display layer at build time, with leaf_icon built for this machine.
 build_web() {
-  cmake --preset web -B "$web_build" >/dev/null
+  cmake --preset dev -B "$dev_build" >/dev/null
+  cmake --build "$dev_build" --target leaf_icon
+  cmake --preset web -B "$web_build" -DTQ_LEAF_ICON="$(cd "$dev_build/tools/leaf_icon" && pwd)/leaf_icon" >/dev/null
   cmake --build "$web_build"
 }
 
@@ -31,7 +35,7 @@ node_modules() {
 case "${1:-}" in
   build)
     build_web
-    echo "The web page is in $web_build/web"
+    echo "The web page is in $web_build/web, and in one file in $web_build/single/torval-quine.html"
     ;;
   serve)
     build_web
@@ -41,20 +45,20 @@ case "${1:-}" in
     ;;
   test)
     build_web
-    cmake --preset dev -B "$dev_build" >/dev/null
     cmake --build "$dev_build" --target torval-quine-headless
     node_modules
-    TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" \
+    TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
       TQ_HEADLESS="$(cd "$dev_build/src/host" && pwd)/torval-quine-headless" \
-      node --test tests/web/web_page.test.js
+      node --test tests/web/web_page.test.js tests/web/reader_page.test.js
     ;;
   figures)
     build_web
     node_modules
-    TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" node tests/web/figures.js
+    TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
+      node tests/web/figures.js ${2:+"$2"}
     ;;
   *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -66,6 +66,8 @@ void press_key(DisplayState& d, const KeyEvent& key);
 
 // Errors: the one reporting point, and the messages.
 void report_error(DisplayState& d, int code);
+// Ends the run before the program ends by itself: the host may end it on the spot, else RunStopped is thrown.
+[[noreturn]] void stop_run(DisplayState& d, StopReason reason, int error_code);
 const char* error_message(int code);
 
 // Upper-cases a key string as the pages compare keys: only a-z change.

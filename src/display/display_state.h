@@ -83,6 +83,13 @@ enum class KeyWait {
   poll,  // poll_key: deliver what has arrived; may block briefly while nothing happens
 };
 
+// Why a run stopped before the program ended by itself.
+enum class StopReason {
+  fatal_error,  // an error before the error-skipping policy was in force
+  keys_exhausted,  // no host, or a host with no more keys to give
+  host_closed,  // the window was closed or the process was told to end
+};
+
 struct DisplayState;
 
 // The host of a run: shows the screen and delivers key presses.
@@ -92,13 +99,9 @@ class DisplayHost {
   // Called whenever the program asks for a key; shows the screen if it changed and delivers key presses with
   // press_key(). For KeyWait::read and KeyWait::wait it returns only after at least one press, or throws RunStopped.
   virtual void await_keys(DisplayState& display, KeyWait wait) = 0;
-};
-
-// Why a run stopped before the program ended by itself.
-enum class StopReason {
-  fatal_error,  // an error before the error-skipping policy was in force
-  keys_exhausted,  // no host, or a host with no more keys to give
-  host_closed,  // the window was closed or the process was told to end
+  // Called when the run must stop before the program ends by itself. A host that cannot afford to unwind the
+  // program's stack ends the run here and never returns; by default it returns, and the stop is thrown.
+  virtual void stop_run(DisplayState& /*display*/, StopReason /*reason*/, int /*error_code*/) {}
 };
 
 // Thrown only by the display layer (its error reporting point and its key waits) and caught only by the

@@ -20,7 +20,7 @@ QueuedKey take_key(DisplayState& d) {
 }
 
 void ask_host(DisplayState& d, KeyWait wait) {
-  if (d.host == nullptr) throw RunStopped{StopReason::keys_exhausted};
+  if (d.host == nullptr) stop_run(d, StopReason::keys_exhausted, 0);
   d.host->await_keys(d, wait);
 }
 

@@ -1,21 +1,54 @@
 #include "display/screen_reading.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "display/font.h"
 
 namespace {
 
-// The glyph whose rows are `rows`, or -1. Printable ASCII first, so that a glyph drawn twice in the font reads
-// as its usual character.
+// A glyph's 16 rows as two words, the key of the lookup below.
+struct GlyphKey {
+  uint64_t high = 0, low = 0;
+  bool operator<(const GlyphKey& other) const { return high != other.high ? high < other.high : low < other.low; }
+  bool operator==(const GlyphKey& other) const { return high == other.high && low == other.low; }
+};
+
+GlyphKey key_of(const uint8_t* rows) {
+  GlyphKey key;
+  for (int r = 0; r < 8; ++r) key.high = (key.high << 8) | rows[r];
+  for (int r = 8; r < cell_height; ++r) key.low = (key.low << 8) | rows[r];
+  return key;
+}
+
+// The font's glyphs by their rows, sorted; of glyphs drawn alike only the first is kept, printable ASCII first,
+// so that a glyph drawn twice in the font reads as its usual character.
+struct GlyphIndex {
+  std::vector<std::pair<GlyphKey, int>> glyphs;
+  GlyphIndex() {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int g = 0; g < 256; ++g) {
+        bool ascii = g >= 32 && g < 127;
+        if (ascii == (pass == 0)) glyphs.push_back({key_of(font_glyphs[g]), g});
+      }
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const std::pair<GlyphKey, int>& a, const std::pair<GlyphKey, int>& b) { return a.first < b.first; });
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end(),
+                             [](const std::pair<GlyphKey, int>& a, const std::pair<GlyphKey, int>& b) {
+                               return a.first == b.first;
+                             }),
+                 glyphs.end());
+  }
+};
+
+// The glyph whose rows are `rows`, or -1.
 int glyph_with_rows(const uint8_t (&rows)[cell_height]) {
-  for (int pass = 0; pass < 2; ++pass)
-    for (int g = 0; g < 256; ++g) {
-      bool ascii = g >= 32 && g < 127;
-      if (ascii != (pass == 0)) continue;
-      bool same = true;
-      for (int r = 0; r < cell_height && same; ++r) same = font_glyphs[g][r] == rows[r];
-      if (same) return g;
-    }
-  return -1;
+  static const GlyphIndex index;
+  GlyphKey key = key_of(rows);
+  auto found = std::lower_bound(index.glyphs.begin(), index.glyphs.end(), key,
+                                [](const std::pair<GlyphKey, int>& a, const GlyphKey& k) { return a.first < k; });
+  return found != index.glyphs.end() && found->first == key ? found->second : -1;
 }
 
 }  // namespace

@@ -1031,4 +1031,31 @@ TEST(DrawingErrors, FailureEndsTheRunWhenErrorsAreNotSkipped) {
   EXPECT_GT(count_colour(d, 0, 0, 639, 479, 14), 0);
 }
 
+// A host is told of the stop first, with its reason and error, and may end the run itself; one that returns
+// leaves the stop to be thrown. Under the error-skipping policy it is never told.
+TEST(DrawingErrors, HostHearsOfTheStopBeforeItIsThrown) {
+  struct StopRecordingHost : DisplayHost {
+    std::vector<std::pair<StopReason, int>> stops;
+    void await_keys(DisplayState&, KeyWait) override {}
+    void stop_run(DisplayState&, StopReason reason, int error_code) override { stops.push_back({reason, error_code}); }
+  };
+  StopRecordingHost host;
+  DisplayState d = graphics_display();
+  d.host = &host;
+  d.skip_errors = true;
+  draw_arc(d, at(100, 100), -3, 4);
+  EXPECT_TRUE(host.stops.empty());
+  d.skip_errors = false;
+  try {
+    draw_arc(d, at(100, 100), -3, 4);
+    ADD_FAILURE() << "the arc did not fail";
+  } catch (const RunStopped& stop) {
+    EXPECT_EQ(stop.reason, StopReason::fatal_error);
+    EXPECT_EQ(stop.error_code, illegal_function_call);
+  }
+  ASSERT_EQ(host.stops.size(), 1u);
+  EXPECT_EQ(host.stops[0].first, StopReason::fatal_error);
+  EXPECT_EQ(host.stops[0].second, illegal_function_call);
+}
+
 }  // namespace

@@ -15,19 +15,25 @@ const web_dir = path.resolve(process.env.TQ_WEB_DIR || path.join(source_dir, 'bu
 const headless_program = path.resolve(
     process.env.TQ_HEADLESS || path.join(source_dir, 'build/dev/src/host/torval-quine-headless'));
 const chromium_program = process.env.TQ_CHROMIUM || '/usr/bin/chromium';
+const single_page = path.resolve(process.env.TQ_WEB_SINGLE || path.join(web_dir, '../single/torval-quine.html'));
 
 const content_types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the web folder on 127.0.0.1 at a free port; resolves to { url, close() }.
-function serve_web_folder() {
+// Serves the web folder (or `folder`) on 127.0.0.1 at a free port; resolves to { url, close() }. `missing`:
+// names of files that the server answers with 404, as if they were not there.
+function serve_web_folder({ missing = [], folder = web_dir } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(web_dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(web_dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile() ||
+        missing.includes(path.basename(file))) {
       response.writeHead(404);
       response.end();
       return;
@@ -35,24 +41,43 @@ function serve_web_folder() {
     response.writeHead(200, { 'Content-Type': content_types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(response);
   });
+  const sockets = new Set();
+  server.on('connection', socket => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
   return new Promise((resolve, reject) => {
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise(r => server.close(r)) });
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise(r => {
+          server.close(r);
+          for (const socket of sockets) socket.destroy();
+        }),
+      });
     });
   });
 }
 
-// Chromium with a new profile of its own; resolves to { context, page, close() }.
-async function open_browser(viewport = { width: 1300, height: 1000 }) {
+// Chromium with a new profile of its own; resolves to { context, page, errors, close() }. `options` are the
+// context's further options (a phone's: deviceScaleFactor, isMobile, hasTouch; javaScriptEnabled). The page
+// records the Content-Security-Policy violations it sees in window.tq_policy_violations.
+async function open_browser(viewport = { width: 1300, height: 1000 }, options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromium_program,
     headless: true,
     viewport,
     deviceScaleFactor: 1,
+    ...options,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
+  });
+  await context.addInitScript(() => {
+    window.tq_policy_violations = [];
+    document.addEventListener('securitypolicyviolation',
+                              event => window.tq_policy_violations.push(`${event.violatedDirective} ${event.blockedURI}`));
   });
   const page = context.pages()[0] || await context.newPage();
   const errors = [];
@@ -78,15 +103,31 @@ async function load_magazine(page, url) {
   await until_idle(page);
 }
 
-// The canvas as colour numbers, mapped back through the palette; a colour outside it is an error.
+// The canvas as colour numbers, mapped back through the palette; a colour outside it is an error. The canvas
+// holds the screen scaled by whole factors: every block of canvas pixels must be one colour, the screen pixel's.
 async function canvas_colour_numbers(page, palette) {
-  const { width, height, rgba } = await page.evaluate(() => {
+  const { width, height, rgba, error } = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
+    const picture_height = canvas.height % 480 === 0 ? 480 : 400;
+    const across = canvas.width / 640, down = canvas.height / picture_height;
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const words = new Uint32Array(data.buffer);
+    const out = new Uint32Array(640 * picture_height);
+    for (let y = 0; y < picture_height; ++y)
+      for (let x = 0; x < 640; ++x) {
+        const value = words[y * down * canvas.width + x * across];
+        for (let j = 0; j < down; ++j)
+          for (let i = 0; i < across; ++i)
+            if (words[(y * down + j) * canvas.width + x * across + i] !== value)
+              return { error: `screen pixel (${x},${y}) is not one colour on the canvas at ${across} x ${down}` };
+        out[y * 640 + x] = value;
+      }
+    const bytes = new Uint8Array(out.buffer);
     let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return { width: 640, height: picture_height, rgba: btoa(text) };
   });
+  if (error) throw new Error(error);
   const bytes = Buffer.from(rgba, 'base64');
   const by_rgb = new Map(palette.map(([r, g, b], colour) => [(r << 16) | (g << 8) | b, colour]));
   const pixels = new Uint8Array(width * height);
@@ -155,6 +196,6 @@ function headless_pictures(walk, options = []) {
 }
 
 module.exports = {
-  web_dir, headless_program, chromium_program, serve_web_folder, open_browser, until_idle, load_magazine,
+  web_dir, single_page, headless_program, chromium_program, serve_web_folder, open_browser, until_idle, load_magazine,
   canvas_colour_numbers, first_difference, headless_pictures,
 };

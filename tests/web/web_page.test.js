@@ -137,33 +137,36 @@ test('WebPage.MagazineKeysStayOnThePageUntilTheEnd', async () => {
     const after_end = await page.evaluate(() => window.seen_keys.splice(0));
     assert.deepStrictEqual(after_end.map(([, prevented]) => prevented), [false, false, false]);
     assert.strictEqual(await page.evaluate(() => window.tq.frames), frames, 'nothing drawn after the end');
-    assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('screen').width,
-                                                      document.getElementById('screen').height]), [640, 400]);
+    assert.deepStrictEqual(await page.evaluate(() => window.tq.screen), [640, 400]);
   } finally {
     await browser.close();
   }
 });
 
-// The screen is scaled by the largest whole factor that fits the page and centred on black; the text screen of
-// the exit page the same way.
-test('WebPage.ScreenScalesByWholeFactorAndStaysCentred', async () => {
+// The screen fills the largest 4:3 area that the panel leaves (the 640 x 400 text screen too), never cropped and
+// never scrolled: pixel for pixel at a whole factor of device pixels when that covers the area to within 5 %,
+// otherwise scaled up by whole factors and smoothed down.
+test('WebPage.ScreenFillsTheLargestFourByThreeArea', async () => {
   const browser = await open_browser({ width: 1300, height: 1000 });
   const page = browser.page;
   const placement = () => page.evaluate(() => {
-    const box = document.getElementById('screen').getBoundingClientRect();
-    return { width: box.width, height: box.height, left: box.left, top: box.top,
-             background: getComputedStyle(document.body).backgroundColor,
-             rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect(), stage = document.getElementById('stage').getBoundingClientRect();
+    return { box: [box.left, box.top, box.right, box.bottom], stage: [stage.width, stage.height],
+             backing: [canvas.width, canvas.height], rendering: getComputedStyle(canvas).imageRendering,
+             scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+             viewport: [innerWidth, innerHeight] };
   });
   const cases = [
-    // viewport, screen shown, expected size on the page
-    { viewport: [1300, 1000], screen: 'graphics', size: [1280, 960] },
-    { viewport: [1919, 1439], screen: 'graphics', size: [1280, 960] },
-    { viewport: [1920, 1440], screen: 'graphics', size: [1920, 1440] },
-    { viewport: [700, 500], screen: 'graphics', size: [640, 480] },
-    { viewport: [500, 300], screen: 'graphics', size: [640, 480] },
-    { viewport: [1300, 1000], screen: 'text', size: [1280, 800] },
-    { viewport: [2000, 1250], screen: 'text', size: [1920, 1200] },
+    // viewport, screen shown, whether a whole factor is shown pixel for pixel, the canvas's factors (pixel for
+    // pixel the browser enlarges the canvas by the factor shown)
+    { viewport: [1300, 1000], screen: 'graphics', exact: true, factors: [1, 1], shown_factor: 2 },
+    { viewport: [1920, 1500], screen: 'graphics', exact: true, factors: [1, 1], shown_factor: 3 },
+    { viewport: [600, 400], screen: 'graphics', exact: false, factors: [1, 1] },
+    { viewport: [1100, 700], screen: 'graphics', exact: false, factors: [2, 2] },
+    { viewport: [400, 1000], screen: 'graphics', exact: false, factors: [1, 1] },
+    { viewport: [1300, 1000], screen: 'text', exact: false, factors: [2, 3] },
+    { viewport: [600, 520], screen: 'text', exact: false, factors: [1, 2] },
   ];
   try {
     await load_magazine(page, server.url);
@@ -175,17 +178,25 @@ test('WebPage.ScreenScalesByWholeFactorAndStaysCentred', async () => {
         }
       }
       await page.setViewportSize({ width: c.viewport[0], height: c.viewport[1] });
-      await page.waitForFunction(w => document.getElementById('screen').getBoundingClientRect().width === w,
-                                 c.size[0], { timeout: 5000 }).catch(() => {});
+      await page.waitForTimeout(100);
       const shown = await placement();
       const label = `${c.screen} screen in ${c.viewport.join(' x ')}`;
-      assert.deepStrictEqual([shown.width, shown.height], c.size, label);
-      if (c.size[0] <= c.viewport[0] && c.size[1] <= c.viewport[1]) {
-        assert.ok(Math.abs(shown.left - (c.viewport[0] - c.size[0]) / 2) <= 0.5, `${label}: centred across`);
-        assert.ok(Math.abs(shown.top - (c.viewport[1] - c.size[1]) / 2) <= 0.5, `${label}: centred down`);
-      }
-      assert.strictEqual(shown.background, 'rgb(0, 0, 0)');
-      assert.strictEqual(shown.rendering, 'pixelated');
+      const [left, top, right, bottom] = shown.box;
+      const [width, height] = [right - left, bottom - top];
+      assert.ok(left >= 0 && top >= 0 && right <= c.viewport[0] && bottom <= c.viewport[1],
+                `${label}: the canvas ${shown.box} lies inside the viewport`);
+      assert.deepStrictEqual(shown.scroll, shown.viewport, `${label}: nothing to scroll`);
+      const aspect = c.screen === 'graphics' || !c.exact ? 4 / 3 : 8 / 5;
+      assert.ok(Math.abs(width / height - aspect) < 0.01, `${label}: ${width} x ${height} is 4:3`);
+      // The largest 4:3 area of the stage, within the 5 % a whole factor may leave.
+      const area = Math.min(shown.stage[0], shown.stage[1] * 4 / 3);
+      assert.ok(width <= area + 0.5 && width >= (c.exact ? 0.95 : 1) * area - 1,
+                `${label}: width ${width} fills the 4:3 area ${area}`);
+      assert.strictEqual(shown.rendering, c.exact ? 'pixelated' : 'auto', `${label}: rendering`);
+      const picture = c.screen === 'graphics' ? [640, 480] : [640, 400];
+      assert.deepStrictEqual([shown.backing[0] / picture[0], shown.backing[1] / picture[1]], c.factors,
+                             `${label}: the canvas holds the screen at whole factors`);
+      if (c.exact) assert.deepStrictEqual([width, height], [picture[0] * c.shown_factor, picture[1] * c.shown_factor]);
     }
   } finally {
     await browser.close();
