@@ -14,7 +14,7 @@ namespace {
 // Ends the section at its first request for a key, as a run whose keys have run out.
 class StopAtFirstKey : public DisplayHost {
  public:
-  void await_keys(DisplayState&, KeyWait) override { throw RunStopped{StopReason::keys_exhausted}; }
+  KeyWaitResult await_keys(DisplayState&, KeyWait) override { return KeyWaitResult::script_ended; }
 };
 
 struct Screen {

@@ -63,11 +63,15 @@ void set_shift_state(DisplayState& d, int byte);
 
 // What a host calls: one key press, with the locks applied as the shift-state byte stands.
 void press_key(DisplayState& d, const KeyEvent& key);
+// Whether the program, asking with `wait`, needs a new key press: always for a wait, else when the queue is empty.
+bool needs_key(const DisplayState& d, KeyWait wait);
+// Sets the Num Lock and Caps Lock bits of the shift-state byte to the host's locks; the other bits stay.
+void adopt_host_locks(DisplayState& d, bool num_lock, bool caps_lock);
 
 // Errors: the one reporting point, and the messages.
 void report_error(DisplayState& d, int code);
 // Ends the run before the program ends by itself: the host may end it on the spot, else RunStopped is thrown.
-[[noreturn]] void stop_run(DisplayState& d, StopReason reason, int error_code);
+[[noreturn]] void stop_run(DisplayState& d, RunEnding ending, int error_code);
 const char* error_message(int code);
 
 // Upper-cases a key string as the pages compare keys: only a-z change.

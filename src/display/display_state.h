@@ -83,31 +83,44 @@ enum class KeyWait {
   poll,  // poll_key: deliver what has arrived; may block briefly while nothing happens
 };
 
-// Why a run stopped before the program ended by itself.
-enum class StopReason {
-  fatal_error,  // an error before the error-skipping policy was in force
-  keys_exhausted,  // no host, or a host with no more keys to give
-  host_closed,  // the window was closed or the process was told to end
+// How a run ended.
+enum class RunEnding {
+  exit_page,       // the program ended by itself with its exit page
+  host_closed,     // the reader closed the window or the terminal, or the process was told to end; the exit page
+                   // was drawn after it
+  fatal_error,     // an error before the error-skipping policy was in force; error_code tells which
+  keys_exhausted,  // no host, or a host with no more keys to give, while the program waited
+};
+
+// What a host's key wait came to.
+enum class KeyWaitResult {
+  keys_delivered,  // the presses that arrived were delivered (for a read or a wait, at least one)
+  reader_closed,   // the window or the terminal was closed, lost, or the process was told to end
+  script_ended,    // the host has no more keys to give
+};
+
+// The keyboard's lock keys as a host finds them when the run starts.
+struct HostLocks {
+  bool num_lock = false;
+  bool caps_lock = false;
 };
 
 struct DisplayState;
 
-// The host of a run: shows the screen and delivers key presses.
+// The host of a run: shows the screen and delivers key presses. Only the display layer ends the run.
 class DisplayHost {
  public:
   virtual ~DisplayHost() = default;
-  // Called whenever the program asks for a key; shows the screen if it changed and delivers key presses with
-  // press_key(). For KeyWait::read and KeyWait::wait it returns only after at least one press, or throws RunStopped.
-  virtual void await_keys(DisplayState& display, KeyWait wait) = 0;
-  // Called when the run must stop before the program ends by itself. A host that cannot afford to unwind the
-  // program's stack ends the run here and never returns; by default it returns, and the stop is thrown.
-  virtual void stop_run(DisplayState& /*display*/, StopReason /*reason*/, int /*error_code*/) {}
+  // Shows the screen if it changed and delivers the presses that arrived; a read or a wait gets at least one.
+  virtual KeyWaitResult await_keys(DisplayState& display, KeyWait wait) = 0;
+  // Called as the run ends, before it unwinds; a host that cannot unwind the program's stack ends the run here.
+  virtual void stop_run(DisplayState& /*display*/, RunEnding /*ending*/, int /*error_code*/) {}
 };
 
 // Thrown only by the display layer (its error reporting point and its key waits) and caught only by the
 // program's entry point; pages never see it.
 struct RunStopped {
-  StopReason reason;
+  RunEnding ending;
   int error_code = 0;
 };
 

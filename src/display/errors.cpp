@@ -10,15 +10,15 @@ const char* error_message(int code) {
   }
 }
 
-void stop_run(DisplayState& d, StopReason reason, int error_code) {
-  if (d.host != nullptr) d.host->stop_run(d, reason, error_code);
-  throw RunStopped{reason, error_code};
+void stop_run(DisplayState& d, RunEnding ending, int error_code) {
+  if (d.host != nullptr) d.host->stop_run(d, ending, error_code);
+  throw RunStopped{ending, error_code};
 }
 
 void report_error(DisplayState& d, int code) {
   d.last_error = code;
   ++d.error_count;
-  if (!d.skip_errors) stop_run(d, StopReason::fatal_error, code);
+  if (!d.skip_errors) stop_run(d, RunEnding::fatal_error, code);
 }
 
 std::string upper_case(std::string_view text) {

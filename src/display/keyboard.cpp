@@ -19,9 +19,14 @@ QueuedKey take_key(DisplayState& d) {
   return key;
 }
 
+// Asks the host for keys; the run ends here when it has none to give or its reader has gone.
 void ask_host(DisplayState& d, KeyWait wait) {
-  if (d.host == nullptr) stop_run(d, StopReason::keys_exhausted, 0);
-  d.host->await_keys(d, wait);
+  if (d.host == nullptr) stop_run(d, RunEnding::keys_exhausted, 0);
+  switch (d.host->await_keys(d, wait)) {
+    case KeyWaitResult::keys_delivered: return;
+    case KeyWaitResult::reader_closed: stop_run(d, RunEnding::host_closed, 0);
+    case KeyWaitResult::script_ended: stop_run(d, RunEnding::keys_exhausted, 0);
+  }
 }
 
 }  // namespace
@@ -58,7 +63,7 @@ std::string read_key(DisplayState& d) {
 }
 
 std::string poll_key(DisplayState& d) {
-  if (d.host != nullptr) d.host->await_keys(d, KeyWait::poll);
+  if (d.host != nullptr) ask_host(d, KeyWait::poll);
   if (d.key_queue.empty()) return "";
   QueuedKey key = take_key(d);
   if (!key.extended) return std::string(1, static_cast<char>(key.code));
@@ -68,6 +73,13 @@ std::string poll_key(DisplayState& d) {
 void wait_for_key(DisplayState& d) {
   uint64_t presses_before = d.key_presses;
   while (d.key_presses == presses_before) ask_host(d, KeyWait::wait);
+}
+
+bool needs_key(const DisplayState& d, KeyWait wait) { return wait == KeyWait::wait || d.key_queue.empty(); }
+
+void adopt_host_locks(DisplayState& d, bool num_lock, bool caps_lock) {
+  d.shift_state = (d.shift_state & ~(num_lock_bit | caps_lock_bit)) | (num_lock ? num_lock_bit : 0) |
+                  (caps_lock ? caps_lock_bit : 0);
 }
 
 int shift_state(const DisplayState& d) { return d.shift_state; }

@@ -31,22 +31,22 @@ void HeadlessHost::take_picture(const DisplayState& display, const std::string& 
   if (report_) report_(error);
 }
 
-void HeadlessHost::await_keys(DisplayState& display, KeyWait wait) {
+KeyWaitResult HeadlessHost::await_keys(DisplayState& display, KeyWait wait) {
   // Keys typed earlier are still waiting: the script does not move on, so a picture after them shows what the
   // program made of them.
-  bool needs_key = wait == KeyWait::wait || display.key_queue.empty();
-  if (!needs_key) return;
+  if (!needs_key(display, wait)) return KeyWaitResult::keys_delivered;
   const ScriptStep* step = current();
   for (; step != nullptr && step->kind == ScriptStep::shot; step = current()) {
     take_picture(display, step->shot_name);
     advance();
   }
   display.screen_changed = false;
-  if (step == nullptr) throw RunStopped{StopReason::keys_exhausted};
+  if (step == nullptr) return KeyWaitResult::script_ended;
   // A long group typed ahead comes in parts, all typed now.
   for (bool more = true; more && step != nullptr; step = more ? current() : nullptr) {
     for (const KeyEvent& key : step->presses) press_key(display, key);
     more = step->continues;
     advance();
   }
+  return KeyWaitResult::keys_delivered;
 }

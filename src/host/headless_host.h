@@ -16,9 +16,9 @@ class HeadlessHost : public DisplayHost {
   HeadlessHost(std::vector<ScriptStep> steps, std::string shots_dir);
   // Plays the script as `reader` reads it, a step at a time.
   HeadlessHost(std::unique_ptr<KeyScriptReader> reader, std::string shots_dir);
-  // Takes the pictures due now, then presses the next key (or group) when the program needs one; throws
-  // RunStopped when the script has run out (or cannot be read further) and the program waits.
-  void await_keys(DisplayState& display, KeyWait wait) override;
+  // Takes the pictures due now, then presses the next key (or group) when the program needs one; script_ended
+  // when the script has run out (or cannot be read further) and the program waits.
+  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
   // Called with the message of each picture that could not be written; the run goes on without it.
   void on_picture_lost(std::function<void(const std::string&)> report) { report_ = std::move(report); }
   // A message for the first picture that could not be written, or "".

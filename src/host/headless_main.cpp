@@ -118,18 +118,15 @@ int headless_main(int argc, char** argv) {
   host.on_picture_lost([](const std::string& message) {
     std::fprintf(stderr, "torval-quine-headless: %s\n", message.c_str());
   });
-  DisplayState display;
-  display.host = &host;
-  display.shift_state = (num_lock ? num_lock_bit : 0) | (caps_lock ? caps_lock_bit : 0);
-
-  RunOutcome outcome = run_program(display);
+  MagazineRun run = run_magazine(host, {num_lock, caps_lock});
+  const DisplayState& display = run.display;
   // A script that could not be read to its end (a pipe or a device, checked only as it is played).
   if (!host.script_error().empty()) return usage(host.script_error());
   int status = 0;
   bool output_lost = false;
-  switch (outcome.ending) {
+  switch (run.ending) {
     case RunEnding::fatal_error:
-      std::fprintf(stderr, "%s\n", error_message(outcome.error_code));
+      std::fprintf(stderr, "%s\n", error_message(run.error_code));
       return 1;
     case RunEnding::keys_exhausted:
       if (!shots_dir.empty() && !write_picture(display, shots_dir, "end", error)) {
@@ -140,6 +137,7 @@ int headless_main(int argc, char** argv) {
       status = 3;
       break;
     case RunEnding::exit_page:
+    case RunEnding::host_closed:  // not reached: a script is never closed
       if (!shots_dir.empty() && !write_picture(display, shots_dir, "final", error)) {
         std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
         output_lost = true;

@@ -28,25 +28,20 @@ struct Magazine {
   LeafVariables leaf;
 };
 
-// The whole life of the program, from the title page to the exit page.
-void run_magazine(Magazine& m);
+// The magazine from the title page to the exit page, on the display the shell was given.
+void run_issue(Magazine& m);
 
 void switch_keyboard_locks(Magazine& m);
 void restore_keyboard_locks(Magazine& m);
 void navigation_loop(Magazine& m);
 
-// How a run ended.
-enum class RunEnding {
-  exit_page,       // the exit page was drawn (also after the host was closed)
-  fatal_error,     // an error before the error-skipping policy; error_code tells which
-  keys_exhausted,  // the host had no more keys to give while the program waited
-};
-
-struct RunOutcome {
+// A whole run: how it ended, and the display as the run left it.
+struct MagazineRun {
   RunEnding ending = RunEnding::exit_page;
-  int error_code = 0;
-  bool host_closed = false;
+  int error_code = 0;  // for fatal_error: the error that ended the run
+  DisplayState display;
 };
 
-// The program's entry point against the host already attached to the display.
-RunOutcome run_program(DisplayState& d);
+// The program's entry point: runs the magazine on a display of its own, shown by `host`, whose locks start as
+// `locks` say.
+MagazineRun run_magazine(DisplayHost& host, HostLocks locks);

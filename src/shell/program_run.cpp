@@ -52,7 +52,7 @@ void navigation_loop(Magazine& m) {
   }
 }
 
-void run_magazine(Magazine& m) {
+void run_issue(Magazine& m) {
   DisplayState& d = m.display;
   set_screen_mode(d, graphics_mode);
   m.escape_key = std::string(key_escape);
@@ -82,18 +82,24 @@ void run_magazine(Magazine& m) {
   show_exit_page(d);
 }
 
-RunOutcome run_program(DisplayState& d) {
+MagazineRun run_magazine(DisplayHost& host, HostLocks locks) {
+  MagazineRun run;
+  DisplayState& d = run.display;
+  d.host = &host;
+  adopt_host_locks(d, locks.num_lock, locks.caps_lock);
   Magazine m{d, {}, {}, {}, {}};
   try {
-    run_magazine(m);
-    return {};
+    run_issue(m);
   } catch (const RunStopped& stop) {
-    if (stop.reason == StopReason::fatal_error) return {RunEnding::fatal_error, stop.error_code, false};
-    if (stop.reason == StopReason::keys_exhausted) return {RunEnding::keys_exhausted, 0, false};
+    run.ending = stop.ending;
+    run.error_code = stop.error_code;
   }
-  // The host was closed: end as the run ends, with the locks given back and the exit page shown.
-  d.skip_errors = true;
-  restore_keyboard_locks(m);
-  show_exit_page(d);
-  return {RunEnding::exit_page, 0, true};
+  if (run.ending == RunEnding::host_closed) {
+    // The host was closed: end as the run ends, with the locks given back and the exit page shown.
+    d.skip_errors = true;
+    restore_keyboard_locks(m);
+    show_exit_page(d);
+  }
+  d.host = nullptr;
+  return run;
 }

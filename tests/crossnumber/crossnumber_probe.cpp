@@ -91,13 +91,14 @@ void between_visits(DisplayState& d) {
   clear(d);
 }
 
-void CheckingHost::await_keys(DisplayState& d, KeyWait wait) {
-  if (wait != KeyWait::wait && !d.key_queue.empty()) return;
+KeyWaitResult CheckingHost::await_keys(DisplayState& d, KeyWait wait) {
+  if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
   if (on_key_wanted) on_key_wanted(d, pressed);
-  if (keys.empty()) throw RunStopped{StopReason::keys_exhausted};
+  if (keys.empty()) return KeyWaitResult::script_ended;
   press_key(d, keys.front());
   keys.pop_front();
   ++pressed;
+  return KeyWaitResult::keys_delivered;
 }
 
 std::deque<KeyEvent> keys_of(const std::string& key_script) {
@@ -122,7 +123,7 @@ Visit visit(DisplayState& d, const std::string& key_script) {
     out.left = true;
   } catch (const RunStopped& stop) {
     d.host = previous;
-    if (stop.reason != StopReason::keys_exhausted) throw;
+    if (stop.ending != RunEnding::keys_exhausted) throw;
   }
   d.host = previous;
   return out;

@@ -53,7 +53,7 @@ class CheckingHost : public DisplayHost {
   std::deque<KeyEvent> keys;
   std::function<void(DisplayState&, int pressed)> on_key_wanted;
   int pressed = 0;
-  void await_keys(DisplayState& d, KeyWait wait) override;
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
 };
 
 // The screens of one visit: screens[i] is the screen when the puzzle asked for key i (screens[0] the page as

@@ -36,16 +36,17 @@ class RandomKeysHost : public DisplayHost {
  public:
   RandomKeysHost(uint32_t seed, int total) : random_(seed), left_(total) {}
 
-  void await_keys(DisplayState& d, KeyWait wait) override {
-    if (wait != KeyWait::wait && !d.key_queue.empty()) return;
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
+    if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
     check(d);
-    if (left_ == 0 || failed_) throw RunStopped{StopReason::keys_exhausted};
+    if (left_ == 0 || failed_) return KeyWaitResult::script_ended;
     KeyEvent key = next_key();
     last_key_ = describe(key);
     expect(key);
     press_key(d, key);
     --left_;
     ++pressed_;
+    return KeyWaitResult::keys_delivered;
   }
 
   // The frame entered the section again.
@@ -181,7 +182,7 @@ TEST(CrossnumberPlay, RandomKeysKeepCursorOnHiddenCells) {
       between_visits(d);
     }
   } catch (const RunStopped& stop) {
-    EXPECT_EQ(stop.reason, StopReason::keys_exhausted);
+    EXPECT_EQ(stop.ending, RunEnding::keys_exhausted);
   }
   d.host = nullptr;
   EXPECT_FALSE(host.failed());

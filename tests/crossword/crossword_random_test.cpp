@@ -87,14 +87,14 @@ class CheckingReader : public DisplayHost {
  public:
   CheckingReader(std::vector<KeyEvent> keys, std::vector<uint8_t> frame) : keys_(std::move(keys)), frame_(std::move(frame)) {}
 
-  void await_keys(DisplayState& d, KeyWait wait) override {
-    if (wait == KeyWait::poll && !d.key_queue.empty()) return;
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
+    if (wait == KeyWait::poll && !d.key_queue.empty()) return KeyWaitResult::keys_delivered;
     check(d);
-    if (!problem.empty()) throw RunStopped{StopReason::host_closed};
-    if (next_ >= keys_.size()) throw RunStopped{StopReason::keys_exhausted};
+    if (!problem.empty() || next_ >= keys_.size()) return KeyWaitResult::script_ended;
     last_ = keys_[next_++];
     press_key(d, last_);
     expected.act(last_);
+    return KeyWaitResult::keys_delivered;
   }
 
   ExpectedPlay expected;
@@ -162,7 +162,7 @@ TEST(CrosswordRandomKeys, CursorStaysOnOpenSquaresAndNothingOutsideChanges) {
       ++visits;
     }
   } catch (const RunStopped& stop) {
-    EXPECT_EQ(stop.reason, StopReason::keys_exhausted);
+    EXPECT_EQ(stop.ending, RunEnding::keys_exhausted);
   }
   d.host = nullptr;
   EXPECT_EQ(reader.problem, "");

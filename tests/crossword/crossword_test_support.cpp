@@ -39,11 +39,12 @@ std::string underline_problem(const DisplayState& d, Square s) {
   return out.str();
 }
 
-void KeyFeeder::await_keys(DisplayState& d, KeyWait wait) {
-  if (wait == KeyWait::poll && !d.key_queue.empty()) return;
+KeyWaitResult KeyFeeder::await_keys(DisplayState& d, KeyWait wait) {
+  if (wait == KeyWait::poll && !d.key_queue.empty()) return KeyWaitResult::keys_delivered;
   if (watch_) watch_(d, wait, next_);
-  if (next_ >= keys_.size()) throw RunStopped{StopReason::keys_exhausted};
+  if (next_ >= keys_.size()) return KeyWaitResult::script_ended;
   press_key(d, keys_[next_++]);
+  return KeyWaitResult::keys_delivered;
 }
 
 std::vector<KeyEvent> script_keys(const std::string& script) {
@@ -64,7 +65,7 @@ bool run_with_feeder(DisplayState& d, KeyFeeder& feeder, const std::function<voi
     body();
   } catch (const RunStopped& stop) {
     d.host = previous;
-    if (stop.reason != StopReason::keys_exhausted) throw;
+    if (stop.ending != RunEnding::keys_exhausted) throw;
     ended = false;
   }
   d.host = previous;

@@ -31,7 +31,7 @@ class KeyFeeder : public DisplayHost {
  public:
   using Watch = std::function<void(DisplayState&, KeyWait, size_t pressed)>;
   KeyFeeder(std::vector<KeyEvent> keys, Watch watch = {}) : keys_(std::move(keys)), watch_(std::move(watch)) {}
-  void await_keys(DisplayState& d, KeyWait wait) override;
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
 
  private:
   std::vector<KeyEvent> keys_;

@@ -25,14 +25,12 @@ const KeyEvent caps_lock{KeyKind::caps_lock, 0};
 struct RecordingHost : DisplayHost {
   std::deque<std::vector<KeyEvent>> groups;
   std::vector<KeyWait> asked;
-  void await_keys(DisplayState& d, KeyWait wait) override {
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
     asked.push_back(wait);
-    if (groups.empty()) {
-      if (wait == KeyWait::poll) return;
-      throw RunStopped{StopReason::keys_exhausted};
-    }
+    if (groups.empty()) return wait == KeyWait::poll ? KeyWaitResult::keys_delivered : KeyWaitResult::script_ended;
     for (const KeyEvent& key : groups.front()) press_key(d, key);
     groups.pop_front();
+    return KeyWaitResult::keys_delivered;
   }
 };
 

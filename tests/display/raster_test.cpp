@@ -1035,9 +1035,9 @@ TEST(DrawingErrors, FailureEndsTheRunWhenErrorsAreNotSkipped) {
 // leaves the stop to be thrown. Under the error-skipping policy it is never told.
 TEST(DrawingErrors, HostHearsOfTheStopBeforeItIsThrown) {
   struct StopRecordingHost : DisplayHost {
-    std::vector<std::pair<StopReason, int>> stops;
-    void await_keys(DisplayState&, KeyWait) override {}
-    void stop_run(DisplayState&, StopReason reason, int error_code) override { stops.push_back({reason, error_code}); }
+    std::vector<std::pair<RunEnding, int>> stops;
+    KeyWaitResult await_keys(DisplayState&, KeyWait) override { return KeyWaitResult::keys_delivered; }
+    void stop_run(DisplayState&, RunEnding ending, int error_code) override { stops.push_back({ending, error_code}); }
   };
   StopRecordingHost host;
   DisplayState d = graphics_display();
@@ -1050,11 +1050,11 @@ TEST(DrawingErrors, HostHearsOfTheStopBeforeItIsThrown) {
     draw_arc(d, at(100, 100), -3, 4);
     ADD_FAILURE() << "the arc did not fail";
   } catch (const RunStopped& stop) {
-    EXPECT_EQ(stop.reason, StopReason::fatal_error);
+    EXPECT_EQ(stop.ending, RunEnding::fatal_error);
     EXPECT_EQ(stop.error_code, illegal_function_call);
   }
   ASSERT_EQ(host.stops.size(), 1u);
-  EXPECT_EQ(host.stops[0].first, StopReason::fatal_error);
+  EXPECT_EQ(host.stops[0].first, RunEnding::fatal_error);
   EXPECT_EQ(host.stops[0].second, illegal_function_call);
 }
 

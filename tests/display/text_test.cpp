@@ -607,7 +607,7 @@ TEST(ErrorReporting, RejectionThrowsUnlessErrorsAreSkipped) {
     move_text_cursor(d, 31, 1);
     ADD_FAILURE() << "no RunStopped thrown";
   } catch (const RunStopped& stopped) {
-    EXPECT_EQ(stopped.reason, StopReason::fatal_error);
+    EXPECT_EQ(stopped.ending, RunEnding::fatal_error);
     EXPECT_EQ(stopped.error_code, illegal_function_call);
   }
   EXPECT_EQ(d.last_error, illegal_function_call);

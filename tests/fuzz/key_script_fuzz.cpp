@@ -19,10 +19,11 @@ constexpr size_t most_steps = 400;
 class BoundedHost : public DisplayHost {
  public:
   explicit BoundedHost(std::vector<ScriptStep> steps) : host_(std::move(steps), "") {}
-  void await_keys(DisplayState& d, KeyWait wait) override {
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
     if (d.key_queue.size() > static_cast<size_t>(key_queue_capacity)) __builtin_trap();
-    host_.await_keys(d, wait);
+    KeyWaitResult result = host_.await_keys(d, wait);
     if (d.key_queue.size() > static_cast<size_t>(key_queue_capacity)) __builtin_trap();
+    return result;
   }
 
  private:
@@ -41,11 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (steps.size() > most_steps) steps.resize(most_steps);
   BoundedHost host(std::move(steps));
-  DisplayState d;
-  d.host = &host;
-  d.shift_state = static_cast<int>(size % 4) * num_lock_bit;
-  RunOutcome outcome = run_program(d);
-  if (outcome.ending == RunEnding::fatal_error) __builtin_trap();
-  if (outcome.ending == RunEnding::exit_page && d.mode != text_mode) __builtin_trap();
+  int locks = static_cast<int>(size % 4);
+  MagazineRun run = run_magazine(host, {(locks & 1) != 0, (locks & 2) != 0});
+  if (run.ending == RunEnding::fatal_error) __builtin_trap();
+  if (run.ending == RunEnding::exit_page && run.display.mode != text_mode) __builtin_trap();
   return 0;
 }

@@ -290,8 +290,7 @@ struct Moment {
 };
 
 struct Walk {
-  RunOutcome outcome;
-  DisplayState display;
+  MagazineRun outcome;  // with the display as the run left it
   std::vector<Moment> moments;
 };
 
@@ -303,10 +302,7 @@ Walk walk(const std::string& script, int shift_state) {
                          graphics ? footer_field(d, 76) : "", graphics && text_at(d, 6, 40, 11) == " I N D E X ",
                          d.pixels});
   });
-  w.display.host = &host;
-  w.display.shift_state = shift_state;
-  w.outcome = run_program(w.display);
-  w.display.host = nullptr;
+  w.outcome = run_magazine(host, {(shift_state & num_lock_bit) != 0, (shift_state & caps_lock_bit) != 0});
   return w;
 }
 
@@ -335,8 +331,8 @@ TEST(MagazineWalk, EscAtTheMastheadGoesStraightToTheExitPage) {
     EXPECT_EQ(text_at(masthead, 2, 18, 62), banner_text);
     EXPECT_EQ(text_at(masthead, 10, 20, 33), "Press Any Key To Go To Index-page");
     for (const Moment& m : w.moments) EXPECT_EQ(m.shift_state, start);
-    EXPECT_EQ(w.display.shift_state, start);
-    EXPECT_EQ(first_cell_difference(exit_page_cells(), w.display.cells), "");
+    EXPECT_EQ(w.outcome.display.shift_state, start);
+    EXPECT_EQ(first_cell_difference(exit_page_cells(), w.outcome.display.cells), "");
   }
 }
 
@@ -410,10 +406,10 @@ TEST(MagazineWalk, ThroughTheIndexPageAndItsChoices) {
   EXPECT_EQ(std::count(w.moments[3].pixels.begin() + 56 * screen_width, w.moments[3].pixels.begin() + 425 * screen_width,
                        uint8_t{0}),
             640 * 369);
-  EXPECT_EQ(w.display.shift_state, num_lock_bit);
-  EXPECT_EQ(first_cell_difference(exit_page_cells(), w.display.cells), "");
-  EXPECT_EQ(w.display.text_row, 24);
-  EXPECT_EQ(w.display.text_column, 1);
+  EXPECT_EQ(w.outcome.display.shift_state, num_lock_bit);
+  EXPECT_EQ(first_cell_difference(exit_page_cells(), w.outcome.display.cells), "");
+  EXPECT_EQ(w.outcome.display.text_row, 24);
+  EXPECT_EQ(w.outcome.display.text_column, 1);
 }
 
 TEST(MagazineWalk, TheExitPageLooksTheSameWhicheverWayTheReaderLeft) {
@@ -432,10 +428,10 @@ TEST(MagazineWalk, TheExitPageLooksTheSameWhicheverWayTheReaderLeft) {
     SCOPED_TRACE(c.how);
     Walk w = walk(c.script, num_lock_bit);
     ASSERT_EQ(w.outcome.ending, RunEnding::exit_page);
-    EXPECT_EQ(w.display.mode, text_mode);
-    EXPECT_EQ(first_cell_difference(expected, w.display.cells), "");
-    EXPECT_EQ(w.display.text_row, 24);
-    EXPECT_EQ(w.display.text_column, 1);
-    EXPECT_EQ(w.display.shift_state, num_lock_bit);
+    EXPECT_EQ(w.outcome.display.mode, text_mode);
+    EXPECT_EQ(first_cell_difference(expected, w.outcome.display.cells), "");
+    EXPECT_EQ(w.outcome.display.text_row, 24);
+    EXPECT_EQ(w.outcome.display.text_column, 1);
+    EXPECT_EQ(w.outcome.display.shift_state, num_lock_bit);
   }
 }

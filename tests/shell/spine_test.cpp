@@ -21,8 +21,7 @@ struct Moment {
 };
 
 struct RunRecord {
-  RunOutcome outcome;
-  DisplayState display;
+  MagazineRun outcome;  // with the display as the run left it
   std::vector<Moment> moments;
 };
 
@@ -32,10 +31,7 @@ RunRecord run(const std::string& script, int shift_state = 0) {
     r.moments.push_back({d.shift_state, d.mode, d.mode == graphics_mode ? text_at(d, 28, 12, 2) : "",
                          d.mode == graphics_mode ? text_at(d, 28, 76, 2) : "", d.pixels});
   });
-  r.display.host = &host;
-  r.display.shift_state = shift_state;
-  r.outcome = run_program(r.display);
-  r.display.host = nullptr;
+  r.outcome = run_magazine(host, {(shift_state & num_lock_bit) != 0, (shift_state & caps_lock_bit) != 0});
   return r;
 }
 
@@ -45,7 +41,7 @@ TEST(ProgramRun, EscOnTheTitlePageOnlyContinues) {
   RunRecord r = run("{Esc} {Esc}");
   EXPECT_EQ(r.outcome.ending, RunEnding::exit_page);
   ASSERT_EQ(r.moments.size(), 2u);
-  EXPECT_EQ(r.display.mode, text_mode);
+  EXPECT_EQ(r.outcome.display.mode, text_mode);
 }
 
 TEST(ProgramRun, EscAtTheMastheadLeavesTheLocksAsTheReaderHadThem) {
@@ -53,7 +49,7 @@ TEST(ProgramRun, EscAtTheMastheadLeavesTheLocksAsTheReaderHadThem) {
     SCOPED_TRACE(start);
     RunRecord r = run("x {Esc}", start);
     EXPECT_EQ(r.outcome.ending, RunEnding::exit_page);
-    EXPECT_EQ(r.display.shift_state, start);
+    EXPECT_EQ(r.outcome.display.shift_state, start);
     for (const Moment& m : r.moments) EXPECT_EQ(m.shift_state, start);
   }
 }
@@ -85,7 +81,7 @@ TEST(ProgramRun, LocksAreSwitchedForTheRunAndSwitchedBackAtTheEnd) {
     EXPECT_EQ(r.moments[1].shift_state, c.start);  // the masthead's wait
     EXPECT_EQ(r.moments[2].shift_state, c.during);  // the first index page
     EXPECT_EQ(r.moments.back().shift_state, c.during);
-    EXPECT_EQ(r.display.shift_state, c.start);
+    EXPECT_EQ(r.outcome.display.shift_state, c.start);
   }
 }
 
@@ -93,14 +89,14 @@ TEST(ProgramRun, RestoreInvertsTheBitsItChanged) {
   // The reader switches Num Lock back on and Caps Lock off during the run: the restore inverts both again.
   RunRecord r = run("x x a {NumLock} {CapsLock} {Esc}", num_lock_bit);
   ASSERT_EQ(r.outcome.ending, RunEnding::exit_page);
-  EXPECT_EQ(r.display.shift_state, caps_lock_bit);
+  EXPECT_EQ(r.outcome.display.shift_state, caps_lock_bit);
 }
 
 TEST(ProgramRun, EscOnTheFirstIndexPageSkipsTheLoopAndRestoresTheLocks) {
   RunRecord r = run("x x {Esc}", num_lock_bit);
   EXPECT_EQ(r.outcome.ending, RunEnding::exit_page);
   EXPECT_EQ(r.moments.size(), 3u);
-  EXPECT_EQ(r.display.shift_state, num_lock_bit);
+  EXPECT_EQ(r.outcome.display.shift_state, num_lock_bit);
 }
 
 TEST(NavigationLoop, PlusAndMinusWrapAround) {

@@ -218,9 +218,8 @@ class StormHost : public DisplayHost {
   StormHost(uint64_t seed, uint64_t budget) : random_{seed}, budget_(budget) {}
 
   // Starts a run: the reader's own lock states for it.
-  void start_run(DisplayState& d) {
+  HostLocks start_run() {
     initial_shift_ = random_.below(4) * num_lock_bit;  // 0, 32, 64 or 96
-    d.shift_state = initial_shift_;
     lock_toggles_ = 0;
     switch_decided_ = false;
     switched_ = 0;
@@ -228,22 +227,26 @@ class StormHost : public DisplayHost {
     queued_in_run_ = 0;
     last_page_ = Page::unknown;
     ending_keys_ = 0;
+    return {(initial_shift_ & num_lock_bit) != 0, (initial_shift_ & caps_lock_bit) != 0};
   }
 
-  void await_keys(DisplayState& d, KeyWait wait) override {
-    if (!failure.empty()) throw RunStopped{StopReason::keys_exhausted};
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
+    if (!failure.empty()) return KeyWaitResult::script_ended;
     ++moments;
     Page page = page_on_screen(d, wait);
     remember("[" + std::string(page_name(page)) + "]");
     check_moment(d, page);
-    if (!failure.empty()) throw RunStopped{StopReason::keys_exhausted};
+    if (!failure.empty()) return KeyWaitResult::script_ended;
     last_page_ = page;
-    if (wait != KeyWait::wait && !d.key_queue.empty()) return;
+    if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
 
     ++visits[static_cast<int>(page)];
     std::vector<KeyEvent> keys;
     if (pressed >= budget_) {
-      if (++ending_keys_ > 200) return fail("the closing keys did not reach the exit page");
+      if (++ending_keys_ > 200) {
+        fail("the closing keys did not reach the exit page");
+        return KeyWaitResult::script_ended;
+      }
       keys.push_back(closing_key(page));
     } else if (random_.chance(4)) {
       ++bursts;
@@ -254,7 +257,8 @@ class StormHost : public DisplayHost {
     }
     for (const KeyEvent& k : keys) press(d, k);
     if (static_cast<int>(d.key_queue.size()) > key_queue_capacity)
-      return fail("the key queue holds " + std::to_string(d.key_queue.size()) + " keys");
+      fail("the key queue holds " + std::to_string(d.key_queue.size()) + " keys");
+    return KeyWaitResult::keys_delivered;
   }
 
   // The lock states the run must end with: the reader's own, with the reader's lock presses.
@@ -400,10 +404,7 @@ std::string reference_exit_page() {
   std::string error;
   parse_key_script("x {Esc}", steps, error);
   HeadlessHost host(std::move(steps), "");
-  DisplayState d;
-  d.host = &host;
-  run_program(d);
-  return text_screen_lines(d, false);
+  return text_screen_lines(run_magazine(host, {}).display, false);
 }
 
 std::string resident_memory() {
@@ -428,14 +429,12 @@ TEST(Storm, EveryKeyKeepsTheMagazineWhole) {
   uint64_t runs = 0;
   while (!host.budget_spent()) {
     ++runs;
-    DisplayState d;
-    d.host = &host;
-    host.start_run(d);
-    RunOutcome outcome = run_program(d);
+    MagazineRun run = run_magazine(host, host.start_run());
+    const DisplayState& d = run.display;
     std::string where = reproduce + ", run " + std::to_string(runs) + ", after key " + std::to_string(host.keys_pressed()) +
                         "; the last keys: " + host.recent_keys();
     ASSERT_EQ(host.failure, "") << where;
-    ASSERT_EQ(outcome.ending, RunEnding::exit_page) << where;
+    ASSERT_EQ(run.ending, RunEnding::exit_page) << where;
     ASSERT_EQ(d.mode, text_mode) << where;
     ASSERT_EQ(text_screen_lines(d, false), exit_page) << where;
     ASSERT_EQ(d.shift_state, host.expected_final_shift()) << "the locks were not given back; " << where;
@@ -466,16 +465,17 @@ namespace {
 class WatchingHost : public DisplayHost {
  public:
   explicit WatchingHost(const std::string& script) : host_(steps_of(script), "") {}
-  void await_keys(DisplayState& d, KeyWait wait) override {
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
     largest_queue = std::max(largest_queue, d.key_queue.size());
     ++asks;
-    if (wait == KeyWait::wait || d.key_queue.empty()) {
+    if (needs_key(d, wait)) {
       moments.push_back(d);
       asks_before.push_back(asks);
       asks = 0;
     }
-    host_.await_keys(d, wait);
+    KeyWaitResult result = host_.await_keys(d, wait);
     largest_queue = std::max(largest_queue, d.key_queue.size());
+    return result;
   }
   std::vector<DisplayState> moments;
   std::vector<uint64_t> asks_before;
@@ -516,9 +516,7 @@ TEST(TypeAhead, TenThousandKeysAtOnceKeepTheFirstFifteenAndTheNextKeyIsAnsweredA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WatchingHost host(c.before + " {ahead}" + c.burst + "{end} " + c.after + " {Esc}");
-    DisplayState d;
-    d.host = &host;
-    RunOutcome outcome = run_program(d);
+    MagazineRun outcome = run_magazine(host, {});
     EXPECT_EQ(outcome.ending, RunEnding::exit_page);
     EXPECT_LE(host.largest_queue, static_cast<size_t>(key_queue_capacity));
     // Moments: before each of the three keys, before the burst, before the key after it, before Esc.

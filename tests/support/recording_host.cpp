@@ -8,10 +8,11 @@ RecordingHost::RecordingHost(const std::string& script, std::function<void(const
   EXPECT_TRUE(parse_key_script(script, steps_, error)) << error;
 }
 
-void RecordingHost::await_keys(DisplayState& d, KeyWait wait) {
-  if (wait != KeyWait::wait && !d.key_queue.empty()) return;
+KeyWaitResult RecordingHost::await_keys(DisplayState& d, KeyWait wait) {
+  if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
   record_(d);
   while (next_ < steps_.size() && steps_[next_].kind == ScriptStep::shot) ++next_;
-  if (next_ >= steps_.size()) throw RunStopped{StopReason::keys_exhausted};
+  if (next_ >= steps_.size()) return KeyWaitResult::script_ended;
   for (const KeyEvent& key : steps_[next_++].presses) press_key(d, key);
+  return KeyWaitResult::keys_delivered;
 }

@@ -14,7 +14,7 @@
 class RecordingHost : public DisplayHost {
  public:
   RecordingHost(const std::string& script, std::function<void(const DisplayState&)> record);
-  void await_keys(DisplayState& d, KeyWait wait) override;
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
 
  private:
   std::function<void(const DisplayState&)> record_;

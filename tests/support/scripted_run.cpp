@@ -15,7 +15,7 @@ bool run_with_keys(DisplayState& d, const std::string& script, const std::functi
   try {
     body();
   } catch (const RunStopped& stop) {
-    if (stop.reason != StopReason::keys_exhausted) {
+    if (stop.ending != RunEnding::keys_exhausted) {
       d.host = previous;
       throw;
     }

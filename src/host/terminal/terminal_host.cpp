@@ -249,28 +249,29 @@ bool TerminalHost::stopping() const { return stop_signal != 0 || lost_; }
 
 bool TerminalHost::too_small() const { return LINES < terminal_min_rows || COLS < terminal_min_columns; }
 
-void TerminalHost::await_keys(DisplayState& display, KeyWait wait) {
-  if (stopping()) throw RunStopped{StopReason::host_closed};
+KeyWaitResult TerminalHost::await_keys(DisplayState& display, KeyWait wait) {
+  if (stopping()) return KeyWaitResult::reader_closed;
   bool written = show(display);
   uint64_t presses_before = display.key_presses;
   take_input(display);
-  if (stopping()) throw RunStopped{StopReason::host_closed};
+  if (stopping()) return KeyWaitResult::reader_closed;
   if (wait == KeyWait::poll) {
     // Nothing can change until the terminal has something to say: the loop that polls waits here.
-    if (display.key_queue.empty() && display.key_presses == presses_before && !written) {
+    if (needs_key(display, wait) && display.key_presses == presses_before && !written) {
       block_for_input();
       take_input(display);
-      if (stopping()) throw RunStopped{StopReason::host_closed};
+      if (stopping()) return KeyWaitResult::reader_closed;
       show(display);
     }
-    return;
+    return KeyWaitResult::keys_delivered;
   }
   while (display.key_presses == presses_before) {
     block_for_input();
     take_input(display);
-    if (stopping()) throw RunStopped{StopReason::host_closed};
+    if (stopping()) return KeyWaitResult::reader_closed;
     show(display);
   }
+  return KeyWaitResult::keys_delivered;
 }
 
 void TerminalHost::take_size_change() {
@@ -459,15 +460,14 @@ int run_magazine_in_terminal() {
     std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
     return 1;
   }
-  DisplayState display;
-  display.host = host.get();
-  RunOutcome outcome = run_program(display);
+  MagazineRun run = run_magazine(*host, {});
+  const DisplayState& display = run.display;
   host->end();
-  if (outcome.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(outcome.error_code));
+  if (run.ending == RunEnding::fatal_error) {
+    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
     return 1;
   }
-  if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
+  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
   std::string output_error;
   if (!print_text_screen_checked(display, output_error)) {
     std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());

@@ -29,8 +29,8 @@ class TerminalHost : public DisplayHost {
 
   // Shows the cells that changed and delivers the keys typed; blocks on the terminal while nothing can happen:
   // always for KeyWait::read and KeyWait::wait, and for KeyWait::poll when no key came and nothing changed.
-  // Throws RunStopped{host_closed} once a stop signal (SIGINT, SIGTERM, SIGHUP) arrived or the terminal is lost.
-  void await_keys(DisplayState& display, KeyWait wait) override;
+  // reader_closed once a stop signal (SIGINT, SIGTERM, SIGHUP) arrived or the terminal is lost.
+  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
 
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
   void end();

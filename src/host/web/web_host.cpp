@@ -92,10 +92,11 @@ WebHost::WebHost() {
   }
 }
 
-void WebHost::await_keys(DisplayState& display, KeyWait wait) {
+KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
   uint64_t presses_before = display.key_presses;
   take_keys(display);
-  if (wait == KeyWait::poll && (!display.key_queue.empty() || display.key_presses != presses_before)) return;
+  if (wait == KeyWait::poll && (!needs_key(display, wait) || display.key_presses != presses_before))
+    return KeyWaitResult::keys_delivered;
   do {
     if (display.screen_changed) show_screen(display);
     if (drawn_since_sleep_) {
@@ -110,6 +111,7 @@ void WebHost::await_keys(DisplayState& display, KeyWait wait) {
     }
     take_keys(display);
   } while (wait != KeyWait::poll && display.key_presses == presses_before);
+  return KeyWaitResult::keys_delivered;
 }
 
 void WebHost::finish(DisplayState& display, const std::string& error) {
@@ -118,8 +120,8 @@ void WebHost::finish(DisplayState& display, const std::string& error) {
   page_end(display.shift_state, error.empty() ? nullptr : error.c_str());
 }
 
-void WebHost::stop_run(DisplayState& display, StopReason reason, int error_code) {
-  finish(display, reason == StopReason::fatal_error ? error_message(error_code) : "the run stopped");
+void WebHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
+  finish(display, ending == RunEnding::fatal_error ? error_message(error_code) : "the run stopped");
   page_halt();
 }
 
@@ -134,9 +136,7 @@ void WebHost::take_keys(DisplayState& display) {
       // lock key itself, the state read already holds its toggle.
       locks_taken_ = true;
       if (display.key_presses == 0) {
-        display.shift_state = (display.shift_state & ~(num_lock_bit | caps_lock_bit)) |
-                              ((flags & num_lock_flag) ? num_lock_bit : 0) |
-                              ((flags & caps_lock_flag) ? caps_lock_bit : 0);
+        adopt_host_locks(display, (flags & num_lock_flag) != 0, (flags & caps_lock_flag) != 0);
         lock_key_itself = code_name == "NumLock" || code_name == "CapsLock";
       }
     }

@@ -16,11 +16,11 @@ class WebHost : public DisplayHost {
   // `wait` says: until a key for a read or a wait; for a poll with nothing waiting, until the page has shown
   // what was drawn since the last sleep, else until the next key. The screen's text reaches the page before a
   // sleep until a key, once the picture it is read from has been shown.
-  void await_keys(DisplayState& display, KeyWait wait) override;
+  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
 
   // Ends the run on the spot, as finish() with the error's message, and never returns: the program's stack is
   // left as it stands, since unwinding it would cost every call on the way a trampoline through JavaScript.
-  void stop_run(DisplayState& display, StopReason reason, int error_code) override;
+  void stop_run(DisplayState& display, RunEnding ending, int error_code) override;
 
   // After the run: shows the last page and its text, which stays, and gives the keyboard back to the browser. `error` is the
   // message of an error that ended the program, or empty.

@@ -8,11 +8,10 @@
 
 int main() {
   WebHost host;
-  DisplayState display;
-  display.host = &host;
-  RunOutcome outcome = run_program(display);
+  // The page's locks are taken from the first key.
+  MagazineRun run = run_magazine(host, {});
   std::string error;
-  if (outcome.ending == RunEnding::fatal_error) error = error_message(outcome.error_code);
-  host.finish(display, error);
-  return outcome.ending == RunEnding::exit_page ? 0 : 1;
+  if (run.ending == RunEnding::fatal_error) error = error_message(run.error_code);
+  host.finish(run.display, error);
+  return run.ending == RunEnding::exit_page ? 0 : 1;
 }

@@ -327,8 +327,13 @@ WindowHost::~WindowHost() {
 }
 
 int WindowHost::desktop_lock_bits() const {
+  HostLocks locks = desktop_locks();
+  return (locks.num_lock ? num_lock_bit : 0) | (locks.caps_lock ? caps_lock_bit : 0);
+}
+
+HostLocks WindowHost::desktop_locks() const {
   SDL_Keymod mod = SDL_GetModState();
-  return ((mod & KMOD_NUM) ? num_lock_bit : 0) | ((mod & KMOD_CAPS) ? caps_lock_bit : 0);
+  return {(mod & KMOD_NUM) != 0, (mod & KMOD_CAPS) != 0};
 }
 
 bool WindowHost::display_lost() const { return x11_display_lost(); }
@@ -360,20 +365,20 @@ void WindowHost::wait_for_event() {
     }
 }
 
-void WindowHost::await_keys(DisplayState& display, KeyWait wait) {
-  if (stopping()) throw RunStopped{StopReason::host_closed};
+KeyWaitResult WindowHost::await_keys(DisplayState& display, KeyWait wait) {
+  if (stopping()) return KeyWaitResult::reader_closed;
   if (display.screen_changed) show_screen(display);
   uint64_t presses_before = display.key_presses;
   deliver_events(display);
-  if (stopping()) throw RunStopped{StopReason::host_closed};
-  // A poll that finds no key and nothing new to show waits like a read: until a key comes, nothing can change.
-  bool idle_poll = wait == KeyWait::poll && display.key_queue.empty() && !display.screen_changed;
-  if (wait == KeyWait::poll && !idle_poll) return;
+  if (stopping()) return KeyWaitResult::reader_closed;
+  // The screen is shown: a poll that finds no key waits like a read, since until a key comes nothing can change.
+  if (!needs_key(display, wait)) return KeyWaitResult::keys_delivered;
   while (display.key_presses == presses_before) {
     wait_for_event();
     deliver_events(display);
-    if (stopping()) throw RunStopped{StopReason::host_closed};
+    if (stopping()) return KeyWaitResult::reader_closed;
   }
+  return KeyWaitResult::keys_delivered;
 }
 
 void WindowHost::show_until_key(DisplayState& display) {
@@ -411,8 +416,10 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // The desktop's lock states are known for sure once the window has the keyboard; until the first
           // key arrives the magazine has not looked at them, so they are taken over again then.
-          if (!focus_seen_ && display.key_presses == 0)
-            display.shift_state = (display.shift_state & ~(num_lock_bit | caps_lock_bit)) | desktop_lock_bits();
+          if (!focus_seen_ && display.key_presses == 0) {
+            HostLocks locks = desktop_locks();
+            adopt_host_locks(display, locks.num_lock, locks.caps_lock);
+          }
           focus_seen_ = true;
           return;
         default: return;

@@ -37,11 +37,13 @@ class WindowHost : public DisplayHost {
 
   // The Num Lock and Caps Lock bits of the shift-state byte, as the desktop's locks stand.
   int desktop_lock_bits() const;
+  // The desktop's locks as they stand.
+  HostLocks desktop_locks() const;
 
   // Shows the screen when it changed and delivers the presses that arrived; waits as `wait` says, and a poll that
   // finds no key and nothing new to show waits for the next press, since nothing else can change the screen.
-  // Throws RunStopped{host_closed} once the window is closed, the display is lost or a stop signal arrived.
-  void await_keys(DisplayState& display, KeyWait wait) override;
+  // reader_closed once the window is closed, the display is lost or a stop signal arrived.
+  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
 
   // After the run: shows the screen until a key is pressed, the window is closed, the display is lost or a stop
   // signal arrives.

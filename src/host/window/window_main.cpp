@@ -86,29 +86,26 @@ int window_main(int argc, char** argv) {
                          "magazine without one\n", error.c_str());
     return 1;
   }
-  DisplayState display;
-  display.host = host.get();
-  display.shift_state = host->desktop_lock_bits();
-
-  RunOutcome outcome = run_program(display);
+  MagazineRun run = run_magazine(*host, host->desktop_locks());
+  DisplayState& display = run.display;
   // For the tests of how a run ends: the lock bits of the shift-state byte as the run left them, and the
   // desktop's own, which they must equal again.
   const char* report = std::getenv("TQ_REPORT_SHIFT_STATE");
   if (report != nullptr && std::strcmp(report, "1") == 0)
     std::fprintf(stderr, "torval-quine: locks at the end %d, the desktop's %d\n",
                  display.shift_state & (num_lock_bit | caps_lock_bit), host->desktop_lock_bits());
-  if (outcome.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(outcome.error_code));
+  if (run.ending == RunEnding::fatal_error) {
+    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
     return 1;
   }
-  if (outcome.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
+  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
 
   std::string output_error;
   bool printed = print_text_screen_checked(display, output_error);
   if (!printed)
     std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
-  if (!outcome.host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
+  if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
   if (host->display_lost()) {
     std::fprintf(stderr, "torval-quine: %s\n", host->display_lost_message().c_str());
     std::fflush(nullptr);
