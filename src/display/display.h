@@ -1,6 +1,7 @@
 // The operations that every page draws and reads keys through.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,8 @@ void set_shift_state(DisplayState& d, int byte);
 
 // What a host calls: one key press, with the locks applied as the shift-state byte stands.
 void press_key(DisplayState& d, const KeyEvent& key);
+// The Caps Lock swap of a character: a-z and A-Z change case, nothing else does.
+uint32_t caps_lock_swapped(uint32_t c);
 // Whether the program, asking with `wait`, needs a new key press: always for a wait, else when the queue is empty.
 bool needs_key(const DisplayState& d, KeyWait wait);
 // Sets the Num Lock and Caps Lock bits of the shift-state byte to the host's locks; the other bits stay.

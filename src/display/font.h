@@ -18,6 +18,16 @@ extern const uint32_t cp437_to_unicode[256];
 extern const UnicodeToCp437 unicode_to_cp437_table[];
 extern const int unicode_to_cp437_count;
 
+// The length of the UTF-8 sequence that a lead byte starts (1-4), or 0 for a byte that starts none.
+int utf8_sequence_length(unsigned char lead);
+
+// The next Unicode character of UTF-8 text, advancing `i` past it; a malformed sequence gives U+FFFD and leaves
+// `i` at the byte that broke it (past the lead byte at least).
+uint32_t next_utf8_character(std::string_view text, size_t& i);
+
+// Appends the UTF-8 form of a Unicode character.
+void append_utf8(std::string& out, uint32_t unicode);
+
 // The code page 437 byte of a Unicode character, or -1 when it has none.
 int unicode_to_cp437(uint32_t unicode);
 

@@ -36,11 +36,8 @@ void press_key(DisplayState& d, const KeyEvent& key) {
   switch (key.kind) {
     case KeyKind::character: {
       if (key.code < 1 || key.code > 255) return;
-      int c = key.code;
-      if (d.shift_state & caps_lock_bit) {
-        if (c >= 'a' && c <= 'z') c -= 32;
-        else if (c >= 'A' && c <= 'Z') c += 32;
-      }
+      uint32_t c = static_cast<uint32_t>(key.code);
+      if (d.shift_state & caps_lock_bit) c = caps_lock_swapped(c);
       return queue_key(d, {false, static_cast<uint8_t>(c)});
     }
     case KeyKind::extended:
@@ -73,6 +70,12 @@ std::string poll_key(DisplayState& d) {
 void wait_for_key(DisplayState& d) {
   uint64_t presses_before = d.key_presses;
   while (d.key_presses == presses_before) ask_host(d, KeyWait::wait);
+}
+
+uint32_t caps_lock_swapped(uint32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  return c;
 }
 
 bool needs_key(const DisplayState& d, KeyWait wait) { return wait == KeyWait::wait || d.key_queue.empty(); }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "host/key_translation.h"
 #include "host/picture.h"
 #include "host/quoting.h"
 
@@ -39,18 +40,10 @@ bool named_key(const std::string& name, KeyEvent& key) {
     key = {KeyKind::keypad, name[2] - '0'};
     return true;
   }
-  if ((name.size() == 2 || name.size() == 3) && name[0] == 'F') {
-    int n = 0;
-    for (size_t i = 1; i < name.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-      n = n * 10 + (name[i] - '0');
-    }
-    if (n >= 1 && n <= 10 && name[1] != '0') {
-      key = {KeyKind::extended, scan::f1 + n - 1};
-      return true;
-    }
-  }
-  return false;
+  int n = function_key_number(name);
+  if (n < 1 || n > 10) return false;
+  key = {KeyKind::extended, scan::f1 + n - 1};
+  return true;
 }
 
 namespace {

@@ -3,18 +3,41 @@
 // the host only names the key that went down and passes on the text it typed.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "display/display_state.h"
 
+// The physical keys the hosts tell apart: the window, the web page and the terminal each name their keys so.
+enum class HostKey : uint8_t {
+  typing,  // any key not named here: a key that types text
+  key_a, key_b, key_c, key_d, key_e, key_f, key_g, key_h, key_i, key_j, key_k, key_l, key_m,
+  key_n, key_o, key_p, key_q, key_r, key_s, key_t, key_u, key_v, key_w, key_x, key_y, key_z,
+  escape, enter, backspace, tab, space,
+  arrow_up, arrow_down, arrow_left, arrow_right, home, end, page_up, page_down, insert, del,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  numpad_0, numpad_1, numpad_2, numpad_3, numpad_4, numpad_5, numpad_6, numpad_7, numpad_8, numpad_9,
+  numpad_decimal, numpad_enter, numpad_add, numpad_subtract, numpad_multiply, numpad_divide, numpad_equal,
+  numpad_comma,
+  shift_left, shift_right, control_left, control_right, alt_left, alt_right, meta_left, meta_right, alt_graph,
+  context_menu, caps_lock, num_lock, scroll_lock, pause, print_screen, fn,
+  unidentified,  // a key the system itself cannot name
+};
+
+// The letter key for 'a'-'z' (either case), else HostKey::typing.
+HostKey letter_key(char letter);
+// The function key F1-F12 for 1-12, else HostKey::typing.
+HostKey function_key(int number);
+// The keypad's digit key for 0-9, else HostKey::typing.
+HostKey numpad_digit_key(int digit);
+
+// The number n of a function key's name "Fn" (no leading zero), or 0 for any other name.
+int function_key_number(std::string_view name);
+
 // One key going down (or repeating while held).
 struct HostKeyDown {
-  // The physical key, named as a browser's KeyboardEvent.code names it: "KeyA".."KeyZ", "Digit0".."Digit9",
-  // "Escape", "Enter", "Backspace", "Tab", "Space", "ArrowUp", "Home", "PageUp", "Insert", "Delete", "F1".."F12",
-  // "Numpad0".."Numpad9", "NumpadDecimal", "NumpadEnter", "NumpadAdd", "ShiftLeft", "ControlRight", "AltLeft",
-  // "AltRight", "CapsLock", "NumLock", ... Any other name counts as a key that types text.
-  std::string_view key;
+  HostKey key = HostKey::typing;
   // The lower-case letter the key carries in the current layout ('a'-'z'), or 0: Ctrl+letter follows the layout.
   char letter = 0;
   bool shift = false, ctrl = false;

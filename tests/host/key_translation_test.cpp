@@ -31,7 +31,7 @@ std::string keys_read(int shift_state, const std::vector<KeyEvent>& events) {
   return out;
 }
 
-HostKeyDown down(const char* key) {
+HostKeyDown down(HostKey key) {
   HostKeyDown k;
   k.key = key;
   return k;
@@ -79,55 +79,55 @@ TEST(KeyTranslation, KeyDownsGiveTheirCodesOrWaitForText) {
     bool takes_text;
     bool toggles_full_screen;
   } cases[] = {
-      {"Esc", down("Escape"), chars({27}), false, false},
-      {"Enter", down("Enter"), chars({13}), false, false},
-      {"keypad Enter", down("NumpadEnter"), chars({13}), false, false},
-      {"Backspace", down("Backspace"), chars({8}), false, false},
-      {"Tab", down("Tab"), chars({9}), false, false},
-      {"Up", down("ArrowUp"), {{KeyKind::extended, scan::up}}, false, false},
-      {"Down", down("ArrowDown"), {{KeyKind::extended, scan::down}}, false, false},
-      {"Left", down("ArrowLeft"), {{KeyKind::extended, scan::left}}, false, false},
-      {"Right", down("ArrowRight"), {{KeyKind::extended, scan::right}}, false, false},
-      {"Home", down("Home"), {{KeyKind::extended, scan::home}}, false, false},
-      {"End", down("End"), {{KeyKind::extended, scan::end}}, false, false},
-      {"PgUp", down("PageUp"), {{KeyKind::extended, scan::page_up}}, false, false},
-      {"PgDn", down("PageDown"), {{KeyKind::extended, scan::page_down}}, false, false},
-      {"Ins", down("Insert"), {{KeyKind::extended, scan::insert}}, false, false},
-      {"Del", down("Delete"), {{KeyKind::extended, scan::del}}, false, false},
-      {"F1", down("F1"), {{KeyKind::extended, 59}}, false, false},
-      {"F5", down("F5"), {{KeyKind::extended, 63}}, false, false},
-      {"F10", down("F10"), {{KeyKind::extended, 68}}, false, false},
-      {"F12 means nothing", down("F12"), {}, false, false},
-      {"F11 toggles full screen", down("F11"), {}, false, true},
-      {"Alt+Enter toggles full screen", with_left_alt(down("Enter")), {}, false, true},
-      {"AltGr+Enter toggles full screen", with_right_alt(down("Enter")), {}, false, true},
-      {"Alt+keypad Enter toggles full screen", with_left_alt(down("NumpadEnter")), {}, false, true},
-      {"a held Alt+Enter toggles once", repeated(with_left_alt(down("Enter"))), {}, false, false},
-      {"keypad 7", down("Numpad7"), {{KeyKind::keypad, 7}}, false, false},
-      {"keypad 0", down("Numpad0"), {{KeyKind::keypad, 0}}, false, false},
-      {"keypad point", down("NumpadDecimal"), {{KeyKind::keypad, 10}}, false, false},
-      {"keypad plus", down("NumpadAdd"), chars({'+'}), false, false},
-      {"keypad minus", down("NumpadSubtract"), chars({'-'}), false, false},
-      {"Shift alone", down("ShiftLeft"), {{KeyKind::modifier, 0}}, false, false},
-      {"Ctrl alone", down("ControlRight"), {{KeyKind::modifier, 0}}, false, false},
-      {"Alt alone", down("AltLeft"), {{KeyKind::modifier, 0}}, false, false},
-      {"Caps Lock", down("CapsLock"), {{KeyKind::caps_lock, 0}}, false, false},
-      {"Num Lock", down("NumLock"), {{KeyKind::num_lock, 0}}, false, false},
-      {"a held Caps Lock toggles once", repeated(down("CapsLock")), {}, false, false},
-      {"a held Up repeats", repeated(down("ArrowUp")), {{KeyKind::extended, scan::up}}, false, false},
-      {"a letter waits for its text", with_letter(down("KeyA"), 'a'), {}, true, false},
-      {"a shifted letter waits for its text", with_shift(with_letter(down("KeyA"), 'a')), {}, true, false},
-      {"a held letter waits for its text", repeated(with_letter(down("KeyA"), 'a')), {}, true, false},
-      {"Space waits for its text", down("Space"), {}, true, false},
-      {"an unnamed key waits for its text", down("Typing"), {}, true, false},
-      {"Ctrl+A", with_ctrl(with_letter(down("KeyA"), 'a')), chars({1}), false, false},
-      {"Ctrl+Z", with_ctrl(with_letter(down("KeyZ"), 'z')), chars({26}), false, false},
-      {"Ctrl+letter follows the layout", with_ctrl(with_letter(down("KeyQ"), 'a')), chars({1}), false, false},
-      {"Ctrl+letter without a layout letter", with_ctrl(down("KeyC")), chars({3}), false, false},
-      {"Ctrl+digit gives nothing", with_ctrl(down("Digit1")), {}, false, false},
-      {"Alt+letter is dropped", with_left_alt(with_letter(down("KeyX"), 'x')), {}, false, false},
-      {"AltGr+key types", with_right_alt(down("KeyQ")), {}, true, false},
-      {"AltGr reported as Ctrl+right Alt types", with_ctrl(with_right_alt(down("Digit2"))), {}, true, false},
+      {"Esc", down(HostKey::escape), chars({27}), false, false},
+      {"Enter", down(HostKey::enter), chars({13}), false, false},
+      {"keypad Enter", down(HostKey::numpad_enter), chars({13}), false, false},
+      {"Backspace", down(HostKey::backspace), chars({8}), false, false},
+      {"Tab", down(HostKey::tab), chars({9}), false, false},
+      {"Up", down(HostKey::arrow_up), {{KeyKind::extended, scan::up}}, false, false},
+      {"Down", down(HostKey::arrow_down), {{KeyKind::extended, scan::down}}, false, false},
+      {"Left", down(HostKey::arrow_left), {{KeyKind::extended, scan::left}}, false, false},
+      {"Right", down(HostKey::arrow_right), {{KeyKind::extended, scan::right}}, false, false},
+      {"Home", down(HostKey::home), {{KeyKind::extended, scan::home}}, false, false},
+      {"End", down(HostKey::end), {{KeyKind::extended, scan::end}}, false, false},
+      {"PgUp", down(HostKey::page_up), {{KeyKind::extended, scan::page_up}}, false, false},
+      {"PgDn", down(HostKey::page_down), {{KeyKind::extended, scan::page_down}}, false, false},
+      {"Ins", down(HostKey::insert), {{KeyKind::extended, scan::insert}}, false, false},
+      {"Del", down(HostKey::del), {{KeyKind::extended, scan::del}}, false, false},
+      {"F1", down(HostKey::f1), {{KeyKind::extended, 59}}, false, false},
+      {"F5", down(HostKey::f5), {{KeyKind::extended, 63}}, false, false},
+      {"F10", down(HostKey::f10), {{KeyKind::extended, 68}}, false, false},
+      {"F12 means nothing", down(HostKey::f12), {}, false, false},
+      {"F11 toggles full screen", down(HostKey::f11), {}, false, true},
+      {"Alt+Enter toggles full screen", with_left_alt(down(HostKey::enter)), {}, false, true},
+      {"AltGr+Enter toggles full screen", with_right_alt(down(HostKey::enter)), {}, false, true},
+      {"Alt+keypad Enter toggles full screen", with_left_alt(down(HostKey::numpad_enter)), {}, false, true},
+      {"a held Alt+Enter toggles once", repeated(with_left_alt(down(HostKey::enter))), {}, false, false},
+      {"keypad 7", down(HostKey::numpad_7), {{KeyKind::keypad, 7}}, false, false},
+      {"keypad 0", down(HostKey::numpad_0), {{KeyKind::keypad, 0}}, false, false},
+      {"keypad point", down(HostKey::numpad_decimal), {{KeyKind::keypad, 10}}, false, false},
+      {"keypad plus", down(HostKey::numpad_add), chars({'+'}), false, false},
+      {"keypad minus", down(HostKey::numpad_subtract), chars({'-'}), false, false},
+      {"Shift alone", down(HostKey::shift_left), {{KeyKind::modifier, 0}}, false, false},
+      {"Ctrl alone", down(HostKey::control_right), {{KeyKind::modifier, 0}}, false, false},
+      {"Alt alone", down(HostKey::alt_left), {{KeyKind::modifier, 0}}, false, false},
+      {"Caps Lock", down(HostKey::caps_lock), {{KeyKind::caps_lock, 0}}, false, false},
+      {"Num Lock", down(HostKey::num_lock), {{KeyKind::num_lock, 0}}, false, false},
+      {"a held Caps Lock toggles once", repeated(down(HostKey::caps_lock)), {}, false, false},
+      {"a held Up repeats", repeated(down(HostKey::arrow_up)), {{KeyKind::extended, scan::up}}, false, false},
+      {"a letter waits for its text", with_letter(down(HostKey::key_a), 'a'), {}, true, false},
+      {"a shifted letter waits for its text", with_shift(with_letter(down(HostKey::key_a), 'a')), {}, true, false},
+      {"a held letter waits for its text", repeated(with_letter(down(HostKey::key_a), 'a')), {}, true, false},
+      {"Space waits for its text", down(HostKey::space), {}, true, false},
+      {"an unnamed key waits for its text", down(HostKey::typing), {}, true, false},
+      {"Ctrl+A", with_ctrl(with_letter(down(HostKey::key_a), 'a')), chars({1}), false, false},
+      {"Ctrl+Z", with_ctrl(with_letter(down(HostKey::key_z), 'z')), chars({26}), false, false},
+      {"Ctrl+letter follows the layout", with_ctrl(with_letter(down(HostKey::key_q), 'a')), chars({1}), false, false},
+      {"Ctrl+letter without a layout letter", with_ctrl(down(HostKey::key_c)), chars({3}), false, false},
+      {"Ctrl+digit gives nothing", with_ctrl(down(HostKey::typing)), {}, false, false},
+      {"Alt+letter is dropped", with_left_alt(with_letter(down(HostKey::key_x), 'x')), {}, false, false},
+      {"AltGr+key types", with_right_alt(down(HostKey::key_q)), {}, true, false},
+      {"AltGr reported as Ctrl+right Alt types", with_ctrl(with_right_alt(down(HostKey::typing))), {}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,24 +140,27 @@ TEST(KeyTranslation, KeyDownsGiveTheirCodesOrWaitForText) {
 
 TEST(KeyTranslation, KeypadFollowsTheMagazinesNumLock) {
   struct Case {
-    const char* key;
+    const char* name;
+    HostKey key;
     std::string with_num_lock, without_num_lock;
   } cases[] = {
-      {"Numpad7", "7", std::string{'\0', 71}}, {"Numpad8", "8", std::string{'\0', 72}},
-      {"Numpad2", "2", std::string{'\0', 80}}, {"Numpad0", "0", std::string{'\0', 82}},
-      {"NumpadDecimal", ".", std::string{'\0', 83}},
+      {"keypad 7", HostKey::numpad_7, "7", std::string{'\0', 71}},
+      {"keypad 8", HostKey::numpad_8, "8", std::string{'\0', 72}},
+      {"keypad 2", HostKey::numpad_2, "2", std::string{'\0', 80}},
+      {"keypad 0", HostKey::numpad_0, "0", std::string{'\0', 82}},
+      {"keypad point", HostKey::numpad_decimal, ".", std::string{'\0', 83}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(c.name);
     std::vector<KeyEvent> events = translate_key_down(down(c.key)).events;
     EXPECT_EQ(keys_read(num_lock_bit, events), c.with_num_lock);
     EXPECT_EQ(keys_read(0, events), c.without_num_lock);
     EXPECT_EQ(keys_read(caps_lock_bit, events), c.without_num_lock);
   }
   // The reader's own Num Lock press switches the magazine's bit, and with it what the keypad gives.
-  std::vector<KeyEvent> events = translate_key_down(down("Numpad8")).events;
-  for (const KeyEvent& e : translate_key_down(down("NumLock")).events) events.push_back(e);
-  for (const KeyEvent& e : translate_key_down(down("Numpad8")).events) events.push_back(e);
+  std::vector<KeyEvent> events = translate_key_down(down(HostKey::numpad_8)).events;
+  for (const KeyEvent& e : translate_key_down(down(HostKey::num_lock)).events) events.push_back(e);
+  for (const KeyEvent& e : translate_key_down(down(HostKey::numpad_8)).events) events.push_back(e);
   EXPECT_EQ(keys_read(0, events), std::string({'\0', 72, '8'}));
   EXPECT_EQ(keys_read(num_lock_bit, events), std::string({'8', '\0', 72}));
 }
@@ -189,7 +192,7 @@ TEST(KeyTranslation, LettersComeOutInTheMagazinesCaseWhateverTheDesktopCapsLock)
   }
   // The reader's Caps Lock press toggles the magazine's bit, not a case of its own.
   std::vector<KeyEvent> events = translate_text("a", false);
-  for (const KeyEvent& e : translate_key_down(down("CapsLock")).events) events.push_back(e);
+  for (const KeyEvent& e : translate_key_down(down(HostKey::caps_lock)).events) events.push_back(e);
   for (const KeyEvent& e : translate_text("A", true)) events.push_back(e);
   EXPECT_EQ(keys_read(caps_lock_bit, events), "Aa");
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "display/font.h"
 #include "host/key_translation.h"
 #include "host/picture.h"
 #include "host/standard_output.h"
@@ -97,43 +98,27 @@ bool utf8_locale() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The translation's names of the terminal's function keys.
-struct KeyName {
+// The host keys of the terminal's function keys.
+struct KeyCodeKey {
   int code;
-  const char* name;
+  HostKey key;
 };
-const KeyName key_names[] = {
-    {KEY_UP, "ArrowUp"},     {KEY_DOWN, "ArrowDown"}, {KEY_LEFT, "ArrowLeft"},   {KEY_RIGHT, "ArrowRight"},
-    {KEY_HOME, "Home"},      {KEY_END, "End"},        {KEY_PPAGE, "PageUp"},     {KEY_NPAGE, "PageDown"},
-    {KEY_IC, "Insert"},      {KEY_DC, "Delete"},      {KEY_BACKSPACE, "Backspace"}, {KEY_ENTER, "Enter"},
-    {KEY_A1, "Home"},        {KEY_A3, "PageUp"},      {KEY_B2, "Numpad5"},       {KEY_C1, "End"},
-    {KEY_C3, "PageDown"},    {KEY_F(1), "F1"},        {KEY_F(2), "F2"},          {KEY_F(3), "F3"},
-    {KEY_F(4), "F4"},        {KEY_F(5), "F5"},        {KEY_F(6), "F6"},          {KEY_F(7), "F7"},
-    {KEY_F(8), "F8"},        {KEY_F(9), "F9"},        {KEY_F(10), "F10"},
+const KeyCodeKey key_code_keys[] = {
+    {KEY_UP, HostKey::arrow_up},   {KEY_DOWN, HostKey::arrow_down}, {KEY_LEFT, HostKey::arrow_left},
+    {KEY_RIGHT, HostKey::arrow_right}, {KEY_HOME, HostKey::home},   {KEY_END, HostKey::end},
+    {KEY_PPAGE, HostKey::page_up}, {KEY_NPAGE, HostKey::page_down}, {KEY_IC, HostKey::insert},
+    {KEY_DC, HostKey::del},        {KEY_BACKSPACE, HostKey::backspace}, {KEY_ENTER, HostKey::enter},
+    {KEY_A1, HostKey::home},       {KEY_A3, HostKey::page_up},      {KEY_B2, HostKey::numpad_5},
+    {KEY_C1, HostKey::end},        {KEY_C3, HostKey::page_down},
 };
 
-constexpr const char* letter_names[26] = {"KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI",
-                                          "KeyJ", "KeyK", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR",
-                                          "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ"};
-
-std::string utf8_of(uint32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
+// The host key of a terminal's key code: the keys above and F1-F10; other codes mean nothing.
+HostKey key_code_key(int code) {
+  for (int n = 1; n <= 10; ++n)
+    if (code == KEY_F(n)) return function_key(n);
+  for (const KeyCodeKey& named : key_code_keys)
+    if (named.code == code) return named.key;
+  return HostKey::unidentified;
 }
 
 // Delivers one key going down, and the text it types if the translation takes it.
@@ -149,38 +134,38 @@ void deliver_character(DisplayState& display, wint_t c, bool alt) {
   HostKeyDown key;
   key.left_alt = alt;
   switch (c) {
-    case 27: key.key = "Escape"; break;
+    case 27: key.key = HostKey::escape; break;
     case '\r':
-    case '\n': key.key = "Enter"; break;
+    case '\n': key.key = HostKey::enter; break;
     case 8:
-    case 127: key.key = "Backspace"; break;
-    case '\t': key.key = "Tab"; break;
-    case ' ': key.key = "Space"; break;
+    case 127: key.key = HostKey::backspace; break;
+    case '\t': key.key = HostKey::tab; break;
+    case ' ': key.key = HostKey::space; break;
     default:
       if (c >= 1 && c <= 26) {
-        key.key = letter_names[c - 1];
         key.letter = static_cast<char>('a' + c - 1);
+        key.key = letter_key(key.letter);
         key.ctrl = true;
       } else if (c < 32) {
         return;  // Ctrl with a key that is no letter
       } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
         key.letter = static_cast<char>(c | 0x20);
-        key.key = letter_names[key.letter - 'a'];
+        key.key = letter_key(key.letter);
       } else {
-        key.key = "Typing";
+        key.key = HostKey::typing;
       }
   }
-  deliver(display, key, utf8_of(static_cast<uint32_t>(c)));
+  std::string text;
+  append_utf8(text, static_cast<uint32_t>(c));
+  deliver(display, key, text);
 }
 
 void deliver_key_code(DisplayState& display, int code, bool alt) {
-  for (const KeyName& named : key_names)
-    if (named.code == code) {
-      HostKeyDown key;
-      key.key = named.name;
-      key.left_alt = alt;
-      return deliver(display, key, "");
-    }
+  HostKeyDown key;
+  key.key = key_code_key(code);
+  if (key.key == HostKey::unidentified) return;
+  key.left_alt = alt;
+  deliver(display, key, "");
 }
 
 }  // namespace

@@ -76,10 +76,45 @@ std::string screen_text(const DisplayState& display) {
 
 // Whether UTF-8 text is exactly one character: the text a key types, as against a key name such as "Dead".
 bool one_character(const std::string& text) {
-  if (text.empty()) return false;
-  unsigned char lead = static_cast<unsigned char>(text[0]);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-  return length == text.size();
+  return !text.empty() && static_cast<size_t>(utf8_sequence_length(static_cast<unsigned char>(text[0]))) == text.size();
+}
+
+struct BrowserKey {
+  std::string_view code;
+  HostKey key;
+};
+
+// The host keys of the browser's key codes (KeyboardEvent.code); letters, function keys and keypad digits by rule.
+const BrowserKey browser_keys[] = {
+    {"Escape", HostKey::escape},       {"Enter", HostKey::enter},           {"Backspace", HostKey::backspace},
+    {"Tab", HostKey::tab},             {"Space", HostKey::space},           {"ArrowUp", HostKey::arrow_up},
+    {"ArrowDown", HostKey::arrow_down}, {"ArrowLeft", HostKey::arrow_left}, {"ArrowRight", HostKey::arrow_right},
+    {"Home", HostKey::home},           {"End", HostKey::end},               {"PageUp", HostKey::page_up},
+    {"PageDown", HostKey::page_down},  {"Insert", HostKey::insert},         {"Delete", HostKey::del},
+    {"NumpadDecimal", HostKey::numpad_decimal},   {"NumpadEnter", HostKey::numpad_enter},
+    {"NumpadAdd", HostKey::numpad_add},           {"NumpadSubtract", HostKey::numpad_subtract},
+    {"NumpadMultiply", HostKey::numpad_multiply}, {"NumpadDivide", HostKey::numpad_divide},
+    {"NumpadEqual", HostKey::numpad_equal},       {"NumpadComma", HostKey::numpad_comma},
+    {"ShiftLeft", HostKey::shift_left},     {"ShiftRight", HostKey::shift_right},
+    {"ControlLeft", HostKey::control_left}, {"ControlRight", HostKey::control_right},
+    {"AltLeft", HostKey::alt_left},         {"AltRight", HostKey::alt_right},
+    {"MetaLeft", HostKey::meta_left},       {"MetaRight", HostKey::meta_right},
+    {"ContextMenu", HostKey::context_menu}, {"AltGraph", HostKey::alt_graph},
+    {"CapsLock", HostKey::caps_lock},       {"NumLock", HostKey::num_lock},
+    {"ScrollLock", HostKey::scroll_lock},   {"Pause", HostKey::pause},
+    {"PrintScreen", HostKey::print_screen}, {"Fn", HostKey::fn},
+    {"Unidentified", HostKey::unidentified},
+};
+
+// The host key of a browser's key code; any code not named here types text.
+HostKey browser_key(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') return letter_key(code[3]);
+  if (int n = function_key_number(code)) return function_key(n);
+  if (code.size() == 7 && code.substr(0, 6) == "Numpad" && code[6] >= '0' && code[6] <= '9')
+    return numpad_digit_key(code[6] - '0');
+  for (const BrowserKey& named : browser_keys)
+    if (named.code == code) return named.key;
+  return HostKey::typing;
 }
 
 }  // namespace
@@ -129,7 +164,8 @@ void WebHost::take_keys(DisplayState& display) {
   char code[name_size], key[name_size];
   int flags;
   while ((flags = page_take_key(code, key, name_size)) >= 0) {
-    std::string code_name = code, key_text = key;
+    HostKey host_key = browser_key(code);
+    std::string key_text = key;
     bool lock_key_itself = false;
     if (!locks_taken_) {
       // The magazine's copy of the locks starts as the page's locks stand at the first key. When that key is a
@@ -137,7 +173,7 @@ void WebHost::take_keys(DisplayState& display) {
       locks_taken_ = true;
       if (display.key_presses == 0) {
         adopt_host_locks(display, (flags & num_lock_flag) != 0, (flags & caps_lock_flag) != 0);
-        lock_key_itself = code_name == "NumLock" || code_name == "CapsLock";
+        lock_key_itself = host_key == HostKey::num_lock || host_key == HostKey::caps_lock;
       }
     }
     if (lock_key_itself) {
@@ -145,10 +181,10 @@ void WebHost::take_keys(DisplayState& display) {
       continue;
     }
     // Command-key combinations are the browser's shortcuts; the command key alone is a modifier.
-    if ((flags & meta_flag) && code_name != "MetaLeft" && code_name != "MetaRight") continue;
+    if ((flags & meta_flag) && host_key != HostKey::meta_left && host_key != HostKey::meta_right) continue;
 
     HostKeyDown down;
-    down.key = code_name;
+    down.key = host_key;
     if (key_text.size() == 1 && key_text[0] >= 'A' && key_text[0] <= 'Z') down.letter = static_cast<char>(key_text[0] + 32);
     else if (key_text.size() == 1 && key_text[0] >= 'a' && key_text[0] <= 'z') down.letter = key_text[0];
     down.shift = (flags & shift_flag) != 0;

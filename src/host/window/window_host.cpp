@@ -39,57 +39,52 @@ extern "C" void on_stop_signal(int) {
   errno = saved;
 }
 
-// The physical keys the key translation knows by name, by scancode; letters and digits are named by rule.
-struct ScancodeName {
+// The physical keys the key translation tells apart, by scancode; letters, function keys and keypad digits by rule.
+struct ScancodeKey {
   SDL_Scancode scancode;
-  const char* name;
+  HostKey key;
 };
 
-const ScancodeName scancode_names[] = {
-    {SDL_SCANCODE_ESCAPE, "Escape"},       {SDL_SCANCODE_RETURN, "Enter"},
-    {SDL_SCANCODE_RETURN2, "Enter"},       {SDL_SCANCODE_BACKSPACE, "Backspace"},
-    {SDL_SCANCODE_TAB, "Tab"},             {SDL_SCANCODE_SPACE, "Space"},
-    {SDL_SCANCODE_UP, "ArrowUp"},          {SDL_SCANCODE_DOWN, "ArrowDown"},
-    {SDL_SCANCODE_LEFT, "ArrowLeft"},      {SDL_SCANCODE_RIGHT, "ArrowRight"},
-    {SDL_SCANCODE_HOME, "Home"},           {SDL_SCANCODE_END, "End"},
-    {SDL_SCANCODE_PAGEUP, "PageUp"},       {SDL_SCANCODE_PAGEDOWN, "PageDown"},
-    {SDL_SCANCODE_INSERT, "Insert"},       {SDL_SCANCODE_DELETE, "Delete"},
-    {SDL_SCANCODE_F1, "F1"},   {SDL_SCANCODE_F2, "F2"},   {SDL_SCANCODE_F3, "F3"},   {SDL_SCANCODE_F4, "F4"},
-    {SDL_SCANCODE_F5, "F5"},   {SDL_SCANCODE_F6, "F6"},   {SDL_SCANCODE_F7, "F7"},   {SDL_SCANCODE_F8, "F8"},
-    {SDL_SCANCODE_F9, "F9"},   {SDL_SCANCODE_F10, "F10"}, {SDL_SCANCODE_F11, "F11"}, {SDL_SCANCODE_F12, "F12"},
-    {SDL_SCANCODE_KP_0, "Numpad0"}, {SDL_SCANCODE_KP_1, "Numpad1"}, {SDL_SCANCODE_KP_2, "Numpad2"},
-    {SDL_SCANCODE_KP_3, "Numpad3"}, {SDL_SCANCODE_KP_4, "Numpad4"}, {SDL_SCANCODE_KP_5, "Numpad5"},
-    {SDL_SCANCODE_KP_6, "Numpad6"}, {SDL_SCANCODE_KP_7, "Numpad7"}, {SDL_SCANCODE_KP_8, "Numpad8"},
-    {SDL_SCANCODE_KP_9, "Numpad9"}, {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
-    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},       {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},
-    {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"},
-    {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},     {SDL_SCANCODE_KP_EQUALS, "NumpadEqual"},
-    {SDL_SCANCODE_KP_COMMA, "NumpadComma"},
-    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},    {SDL_SCANCODE_RSHIFT, "ShiftRight"},
-    {SDL_SCANCODE_LCTRL, "ControlLeft"},   {SDL_SCANCODE_RCTRL, "ControlRight"},
-    {SDL_SCANCODE_LALT, "AltLeft"},        {SDL_SCANCODE_RALT, "AltRight"},
-    {SDL_SCANCODE_LGUI, "MetaLeft"},       {SDL_SCANCODE_RGUI, "MetaRight"},
-    {SDL_SCANCODE_APPLICATION, "ContextMenu"}, {SDL_SCANCODE_MODE, "AltGraph"},
-    {SDL_SCANCODE_CAPSLOCK, "CapsLock"},   {SDL_SCANCODE_NUMLOCKCLEAR, "NumLock"},
-    {SDL_SCANCODE_SCROLLLOCK, "ScrollLock"}, {SDL_SCANCODE_PAUSE, "Pause"},
-    {SDL_SCANCODE_PRINTSCREEN, "PrintScreen"},
+const ScancodeKey scancode_keys[] = {
+    {SDL_SCANCODE_ESCAPE, HostKey::escape},         {SDL_SCANCODE_RETURN, HostKey::enter},
+    {SDL_SCANCODE_RETURN2, HostKey::enter},         {SDL_SCANCODE_BACKSPACE, HostKey::backspace},
+    {SDL_SCANCODE_TAB, HostKey::tab},               {SDL_SCANCODE_SPACE, HostKey::space},
+    {SDL_SCANCODE_UP, HostKey::arrow_up},           {SDL_SCANCODE_DOWN, HostKey::arrow_down},
+    {SDL_SCANCODE_LEFT, HostKey::arrow_left},       {SDL_SCANCODE_RIGHT, HostKey::arrow_right},
+    {SDL_SCANCODE_HOME, HostKey::home},             {SDL_SCANCODE_END, HostKey::end},
+    {SDL_SCANCODE_PAGEUP, HostKey::page_up},        {SDL_SCANCODE_PAGEDOWN, HostKey::page_down},
+    {SDL_SCANCODE_INSERT, HostKey::insert},         {SDL_SCANCODE_DELETE, HostKey::del},
+    {SDL_SCANCODE_KP_PERIOD, HostKey::numpad_decimal},
+    {SDL_SCANCODE_KP_ENTER, HostKey::numpad_enter},       {SDL_SCANCODE_KP_PLUS, HostKey::numpad_add},
+    {SDL_SCANCODE_KP_MINUS, HostKey::numpad_subtract},    {SDL_SCANCODE_KP_MULTIPLY, HostKey::numpad_multiply},
+    {SDL_SCANCODE_KP_DIVIDE, HostKey::numpad_divide},     {SDL_SCANCODE_KP_EQUALS, HostKey::numpad_equal},
+    {SDL_SCANCODE_KP_COMMA, HostKey::numpad_comma},
+    {SDL_SCANCODE_LSHIFT, HostKey::shift_left},     {SDL_SCANCODE_RSHIFT, HostKey::shift_right},
+    {SDL_SCANCODE_LCTRL, HostKey::control_left},    {SDL_SCANCODE_RCTRL, HostKey::control_right},
+    {SDL_SCANCODE_LALT, HostKey::alt_left},         {SDL_SCANCODE_RALT, HostKey::alt_right},
+    {SDL_SCANCODE_LGUI, HostKey::meta_left},        {SDL_SCANCODE_RGUI, HostKey::meta_right},
+    {SDL_SCANCODE_APPLICATION, HostKey::context_menu}, {SDL_SCANCODE_MODE, HostKey::alt_graph},
+    {SDL_SCANCODE_CAPSLOCK, HostKey::caps_lock},    {SDL_SCANCODE_NUMLOCKCLEAR, HostKey::num_lock},
+    {SDL_SCANCODE_SCROLLLOCK, HostKey::scroll_lock}, {SDL_SCANCODE_PAUSE, HostKey::pause},
+    {SDL_SCANCODE_PRINTSCREEN, HostKey::print_screen},
 };
 
-constexpr const char* letter_names[26] = {"KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI",
-                                          "KeyJ", "KeyK", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR",
-                                          "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ"};
-
-// The translation's name of a physical key; any key not named here types text.
-const char* scancode_name(SDL_Scancode scancode) {
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return letter_names[scancode - SDL_SCANCODE_A];
-  for (const ScancodeName& named : scancode_names)
-    if (named.scancode == scancode) return named.name;
-  return "Typing";
+// The host key of a physical key; any key not named here types text.
+HostKey scancode_key(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return letter_key(static_cast<char>('a' + (scancode - SDL_SCANCODE_A)));
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return function_key(1 + (scancode - SDL_SCANCODE_F1));
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
+    return numpad_digit_key(1 + (scancode - SDL_SCANCODE_KP_1));
+  if (scancode == SDL_SCANCODE_KP_0) return numpad_digit_key(0);
+  for (const ScancodeKey& named : scancode_keys)
+    if (named.scancode == scancode) return named.key;
+  return HostKey::typing;
 }
 
 HostKeyDown host_key_down(const SDL_KeyboardEvent& event) {
   HostKeyDown key;
-  key.key = scancode_name(event.keysym.scancode);
+  key.key = scancode_key(event.keysym.scancode);
   SDL_Keycode sym = event.keysym.sym;
   if (sym >= 'a' && sym <= 'z') key.letter = static_cast<char>(sym);
   Uint16 mod = event.keysym.mod;
