@@ -8,6 +8,7 @@
 #include "crossnumber/crossnumber.h"
 #include "host/key_script.h"
 #include "shell/section_frame.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 const GridCell hidden_cells[12] = {{1, 2}, {1, 4}, {2, 1}, {2, 3}, {2, 5}, {3, 2},
@@ -91,41 +92,11 @@ void between_visits(DisplayState& d) {
   clear(d);
 }
 
-KeyWaitResult CheckingHost::await_keys(DisplayState& d, KeyWait wait) {
-  if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
-  if (on_key_wanted) on_key_wanted(d, pressed);
-  if (keys.empty()) return KeyWaitResult::script_ended;
-  press_key(d, keys.front());
-  keys.pop_front();
-  ++pressed;
-  return KeyWaitResult::keys_delivered;
-}
-
-std::deque<KeyEvent> keys_of(const std::string& key_script) {
-  std::vector<ScriptStep> steps;
-  std::string error;
-  EXPECT_TRUE(parse_key_script(key_script, steps, error)) << error;
-  std::deque<KeyEvent> keys;
-  for (const ScriptStep& step : steps)
-    for (const KeyEvent& key : step.presses) keys.push_back(key);
-  return keys;
-}
-
 Visit visit(DisplayState& d, const std::string& key_script) {
   Visit out;
-  CheckingHost host;
-  host.keys = keys_of(key_script);
-  host.on_key_wanted = [&](DisplayState& shown, int) { out.screens.push_back(shown.pixels); };
-  DisplayHost* previous = d.host;
-  d.host = &host;
-  try {
-    run_crossnumber(d);
-    out.left = true;
-  } catch (const RunStopped& stop) {
-    d.host = previous;
-    if (stop.ending != RunEnding::keys_exhausted) throw;
-  }
-  d.host = previous;
+  ScriptedHost host(in_turn(script_keys_one_by_one(key_script),
+                            [&](DisplayState& shown, KeyWait, size_t) { out.screens.push_back(shown.pixels); }));
+  out.left = run_scripted(d, host, [&] { run_crossnumber(d); });
   return out;
 }
 

@@ -46,16 +46,6 @@ DisplayState framed_display();
 // The frame's part between two visits: the footer bar repainted, the content area cleared.
 void between_visits(DisplayState& d);
 
-// A host that, every time the program wants a key and none is queued, first calls `on_key_wanted` (with the
-// number of keys pressed so far) and then presses the next key; it stops the run when the keys have run out.
-class CheckingHost : public DisplayHost {
- public:
-  std::deque<KeyEvent> keys;
-  std::function<void(DisplayState&, int pressed)> on_key_wanted;
-  int pressed = 0;
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
-};
-
 // The screens of one visit: screens[i] is the screen when the puzzle asked for key i (screens[0] the page as
 // entered); `left` says whether the section returned by itself before the keys ran out.
 struct Visit {

@@ -10,6 +10,7 @@
 
 #include "crossnumber/crossnumber.h"
 #include "crossnumber/crossnumber_probe.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,21 +33,20 @@ std::string describe(const KeyEvent& key) {
 }
 
 // Presses random keys and checks the screen each time the puzzle asks for the next one.
-class RandomKeysHost : public DisplayHost {
+class RandomKeys {
  public:
-  RandomKeysHost(uint32_t seed, int total) : random_(seed), left_(total) {}
+  RandomKeys(uint32_t seed, int total) : random_(seed), left_(total) {}
 
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
-    if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
+  WaitReply at_wait(DisplayState& d, KeyWait wait) {
+    if (!needs_key(d, wait)) return {};
     check(d);
-    if (left_ == 0 || failed_) return KeyWaitResult::script_ended;
+    if (left_ == 0 || failed_) return {{}, true};
     KeyEvent key = next_key();
     last_key_ = describe(key);
     expect(key);
-    press_key(d, key);
     --left_;
     ++pressed_;
-    return KeyWaitResult::keys_delivered;
+    return {{key}, false};
   }
 
   // The frame entered the section again.
@@ -170,11 +170,12 @@ TEST(CrossnumberPlay, RandomKeysKeepCursorOnHiddenCells) {
   SCOPED_TRACE("seed " + std::to_string(seed) + " (run again with CROSSNUMBER_SEED=" + std::to_string(seed) + ")");
 
   DisplayState d = framed_display();
-  RandomKeysHost host(seed, 20000);
+  RandomKeys keys(seed, 20000);
+  ScriptedHost host([&keys](DisplayState& s, KeyWait wait) { return keys.at_wait(s, wait); });
   d.host = &host;
   try {
     for (;;) {
-      host.entered();
+      keys.entered();
       run_crossnumber(d);
       // Left with Q: the prompt alone in the content area, then the frame's repaint before the next visit.
       ASSERT_EQ(text_at(d, 10, 10, 7), "Press +");
@@ -185,6 +186,6 @@ TEST(CrossnumberPlay, RandomKeysKeepCursorOnHiddenCells) {
     EXPECT_EQ(stop.ending, RunEnding::keys_exhausted);
   }
   d.host = nullptr;
-  EXPECT_FALSE(host.failed());
-  EXPECT_GT(host.visits(), 1) << "the section was never left and entered again";
+  EXPECT_FALSE(keys.failed());
+  EXPECT_GT(keys.visits(), 1) << "the section was never left and entered again";
 }

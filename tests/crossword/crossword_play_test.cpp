@@ -8,6 +8,7 @@
 #include "crossword/crossword_play.h"
 #include "crossword/crossword_test_support.h"
 #include "display/font.h"
+#include "support/scripted_host.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"
 
@@ -175,15 +176,15 @@ struct SolutionRun {
   bool waited = false;
 
   explicit SolutionRun(const std::string& script, size_t slash_index) {
-    KeyFeeder feeder(script_keys(script), [&](DisplayState& s, KeyWait wait, size_t pressed) {
+    ScriptedHost host(in_turn(script_keys_one_by_one(script), [&](DisplayState& s, KeyWait wait, size_t pressed) {
       if (pressed == slash_index) before = s.pixels;
       if (wait == KeyWait::wait) {
         showing = s.pixels;
         waited = true;
       }
-    });
+    }));
     clear(d);
-    EXPECT_FALSE(run_with_feeder(d, feeder, [&] { run_crossword(d); }));
+    EXPECT_FALSE(run_scripted(d, host, [&] { run_crossword(d); }));
   }
 };
 
@@ -250,9 +251,10 @@ TEST(CrosswordSolution, ClosesBackToTheCurrentDownClue) {
 TEST(CrosswordSolution, ClosingWithSlashOpensItAgainAndZeroLeaves) {
   int waits = 0;
   DisplayState d = section_display();
-  KeyFeeder feeder(script_keys("//0"), [&](DisplayState&, KeyWait wait, size_t) { waits += wait == KeyWait::wait; });
+  ScriptedHost host(
+      in_turn(script_keys_one_by_one("//0"), [&](DisplayState&, KeyWait wait, size_t) { waits += wait == KeyWait::wait; }));
   clear(d);
-  EXPECT_TRUE(run_with_feeder(d, feeder, [&] { run_crossword(d); }));
+  EXPECT_TRUE(run_scripted(d, host, [&] { run_crossword(d); }));
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(text_at(d, 10, 10, 7), "Press +");
 }

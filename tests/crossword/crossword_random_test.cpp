@@ -10,6 +10,7 @@
 #include "crossword/crossword.h"
 #include "crossword/crossword_test_support.h"
 #include "shell/section_frame.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -83,18 +84,17 @@ KeyEvent random_key(std::mt19937& random) {
 }
 
 // Presses the random keys and checks the screen each time the program asks for the next one.
-class CheckingReader : public DisplayHost {
+class CheckingReader {
  public:
   CheckingReader(std::vector<KeyEvent> keys, std::vector<uint8_t> frame) : keys_(std::move(keys)), frame_(std::move(frame)) {}
 
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
-    if (wait == KeyWait::poll && !d.key_queue.empty()) return KeyWaitResult::keys_delivered;
+  WaitReply at_wait(DisplayState& d, KeyWait wait) {
+    if (!needs_key(d, wait)) return {};
     check(d);
-    if (!problem.empty() || next_ >= keys_.size()) return KeyWaitResult::script_ended;
+    if (!problem.empty() || next_ >= keys_.size()) return {{}, true};
     last_ = keys_[next_++];
-    press_key(d, last_);
     expected.act(last_);
-    return KeyWaitResult::keys_delivered;
+    return {{last_}, false};
   }
 
   ExpectedPlay expected;
@@ -151,7 +151,8 @@ TEST(CrosswordRandomKeys, CursorStaysOnOpenSquaresAndNothingOutsideChanges) {
   draw_line(d, at(0, 20), at(639, 35), 12);
   draw_footer_bar(d);
   CheckingReader reader(keys, d.pixels);
-  d.host = &reader;
+  ScriptedHost host([&reader](DisplayState& s, KeyWait wait) { return reader.at_wait(s, wait); });
+  d.host = &host;
 
   int visits = 0;
   try {

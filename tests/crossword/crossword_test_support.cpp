@@ -39,39 +39,6 @@ std::string underline_problem(const DisplayState& d, Square s) {
   return out.str();
 }
 
-KeyWaitResult KeyFeeder::await_keys(DisplayState& d, KeyWait wait) {
-  if (wait == KeyWait::poll && !d.key_queue.empty()) return KeyWaitResult::keys_delivered;
-  if (watch_) watch_(d, wait, next_);
-  if (next_ >= keys_.size()) return KeyWaitResult::script_ended;
-  press_key(d, keys_[next_++]);
-  return KeyWaitResult::keys_delivered;
-}
-
-std::vector<KeyEvent> script_keys(const std::string& script) {
-  std::vector<ScriptStep> steps;
-  std::string error;
-  EXPECT_TRUE(parse_key_script(script, steps, error)) << error;
-  std::vector<KeyEvent> keys;
-  for (const ScriptStep& step : steps)
-    for (const KeyEvent& key : step.presses) keys.push_back(key);
-  return keys;
-}
-
-bool run_with_feeder(DisplayState& d, KeyFeeder& feeder, const std::function<void()>& body) {
-  DisplayHost* previous = d.host;
-  d.host = &feeder;
-  bool ended = true;
-  try {
-    body();
-  } catch (const RunStopped& stop) {
-    d.host = previous;
-    if (stop.ending != RunEnding::keys_exhausted) throw;
-    ended = false;
-  }
-  d.host = previous;
-  return ended;
-}
-
 bool blocked_in_test(Square s) {
   static const std::vector<std::vector<int>> blocked_columns = {
       {4, 9, 13}, {4, 8, 13}, {7, 8, 9}, {1, 5, 12, 16}, {1, 2, 4, 5, 6, 11, 12, 13, 15, 16},

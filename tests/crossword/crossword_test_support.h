@@ -24,27 +24,6 @@ WhiteRun underline_of(Square s);
 // Describes what is wrong when the screen does not show exactly the underline of `s`; "" when it does.
 std::string underline_problem(const DisplayState& d, Square s);
 
-// Presses the keys one at a time, each when the program needs one (a poll with an empty queue, or a wait);
-// calls `watch` first, with the number of keys pressed so far. Throws RunStopped(keys_exhausted) when the keys
-// have run out.
-class KeyFeeder : public DisplayHost {
- public:
-  using Watch = std::function<void(DisplayState&, KeyWait, size_t pressed)>;
-  KeyFeeder(std::vector<KeyEvent> keys, Watch watch = {}) : keys_(std::move(keys)), watch_(std::move(watch)) {}
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
-
- private:
-  std::vector<KeyEvent> keys_;
-  Watch watch_;
-  size_t next_ = 0;
-};
-
-// The key events of a key script (see host/key_script.h).
-std::vector<KeyEvent> script_keys(const std::string& script);
-
-// Runs `body` with the feeder as host; true when the body ended by itself, false when the keys ran out.
-bool run_with_feeder(DisplayState& d, KeyFeeder& feeder, const std::function<void()>& body);
-
 // An entry of the grid: its first square, direction and length, numbered by the usual crossword rule (an open
 // square gets the next number when an across or a down entry starts there), computed from blocked_in_test.
 struct GridEntry {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "support/scripted_host.h"
 #include "display/state_difference.h"
 #include "support/test_support.h"
 
@@ -20,17 +21,18 @@ const KeyEvent shift{KeyKind::modifier, 0};
 const KeyEvent num_lock{KeyKind::num_lock, 0};
 const KeyEvent caps_lock{KeyKind::caps_lock, 0};
 
-// A host that records what it is asked for and presses the next group of keys each time (nothing when asked to poll
-// with no group left; a wait or read with nothing left ends the run).
-struct RecordingHost : DisplayHost {
+// A reader that records what the program asks for and presses the next group of keys each time (nothing when
+// asked to poll with no group left; a wait or read with nothing left ends the run), through the scripted host.
+struct RecordingReader {
   std::deque<std::vector<KeyEvent>> groups;
   std::vector<KeyWait> asked;
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
+  ScriptedHost host{[this](DisplayState&, KeyWait wait) { return at_wait(wait); }};
+  WaitReply at_wait(KeyWait wait) {
     asked.push_back(wait);
-    if (groups.empty()) return wait == KeyWait::poll ? KeyWaitResult::keys_delivered : KeyWaitResult::script_ended;
-    for (const KeyEvent& key : groups.front()) press_key(d, key);
+    if (groups.empty()) return {{}, wait != KeyWait::poll};
+    WaitReply reply{groups.front(), false};
     groups.pop_front();
-    return KeyWaitResult::keys_delivered;
+    return reply;
   }
 };
 
@@ -80,14 +82,14 @@ TEST(KeyQueue, HoldsFifteenKeysAndDropsTheRest) {
 
 TEST(KeyQueue, ReadWaitsForTheHostOnlyWhenEmpty) {
   DisplayState d = graphics_display();
-  RecordingHost host;
-  d.host = &host;
+  RecordingReader reader;
+  d.host = &reader.host;
   press_key(d, character('a'));
-  host.groups = {{}, {character('b')}};
+  reader.groups = {{}, {character('b')}};
   EXPECT_EQ(read_key(d), "a");
-  EXPECT_TRUE(host.asked.empty());
+  EXPECT_TRUE(reader.asked.empty());
   EXPECT_EQ(read_key(d), "b");
-  EXPECT_EQ(host.asked, (std::vector<KeyWait>{KeyWait::read, KeyWait::read}));
+  EXPECT_EQ(reader.asked, (std::vector<KeyWait>{KeyWait::read, KeyWait::read}));
 
   DisplayState alone = graphics_display();
   EXPECT_EQ(poll_key(alone), "");
@@ -96,22 +98,22 @@ TEST(KeyQueue, ReadWaitsForTheHostOnlyWhenEmpty) {
 
 TEST(WaitForKey, ShiftAloneEndsTheWaitAndQueuesNothing) {
   DisplayState d = graphics_display();
-  RecordingHost host;
-  d.host = &host;
-  host.groups = {{shift}};
+  RecordingReader reader;
+  d.host = &reader.host;
+  reader.groups = {{shift}};
   wait_for_key(d);
-  EXPECT_EQ(host.asked, std::vector<KeyWait>{KeyWait::wait});
+  EXPECT_EQ(reader.asked, std::vector<KeyWait>{KeyWait::wait});
   EXPECT_EQ(poll_key(d), "");
 }
 
 TEST(WaitForKey, KeysAlreadyQueuedDoNotEndTheWait) {
   DisplayState d = graphics_display();
-  RecordingHost host;
-  d.host = &host;
+  RecordingReader reader;
+  d.host = &reader.host;
   press_key(d, character('q'));
-  host.groups = {{}, {character('z')}};  // the host returns once without a press, then presses z
+  reader.groups = {{}, {character('z')}};  // the host returns once without a press, then presses z
   wait_for_key(d);
-  EXPECT_EQ(host.asked, (std::vector<KeyWait>{KeyWait::wait, KeyWait::wait}));
+  EXPECT_EQ(reader.asked, (std::vector<KeyWait>{KeyWait::wait, KeyWait::wait}));
   EXPECT_EQ(poll_key(d), "q");
   EXPECT_EQ(poll_key(d), "z") << "the key that ended the wait stays queued";
 }

@@ -13,7 +13,7 @@
 #include "shell/index_page.h"
 #include "shell/magazine.h"
 #include "shell/masthead.h"
-#include "support/recording_host.h"
+#include "support/scripted_host.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"
 
@@ -296,12 +296,12 @@ struct Walk {
 
 Walk walk(const std::string& script, int shift_state) {
   Walk w;
-  RecordingHost host(script, [&w](const DisplayState& d) {
+  ScriptedHost host(in_turn(script_groups(script), [&w](const DisplayState& d, KeyWait, size_t) {
     bool graphics = d.mode == graphics_mode;
     w.moments.push_back({d.mode, d.shift_state, graphics ? footer_field(d, 12) : "",
                          graphics ? footer_field(d, 76) : "", graphics && text_at(d, 6, 40, 11) == " I N D E X ",
                          d.pixels});
-  });
+  }));
   w.outcome = run_magazine(host, {(shift_state & num_lock_bit) != 0, (shift_state & caps_lock_bit) != 0});
   return w;
 }

@@ -7,7 +7,7 @@
 
 #include "display/display.h"
 #include "shell/magazine.h"
-#include "support/recording_host.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,10 +27,10 @@ struct RunRecord {
 
 RunRecord run(const std::string& script, int shift_state = 0) {
   RunRecord r;
-  RecordingHost host(script, [&r](const DisplayState& d) {
+  ScriptedHost host(in_turn(script_groups(script), [&r](const DisplayState& d, KeyWait, size_t) {
     r.moments.push_back({d.shift_state, d.mode, d.mode == graphics_mode ? text_at(d, 28, 12, 2) : "",
                          d.mode == graphics_mode ? text_at(d, 28, 76, 2) : "", d.pixels});
-  });
+  }));
   r.outcome = run_magazine(host, {(shift_state & num_lock_bit) != 0, (shift_state & caps_lock_bit) != 0});
   return r;
 }

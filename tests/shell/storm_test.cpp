@@ -22,6 +22,7 @@
 #include "host/key_script.h"
 #include "host/terminal_printer.h"
 #include "shell/magazine.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -213,9 +214,9 @@ struct Cell {
 const Cell crossnumber_hidden_cells[] = {{8, 11},  {8, 19},  {10, 7},  {10, 15}, {10, 23}, {12, 11},
                                          {12, 19}, {14, 7},  {14, 15}, {14, 23}, {16, 11}, {16, 19}};
 
-class StormHost : public DisplayHost {
+class StormReader {
  public:
-  StormHost(uint64_t seed, uint64_t budget) : random_{seed}, budget_(budget) {}
+  StormReader(uint64_t seed, uint64_t budget) : random_{seed}, budget_(budget) {}
 
   // Starts a run: the reader's own lock states for it.
   HostLocks start_run() {
@@ -230,22 +231,22 @@ class StormHost : public DisplayHost {
     return {(initial_shift_ & num_lock_bit) != 0, (initial_shift_ & caps_lock_bit) != 0};
   }
 
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
-    if (!failure.empty()) return KeyWaitResult::script_ended;
+  WaitReply at_wait(DisplayState& d, KeyWait wait) {
+    if (!failure.empty()) return {{}, true};
     ++moments;
     Page page = page_on_screen(d, wait);
     remember("[" + std::string(page_name(page)) + "]");
     check_moment(d, page);
-    if (!failure.empty()) return KeyWaitResult::script_ended;
+    if (!failure.empty()) return {{}, true};
     last_page_ = page;
-    if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
+    if (!needs_key(d, wait)) return {};
 
     ++visits[static_cast<int>(page)];
     std::vector<KeyEvent> keys;
     if (pressed >= budget_) {
       if (++ending_keys_ > 200) {
         fail("the closing keys did not reach the exit page");
-        return KeyWaitResult::script_ended;
+        return {{}, true};
       }
       keys.push_back(closing_key(page));
     } else if (random_.chance(4)) {
@@ -258,7 +259,7 @@ class StormHost : public DisplayHost {
     for (const KeyEvent& k : keys) press(d, k);
     if (static_cast<int>(d.key_queue.size()) > key_queue_capacity)
       fail("the key queue holds " + std::to_string(d.key_queue.size()) + " keys");
-    return KeyWaitResult::keys_delivered;
+    return {};
   }
 
   // The lock states the run must end with: the reader's own, with the reader's lock presses.
@@ -425,35 +426,36 @@ TEST(Storm, EveryKeyKeepsTheMagazineWhole) {
       "storm seed " + std::to_string(seed) + " (TQ_STORM_SEED=" + std::to_string(seed) +
       " TQ_STORM_KEYS=" + std::to_string(keys) + " reproduces it)";
 
-  StormHost host(seed, keys);
+  StormReader reader(seed, keys);
+  ScriptedHost host([&reader](DisplayState& d, KeyWait wait) { return reader.at_wait(d, wait); });
   uint64_t runs = 0;
-  while (!host.budget_spent()) {
+  while (!reader.budget_spent()) {
     ++runs;
-    MagazineRun run = run_magazine(host, host.start_run());
+    MagazineRun run = run_magazine(host, reader.start_run());
     const DisplayState& d = run.display;
-    std::string where = reproduce + ", run " + std::to_string(runs) + ", after key " + std::to_string(host.keys_pressed()) +
-                        "; the last keys: " + host.recent_keys();
-    ASSERT_EQ(host.failure, "") << where;
+    std::string where = reproduce + ", run " + std::to_string(runs) + ", after key " + std::to_string(reader.keys_pressed()) +
+                        "; the last keys: " + reader.recent_keys();
+    ASSERT_EQ(reader.failure, "") << where;
     ASSERT_EQ(run.ending, RunEnding::exit_page) << where;
     ASSERT_EQ(d.mode, text_mode) << where;
     ASSERT_EQ(text_screen_lines(d, false), exit_page) << where;
-    ASSERT_EQ(d.shift_state, host.expected_final_shift()) << "the locks were not given back; " << where;
+    ASSERT_EQ(d.shift_state, reader.expected_final_shift()) << "the locks were not given back; " << where;
   }
 
   // The stream took every page round many times.
   const Page visited[] = {Page::index, Page::navigation, Page::crossnumber, Page::crossnumber_solution, Page::crossword,
                           Page::crossword_solution, Page::masthead};
   if (keys >= 100000) {
-    for (Page p : visited) EXPECT_GE(host.visits[static_cast<int>(p)], 100u) << page_name(p) << "; " << reproduce;
+    for (Page p : visited) EXPECT_GE(reader.visits[static_cast<int>(p)], 100u) << page_name(p) << "; " << reproduce;
   }
 
   const char* report = std::getenv("TQ_STORM_REPORT");
   if (report != nullptr && std::strcmp(report, "1") == 0) {
     std::printf("storm: seed %llu, %llu keys, %llu runs, %llu bursts, %llu key requests;",
-                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(host.keys_pressed()),
-                static_cast<unsigned long long>(runs), static_cast<unsigned long long>(host.bursts),
-                static_cast<unsigned long long>(host.moments));
-    for (Page p : visited) std::printf(" %s %llu,", page_name(p), static_cast<unsigned long long>(host.visits[static_cast<int>(p)]));
+                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(reader.keys_pressed()),
+                static_cast<unsigned long long>(runs), static_cast<unsigned long long>(reader.bursts),
+                static_cast<unsigned long long>(reader.moments));
+    for (Page p : visited) std::printf(" %s %llu,", page_name(p), static_cast<unsigned long long>(reader.visits[static_cast<int>(p)]));
     std::printf("%s\n", resident_memory().c_str());
   }
 }

@@ -1,0 +1,45 @@
+// The one test host: at each wait the test's callback looks at the screen and says what the reader does.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+// What the reader does at a wait: presses keys, or ends the run (the keys are spent, or the test is done).
+struct WaitReply {
+  std::vector<KeyEvent> keys;
+  bool end_run = false;
+};
+
+// Calls `at_wait` each time the program asks for a key, presses the keys of its reply, and ends the run (as a
+// spent key script ends it) when the reply says so.
+class ScriptedHost : public DisplayHost {
+ public:
+  using AtWait = std::function<WaitReply(DisplayState& d, KeyWait wait)>;
+  explicit ScriptedHost(AtWait at_wait) : at_wait_(std::move(at_wait)) {}
+  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
+
+ private:
+  AtWait at_wait_;
+};
+
+// Called where a key is due, before the next group goes in, with the number of groups pressed so far.
+using LookAtWait = std::function<void(DisplayState& d, KeyWait wait, size_t pressed)>;
+
+// A callback that presses `groups` in turn, one group at each wait where the program needs a key, and ends the
+// run when they are spent; `look` sees the screen first.
+ScriptedHost::AtWait in_turn(std::vector<std::vector<KeyEvent>> groups, LookAtWait look = {});
+
+// The steps of a key script as groups, each typed at one wait; pictures are passed over. Fails the test on a bad
+// script.
+std::vector<std::vector<KeyEvent>> script_groups(const std::string& script);
+
+// The keys of a key script, each its own group.
+std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script);
+
+// Attaches `host` to the display, runs `body`, and returns true when the body ended by itself, false when the
+// host ended the run while it waited; any other end of the run goes on to the caller.
+bool run_scripted(DisplayState& d, DisplayHost& host, const std::function<void()>& body);
