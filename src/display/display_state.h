@@ -111,7 +111,7 @@ struct DisplayState;
 class DisplayHost {
  public:
   virtual ~DisplayHost() = default;
-  // Shows the screen if it changed and delivers the presses that arrived; a read or a wait gets at least one.
+  // Shows a changed screen, delivers the presses that arrived (one at least for a read or a wait) or says why not.
   virtual KeyWaitResult await_keys(DisplayState& display, KeyWait wait) = 0;
   // Called as the run ends, before it unwinds; a host that cannot unwind the program's stack ends the run here.
   virtual void stop_run(DisplayState& /*display*/, RunEnding /*ending*/, int /*error_code*/) {}

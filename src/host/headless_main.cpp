@@ -102,47 +102,30 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
   return std::nullopt;
 }
 
-}  // namespace
-
-int headless_main(int argc, char** argv) {
-  HeadlessOptions options;
-  if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
-  std::unique_ptr<KeyScriptReader> script = std::move(options.script);
-  const std::string& shots_dir = options.shots_dir;
-  bool num_lock = options.num_lock, caps_lock = options.caps_lock;
-
+// Writes what the run left (the last picture, the exit page) and closes standard output; the exit status.
+int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std::string& shots_dir) {
   std::string error;
-  if (!shots_dir.empty() && !make_picture_folder(shots_dir, error)) return usage(error);
-
-  HeadlessHost host(std::move(script), shots_dir);
-  host.on_picture_lost([](const std::string& message) {
-    std::fprintf(stderr, "torval-quine-headless: %s\n", message.c_str());
-  });
-  MagazineRun run = run_magazine(host, {num_lock, caps_lock});
-  const DisplayState& display = run.display;
-  // A script that could not be read to its end (a pipe or a device, checked only as it is played).
-  if (!host.script_error().empty()) return usage(host.script_error());
   int status = 0;
   bool output_lost = false;
+  auto picture = [&](const char* name) {
+    if (!shots_dir.empty() && !write_picture(run.display, shots_dir, name, error)) {
+      std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
+      output_lost = true;
+    }
+  };
   switch (run.ending) {
     case RunEnding::fatal_error:
       std::fprintf(stderr, "%s\n", error_message(run.error_code));
       return 1;
     case RunEnding::keys_exhausted:
-      if (!shots_dir.empty() && !write_picture(display, shots_dir, "end", error)) {
-        std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
-        output_lost = true;
-      }
+      picture("end");
       std::fprintf(stderr, "torval-quine-headless: the key script ran out while the magazine waited for a key\n");
       status = 3;
       break;
     case RunEnding::exit_page:
     case RunEnding::host_closed:  // not reached: a script is never closed
-      if (!shots_dir.empty() && !write_picture(display, shots_dir, "final", error)) {
-        std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
-        output_lost = true;
-      }
-      if (!print_text_screen_checked(display, error)) {
+      picture("final");
+      if (!print_text_screen_checked(run.display, error)) {
         std::fprintf(stderr, "torval-quine-headless: cannot print the exit page to standard output: %s\n",
                      error.c_str());
         output_lost = true;
@@ -155,6 +138,24 @@ int headless_main(int argc, char** argv) {
   }
   // A lost picture or a lost exit page outweighs the rest: the run's output is not whole.
   return output_lost || host.pictures_lost() > 0 ? output_lost_status : status;
+}
+
+}  // namespace
+
+int headless_main(int argc, char** argv) {
+  HeadlessOptions options;
+  if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
+  std::string error;
+  if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error)) return usage(error);
+
+  HeadlessHost host(std::move(options.script), options.shots_dir);
+  host.on_picture_lost([](const std::string& message) {
+    std::fprintf(stderr, "torval-quine-headless: %s\n", message.c_str());
+  });
+  MagazineRun run = run_magazine(host, {options.num_lock, options.caps_lock});
+  // A script that could not be read to its end (a pipe or a device, checked only as it is played).
+  if (!host.script_error().empty()) return usage(host.script_error());
+  return write_run_output(run, host, options.shots_dir);
 }
 
 int main(int argc, char** argv) {

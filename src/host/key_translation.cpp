@@ -56,9 +56,13 @@ HostKey letter_key(char letter) {
   return letter >= 'a' && letter <= 'z' ? key_after(HostKey::key_a, letter - 'a') : HostKey::typing;
 }
 
-HostKey function_key(int number) { return number >= 1 && number <= 12 ? key_after(HostKey::f1, number - 1) : HostKey::typing; }
+HostKey function_key(int number) {
+  return number >= 1 && number <= 12 ? key_after(HostKey::f1, number - 1) : HostKey::typing;
+}
 
-HostKey numpad_digit_key(int digit) { return digit >= 0 && digit <= 9 ? key_after(HostKey::numpad_0, digit) : HostKey::typing; }
+HostKey numpad_digit_key(int digit) {
+  return digit >= 0 && digit <= 9 ? key_after(HostKey::numpad_0, digit) : HostKey::typing;
+}
 
 int function_key_number(std::string_view name) {
   if (name.size() < 2 || name.size() > 3 || name[0] != 'F' || name[1] == '0') return 0;

@@ -73,7 +73,8 @@ const ScancodeKey scancode_keys[] = {
 HostKey scancode_key(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
     return letter_key(static_cast<char>('a' + (scancode - SDL_SCANCODE_A)));
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return function_key(1 + (scancode - SDL_SCANCODE_F1));
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+    return function_key(1 + (scancode - SDL_SCANCODE_F1));
   if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
     return numpad_digit_key(1 + (scancode - SDL_SCANCODE_KP_1));
   if (scancode == SDL_SCANCODE_KP_0) return numpad_digit_key(0);

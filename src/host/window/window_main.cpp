@@ -72,6 +72,36 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Sca
   return std::nullopt;
 }
 
+// For the tests of how a run ends: the lock bits of the shift-state byte as the run left them, and the desktop's
+// own, which they must equal again.
+void report_locks(const WindowHost& host, const DisplayState& display) {
+  const char* report = std::getenv("TQ_REPORT_SHIFT_STATE");
+  if (report != nullptr && std::strcmp(report, "1") == 0)
+    std::fprintf(stderr, "torval-quine: locks at the end %d, the desktop's %d\n",
+                 display.shift_state & (num_lock_bit | caps_lock_bit), host.desktop_lock_bits());
+}
+
+// After a run that reached its exit page: the page printed, and kept in the window when no terminal keeps it;
+// ends the process.
+[[noreturn]] void end_with_exit_page(WindowHost& host, MagazineRun& run) {
+  std::string output_error;
+  bool printed = print_text_screen_checked(run.display, output_error);
+  if (!printed)
+    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
+  // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
+  if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host.show_until_key(run.display);
+  if (host.display_lost()) {
+    std::fprintf(stderr, "torval-quine: %s\n", host.display_lost_message().c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  // The run is over and everything is printed: the process ends here, and the system takes the window away with
+  // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
+  // library's error handler then ends the process with status 1 instead of 0.
+  std::fflush(nullptr);
+  std::_Exit(printed ? 0 : output_lost_status);
+}
+
 int window_main(int argc, char** argv) {
   bool terminal = false;
   ScalingChoice choice;
@@ -87,35 +117,13 @@ int window_main(int argc, char** argv) {
     return 1;
   }
   MagazineRun run = run_magazine(*host, host->desktop_locks());
-  DisplayState& display = run.display;
-  // For the tests of how a run ends: the lock bits of the shift-state byte as the run left them, and the
-  // desktop's own, which they must equal again.
-  const char* report = std::getenv("TQ_REPORT_SHIFT_STATE");
-  if (report != nullptr && std::strcmp(report, "1") == 0)
-    std::fprintf(stderr, "torval-quine: locks at the end %d, the desktop's %d\n",
-                 display.shift_state & (num_lock_bit | caps_lock_bit), host->desktop_lock_bits());
+  report_locks(*host, run.display);
   if (run.ending == RunEnding::fatal_error) {
     std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
     return 1;
   }
   if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
-
-  std::string output_error;
-  bool printed = print_text_screen_checked(display, output_error);
-  if (!printed)
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
-  // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
-  if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host->show_until_key(display);
-  if (host->display_lost()) {
-    std::fprintf(stderr, "torval-quine: %s\n", host->display_lost_message().c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
-  // The run is over and everything is printed: the process ends here, and the system takes the window away with
-  // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
-  // library's error handler then ends the process with status 1 instead of 0.
-  std::fflush(nullptr);
-  std::_Exit(printed ? 0 : output_lost_status);
+  end_with_exit_page(*host, run);
 }
 
 }  // namespace
