@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -1034,17 +1035,14 @@ TEST(DrawingErrors, FailureEndsTheRunWhenErrorsAreNotSkipped) {
 // A host is told of the stop first, with its reason and error, and may end the run itself; one that returns
 // leaves the stop to be thrown. Under the error-skipping policy it is never told.
 TEST(DrawingErrors, HostHearsOfTheStopBeforeItIsThrown) {
-  struct StopRecordingHost : DisplayHost {
-    std::vector<std::pair<RunEnding, int>> stops;
-    KeyWaitResult await_keys(DisplayState&, KeyWait) override { return KeyWaitResult::keys_delivered; }
-    void stop_run(DisplayState&, RunEnding ending, int error_code) override { stops.push_back({ending, error_code}); }
-  };
-  StopRecordingHost host;
+  std::vector<std::pair<RunEnding, int>> stops;
+  ScriptedHost host([](DisplayState&, KeyWait) { return WaitReply{}; },
+                    [&stops](RunEnding ending, int error_code) { stops.push_back({ending, error_code}); });
   DisplayState d = graphics_display();
   d.host = &host;
   d.skip_errors = true;
   draw_arc(d, at(100, 100), -3, 4);
-  EXPECT_TRUE(host.stops.empty());
+  EXPECT_TRUE(stops.empty());
   d.skip_errors = false;
   try {
     draw_arc(d, at(100, 100), -3, 4);
@@ -1053,9 +1051,9 @@ TEST(DrawingErrors, HostHearsOfTheStopBeforeItIsThrown) {
     EXPECT_EQ(stop.ending, RunEnding::fatal_error);
     EXPECT_EQ(stop.error_code, illegal_function_call);
   }
-  ASSERT_EQ(host.stops.size(), 1u);
-  EXPECT_EQ(host.stops[0].first, RunEnding::fatal_error);
-  EXPECT_EQ(host.stops[0].second, illegal_function_call);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].first, RunEnding::fatal_error);
+  EXPECT_EQ(stops[0].second, illegal_function_call);
 }
 
 }  // namespace

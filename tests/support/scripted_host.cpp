@@ -12,6 +12,10 @@ KeyWaitResult ScriptedHost::await_keys(DisplayState& d, KeyWait wait) {
   return reply.end_run ? KeyWaitResult::script_ended : KeyWaitResult::keys_delivered;
 }
 
+void ScriptedHost::stop_run(DisplayState&, RunEnding ending, int error_code) {
+  if (at_stop_) at_stop_(ending, error_code);
+}
+
 ScriptedHost::AtWait in_turn(std::vector<std::vector<KeyEvent>> groups, LookAtWait look) {
   auto next = std::make_shared<size_t>(0);
   return [groups = std::move(groups), look = std::move(look), next](DisplayState& d, KeyWait wait) -> WaitReply {

@@ -15,15 +15,19 @@ struct WaitReply {
 };
 
 // Calls `at_wait` each time the program asks for a key, presses the keys of its reply, and ends the run (as a
-// spent key script ends it) when the reply says so.
+// spent key script ends it) when the reply says so; `at_stop` hears of the end of the run before it unwinds.
 class ScriptedHost : public DisplayHost {
  public:
   using AtWait = std::function<WaitReply(DisplayState& d, KeyWait wait)>;
-  explicit ScriptedHost(AtWait at_wait) : at_wait_(std::move(at_wait)) {}
+  using AtStop = std::function<void(RunEnding ending, int error_code)>;
+  explicit ScriptedHost(AtWait at_wait, AtStop at_stop = {})
+      : at_wait_(std::move(at_wait)), at_stop_(std::move(at_stop)) {}
   KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
+  void stop_run(DisplayState& d, RunEnding ending, int error_code) override;
 
  private:
   AtWait at_wait_;
+  AtStop at_stop_;
 };
 
 // Called where a key is due, before the next group goes in, with the number of groups pressed so far.
