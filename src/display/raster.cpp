@@ -211,8 +211,6 @@ AxisScale aspect_scale(const ArcOptions& options) {
 
 inline i64 scaled(i64 component, i64 factor) { return (component * factor + 128) >> 8; }
 
-constexpr double two_pi = 6.283185307179586476925286766559;
-
 // The direction of a screen offset from the centre, counter-clockwise from the right, in [0, 2 pi). An arc
 // holds the points whose direction lies from its start to its end; this angle decides only the directions
 // that the integer tests below cannot tell from an end, so that those fall exactly as the angle puts them.

@@ -1,5 +1,6 @@
 // The screen modes and text output: the text cursor with its pending-wrap
-// column, the item wrap, line ends, the text window and its scrolling.
+// column, the item wrap, line ends, the text window and its scrolling; the
+// clearing of the screen or viewport.
 #include <algorithm>
 #include <cstring>
 
@@ -11,9 +12,7 @@ namespace {
 
 int last_row(const DisplayState& d) { return d.mode == graphics_mode ? graphics_text_rows : text_mode_rows; }
 
-uint8_t text_attribute(const DisplayState& d) {
-  return static_cast<uint8_t>((d.text_background & 7) * 16 + (d.text_colour & 15) + (d.text_colour >= 16 ? 128 : 0));
-}
+uint8_t current_attribute(const DisplayState& d) { return text_attribute(d.text_colour, d.text_background); }
 
 // Each glyph's sixteen rows, each as the mask of its eight pixels: 0xFF bytes for ink, 0x00 for paper, the
 // leftmost pixel first. A row of a cell is then one 8-byte store of the mask and the ink.
@@ -71,7 +70,7 @@ void blank_text_rows(DisplayState& d, int top, int bottom) {
     std::memset(&d.pixels[(top - 1) * cell_height * screen_width], 0,
                 static_cast<size_t>(bottom - top + 1) * cell_height * screen_width);
   } else {
-    TextCell blank{' ', text_attribute(d)};
+    TextCell blank{' ', current_attribute(d)};
     for (int r = top; r <= bottom; ++r)
       for (int c = 1; c <= text_columns; ++c) d.cells[(r - 1) * text_columns + (c - 1)] = blank;
   }
@@ -107,7 +106,7 @@ void write_characters(DisplayState& d, const uint8_t* characters, int count) {
   if (d.mode == graphics_mode) {
     paint_glyphs(d, d.text_row, d.text_column, characters, count);
   } else {
-    const uint8_t attribute = text_attribute(d);
+    const uint8_t attribute = current_attribute(d);
     TextCell* cell = &d.cells[(d.text_row - 1) * text_columns + (d.text_column - 1)];
     for (int i = 0; i < count; ++i) cell[i] = {characters[i], attribute};
   }
@@ -264,4 +263,28 @@ void reset_text_window(DisplayState& d) {
   d.window_top = 1;
   d.window_bottom = last_row(d);
   d.text_row = d.text_column = 1;
+}
+
+void clear(DisplayState& d) {
+  if (d.mode != graphics_mode) {
+    // The text screen: every cell blank in the current background, the cursor at the window's top.
+    d.cells.fill(TextCell{' ', text_attribute(d.text_colour & 15, d.text_background)});
+    d.text_row = d.window_top;
+    d.text_column = 1;
+    d.screen_changed = true;
+    return;
+  }
+  if (d.viewport_set) {
+    for (int y = d.viewport_top; y <= d.viewport_bottom; ++y)
+      std::fill_n(&d.pixels[y * screen_width + d.viewport_left], d.viewport_right - d.viewport_left + 1, 0);
+  } else {
+    std::fill(d.pixels.begin(), d.pixels.end(), 0);
+    d.text_row = d.window_top;
+    d.text_column = 1;
+  }
+  d.screen_changed = true;
+  move_to_viewport_centre(d);
+  refit_world_cursor(d);
+  d.macro = MacroState{};
+  d.pen_colour = d.text_colour & 15;
 }

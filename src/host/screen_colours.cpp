@@ -30,7 +30,7 @@ std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, in
   for (int row = 0; row < text_mode_rows; ++row)
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& cell = d.cells[row * text_columns + column];
-      uint8_t ink = cell.attribute & 15, paper = (cell.attribute >> 4) & 7;
+      uint8_t ink = attribute_foreground(cell.attribute), paper = attribute_background(cell.attribute);
       for (int r = 0; r < cell_height; ++r)
         for (int i = 0; i < cell_width; ++i)
           out[(row * cell_height + r) * width + column * cell_width + i] =
