@@ -57,7 +57,7 @@ void run_magazine(Magazine& m) {
   set_screen_mode(d, graphics_mode);
   m.escape_key = std::string(key_escape);
   set_viewport(d, 0, 0, 639, 479);
-  draw_title_page(d, m.leaf);
+  draw_title_page(d);
   read_key(d);
   clear(d);
 
@@ -83,7 +83,7 @@ void run_magazine(Magazine& m) {
 }
 
 RunOutcome run_program(DisplayState& d) {
-  Magazine m{d, {}, {}, {}, {}};
+  Magazine m{d, {}, {}, {}};
   try {
     run_magazine(m);
     return {};

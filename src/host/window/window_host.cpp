@@ -18,6 +18,7 @@
 #include "host/key_translation.h"
 #include "host/picture.h"
 #include "host/window/window_x11.h"
+#include "shell/masthead.h"
 #include "title/maple_leaf.h"
 
 namespace {
@@ -131,16 +132,14 @@ std::vector<uint32_t> leaf_icon_pixels(int& size) {
   scratch.skip_errors = true;
   try {
     set_screen_mode(scratch, graphics_mode);
-    set_viewport(scratch, 0, 0, 120, 55);
-    set_world_window(scratch, 0, 0, 639, 349, true);
-    plot_point(scratch, at(320, 16));
-    draw_macro(scratch, joined_leaf_macro(small_leaf_macro));
+    set_viewport(scratch, 0, 0, flag_box_right, flag_box_bottom);
+    draw_small_leaf(scratch);
   } catch (const RunStopped&) {
   }
   constexpr int leaf_colour = 4;
   int left = screen_width, top = screen_height, right = -1, bottom = -1;
-  for (int y = 0; y <= 55; ++y)
-    for (int x = 0; x <= 120; ++x)
+  for (int y = 0; y <= flag_box_bottom; ++y)
+    for (int x = 0; x <= flag_box_right; ++x)
       if (scratch.pixels[y * screen_width + x] == leaf_colour) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
