@@ -7,28 +7,13 @@
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/font.h"
+#include "display/glyph_masks.h"
 
 namespace {
 
 int last_row(const DisplayState& d) { return d.mode == graphics_mode ? graphics_text_rows : text_mode_rows; }
 
 uint8_t current_attribute(const DisplayState& d) { return text_attribute(d.text_colour, d.text_background); }
-
-// Each glyph's sixteen rows, each as the mask of its eight pixels: 0xFF bytes for ink, 0x00 for paper, the
-// leftmost pixel first. A row of a cell is then one 8-byte store of the mask and the ink.
-struct GlyphMasks {
-  uint64_t rows[256][cell_height];
-  GlyphMasks() {
-    for (int g = 0; g < 256; ++g) {
-      for (int r = 0; r < cell_height; ++r) {
-        uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = (font_glyphs[g][r] & (0x80 >> i)) ? 0xFF : 0x00;
-        std::memcpy(&rows[g][r], bytes, 8);
-      }
-    }
-  }
-};
-const GlyphMasks glyph_masks;
 
 // Two masks side by side, for one 16-byte store.
 typedef uint64_t MaskPair __attribute__((vector_size(16)));
@@ -37,7 +22,7 @@ typedef uint64_t MaskPair __attribute__((vector_size(16)));
 // colour on black: two cells at a time, each pixel row of the two with one store, from two of each glyph's
 // rows read together.
 void paint_glyphs(DisplayState& d, int row, int column, const uint8_t* characters, int count) {
-  const uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(d.text_colour & 15);
+  const uint64_t ink = repeated_colour(static_cast<uint8_t>(d.text_colour & 15));
   const MaskPair ink_pair = {ink, ink};
   uint8_t* const line = d.pixels.data() + (row - 1) * cell_height * screen_width + (column - 1) * cell_width;
   int i = 0;
@@ -155,6 +140,17 @@ constexpr uint32_t control_codes = 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u 
 inline bool is_control(uint8_t c) { return c < 32 && (control_codes >> c & 1) != 0; }
 
 }  // namespace
+
+GlyphMasks::GlyphMasks() {
+  for (int g = 0; g < 256; ++g) {
+    for (int r = 0; r < cell_height; ++r) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = (font_glyphs[g][r] & (0x80 >> i)) ? 0xFF : 0x00;
+      std::memcpy(&rows[g][r], bytes, 8);
+    }
+  }
+}
+const GlyphMasks glyph_masks;
 
 void set_screen_mode(DisplayState& d, int mode) {
   if (mode != graphics_mode && mode != text_mode) return report_error(d, illegal_function_call);

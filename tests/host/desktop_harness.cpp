@@ -22,7 +22,7 @@
 #define TQ_HAVE_XLIB 1
 #endif
 
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 extern char** environ;
 

@@ -20,7 +20,7 @@
 #include "display/font.h"
 #include "display/screen_reading.h"
 #include "host/desktop_harness.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
 #include "support/test_support.h"
 
@@ -133,9 +133,7 @@ int expected_colour(Depth depth, int colour) {
     case Depth::palette_256: return nearest_of_256[colour];
     case Depth::direct: {
       if (colour == 0) return 0;  // black is the terminal's own colour 0 in the direct colour sequences
-      uint8_t r, g, b;
-      palette_rgb(colour, r, g, b);
-      return direct | (r << 16) | (g << 8) | b;
+      return direct | static_cast<int>(palette_rgb_value(colour));
     }
   }
   return -1;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/desktop_harness.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 namespace {
 

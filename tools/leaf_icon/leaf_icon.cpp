@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "title/maple_leaf.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "display/font.h"
 #include "display/screen_reading.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "display/display.h"
 #include "host/key_translation.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "host/window/window_x11.h"
 #include "shell/masthead.h"
 #include "title/maple_leaf.h"
@@ -151,9 +151,7 @@ std::vector<uint32_t> leaf_icon_pixels(int& size) {
   int width = right - left + 1, height = bottom - top + 1;
   size = std::max(width, height);
   int offset_x = (size - width) / 2, offset_y = (size - height) / 2;
-  uint8_t red, green, blue;
-  palette_rgb(leaf_colour, red, green, blue);
-  uint32_t opaque = 0xFF000000u | (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+  const uint32_t opaque = palette_argb(leaf_colour);
   std::vector<uint32_t> icon(static_cast<size_t>(size) * size, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
