@@ -18,13 +18,6 @@
 
 namespace attack {
 
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string program(const std::string& name) { return std::string(TQ_BINARY_DIR) + "/src/host/" + name; }
 
 bool under_address_sanitizer() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/command_runner.h"
+
 namespace attack {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ std::vector<std::string> not_whole_pictures(const fs::path& dir);
 std::vector<std::string> picture_names(const fs::path& dir);
 
 // The whole of a file.
-std::string slurp(const fs::path& path);
+using ::slurp;
 
 // Whether the build runs under AddressSanitizer, whose shadow memory a limit on the address space forbids.
 bool under_address_sanitizer();
