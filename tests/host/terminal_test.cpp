@@ -607,6 +607,10 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
   while (std::getline(lines, line)) lines_with_text += line.find_first_not_of(' ') != std::string::npos;
   EXPECT_EQ(lines_with_text, 1) << shown;
   tmux->keys("x");  // unseen, so not taken
+  // A size still too small: once the program says so, it has read the key with it (a size change and the keys
+  // behind it are taken in one go), so the key cannot be taken for the larger size that follows.
+  tmux->resize(85, 24);
+  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 85 x 24") != std::string::npos; }));
   tmux->resize(80, 30);
   ASSERT_EQ(wait_for_screen("title", 80, 30), "");
   tmux->resize(90, 24);
