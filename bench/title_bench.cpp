@@ -21,12 +21,11 @@ DisplayState fresh_screen() {
 void BM_draw_title_page(benchmark::State& state) {
   const DisplayState fresh = fresh_screen();
   DisplayState d = fresh;
-  LeafVariables leaf;
   for (auto _ : state) {
     state.PauseTiming();
     d = fresh;
     state.ResumeTiming();
-    draw_title_page(d, leaf);
+    draw_title_page(d);
     benchmark::DoNotOptimize(d.pixels.data());
     benchmark::ClobberMemory();
   }
@@ -51,9 +50,8 @@ int main(int argc, char** argv) {
     // Each title page is timed alone on a fresh screen.
     const DisplayState fresh = fresh_screen();
     DisplayState d = fresh;
-    LeafVariables leaf;
     double page = best_seconds_per_call(
-        d, [&](DisplayState& s) { draw_title_page(s, leaf); }, [&](DisplayState& s) { s = fresh; }, 1, 300);
+        d, [&](DisplayState& s) { draw_title_page(s); }, [&](DisplayState& s) { s = fresh; }, 1, 300);
     double box = full_screen_fill_box_seconds(d);
     std::printf("title page: %.1f us\n", page * 1e6);
     std::printf("full-screen fill_box: %.1f us\n", box * 1e6);

@@ -2,7 +2,18 @@
 // screen pixels and where pixels are tested against the viewport.
 #pragma once
 
+#include <cmath>
+
 #include "display/display.h"
+
+// The range of a coordinate (and of a radius): a signed 16-bit number.
+constexpr int min_coordinate = -32768, max_coordinate = 32767;
+
+// Whether a pixel coordinate fits the signed 16-bit range (not a number or an infinity never does).
+inline bool fits_coordinate(double v) { return std::isfinite(v) && v >= min_coordinate && v <= max_coordinate; }
+
+// A whole turn in radians: the largest angle an arc takes, and the end of an arc that names none.
+constexpr double two_pi = 6.283185307179586476925286766559;
 
 // A resolved point: the screen pixel and the world point it came from (under a world window).
 struct ResolvedPoint {
@@ -24,7 +35,10 @@ void commit_cursor(DisplayState& d, const ResolvedPoint& p);
 void refit_world_cursor(DisplayState& d);
 
 // Rounds to the nearest integer, halves to the even neighbour.
-double round_half_even(double v);
+inline double round_half_even(double v) { return std::nearbyint(v); }
+
+// Puts the graphics cursor at the centre of the viewport.
+void move_to_viewport_centre(DisplayState& d);
 
 // Checks a colour argument: absent gives the foreground colour, above 15 gives 15; returns -1 for a
 // negative colour, which the caller rejects.

@@ -62,6 +62,9 @@ void wait_for_key(DisplayState& d);
 int shift_state(const DisplayState& d);
 void set_shift_state(DisplayState& d, int byte);
 
+// Upper-cases a key string as the pages compare keys: only a-z change.
+std::string upper_case(std::string_view text);
+
 // What a host calls: one key press, with the locks applied as the shift-state byte stands.
 void press_key(DisplayState& d, const KeyEvent& key);
 // The Caps Lock swap of a character: a-z and A-Z change case, nothing else does.
@@ -76,6 +79,3 @@ void report_error(DisplayState& d, int code);
 // Ends the run before the program ends by itself: the host may end it on the spot, else RunStopped is thrown.
 [[noreturn]] void stop_run(DisplayState& d, RunEnding ending, int error_code);
 const char* error_message(int code);
-
-// Upper-cases a key string as the pages compare keys: only a-z change.
-std::string upper_case(std::string_view text);

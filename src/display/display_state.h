@@ -44,6 +44,15 @@ struct TextCell {
   uint8_t attribute = 7;
 };
 
+// A text cell's attribute byte: the foreground colour in the low four bits, the background in the next three,
+// and the blink bit (a foreground colour of 16 or more) on top.
+inline uint8_t text_attribute(int foreground, int background) {
+  return static_cast<uint8_t>((background & 7) * 16 + (foreground & 15) + (foreground >= 16 ? 128 : 0));
+}
+inline int attribute_foreground(uint8_t attribute) { return attribute & 15; }
+inline int attribute_background(uint8_t attribute) { return (attribute >> 4) & 7; }
+inline bool attribute_blinks(uint8_t attribute) { return (attribute & 128) != 0; }
+
 struct MacroState {
   int macro_scale = 0;  // 0: unscaled
   int macro_angle = 0;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr double full_turn = 6.283185307179586476925286766559;
-constexpr double largest_radius = 32767;
-
 // The colour of a drawing operation, or -1 when the operation is rejected (text mode, negative colour).
 int checked_colour(DisplayState& d, int colour) {
   if (d.mode != graphics_mode) return -1;
@@ -18,7 +15,7 @@ int checked_colour(DisplayState& d, int colour) {
 }
 
 bool valid_angle(const std::optional<double>& angle) {
-  return !angle || (std::isfinite(*angle) && std::fabs(*angle) <= full_turn);
+  return !angle || (std::isfinite(*angle) && std::fabs(*angle) <= two_pi);
 }
 
 // Checks a line's or a box's colour and resolves its two corners (the second relative to the first); then the
@@ -39,6 +36,12 @@ bool start_two_point_operation(DisplayState& d, const Point& p1, const Point& p2
 }
 
 }  // namespace
+
+int drawing_colour(const DisplayState& d, int colour) {
+  if (colour == no_colour) return d.text_colour & 15;
+  if (colour < 0) return -1;
+  return std::min(colour, 15);
+}
 
 void plot_point(DisplayState& d, Point p, int colour) {
   int c = checked_colour(d, colour);
@@ -101,7 +104,7 @@ void draw_arc(DisplayState& d, Point centre, double radius, int colour, const Ar
   if (d.world_set) pixels *= (d.viewport_right - d.viewport_left) / (d.world_x2 - d.world_x1);
   pixels = round_half_even(pixels);
   if (!std::isfinite(pixels) || pixels < 0) return report_error(d, illegal_function_call);
-  if (pixels > largest_radius) return report_error(d, overflow);
+  if (pixels > max_coordinate) return report_error(d, overflow);
   commit_cursor(d, at_centre);
   d.pen_colour = c;
   raster_arc(d, at_centre.x, at_centre.y, static_cast<int>(pixels), c, options);

@@ -20,10 +20,3 @@ void report_error(DisplayState& d, int code) {
   ++d.error_count;
   if (!d.skip_errors) stop_run(d, RunEnding::fatal_error, code);
 }
-
-std::string upper_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  return out;
-}

@@ -92,11 +92,9 @@ void set_shift_state(DisplayState& d, int byte) {
   d.shift_state = byte;
 }
 
-int register_integer_variable(DisplayState& d, const int16_t* variable) {
-  d.integer_variables.push_back(variable);
-  return static_cast<int>(d.integer_variables.size()) - 1;
-}
-
-std::string variable_reference(int handle) {
-  return std::string{'\x02', static_cast<char>(handle & 0xFF), static_cast<char>((handle >> 8) & 0xFF)};
+std::string upper_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return out;
 }

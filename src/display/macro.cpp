@@ -1,5 +1,6 @@
 // The turtle-drawing macro reader: one pass over the macro's bytes, one
-// handler per command, and one error path that ends the reading.
+// handler per command, and one error path that ends the reading; the
+// registered variables a macro refers to.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -102,7 +103,7 @@ struct MacroReader {
 
   // Draws (unless B) and moves (unless N) the pen to the target; clears the prefixes.
   bool finish_move(int target_x, int target_y, uint8_t fraction_x, uint8_t fraction_y) {
-    if (target_x < -32768 || target_x > 32767 || target_y < -32768 || target_y > 32767) return fail(overflow);
+    if (!fits_coordinate(target_x) || !fits_coordinate(target_y)) return fail(overflow);
     MacroState& m = d.macro;
     if (!m.prefix_no_draw) raster_line(d, d.cursor_x, d.cursor_y, target_x, target_y, d.pen_colour);
     if (!m.prefix_no_move) {
@@ -250,4 +251,13 @@ void draw_macro(DisplayState& d, std::string_view macro) {
     if (!reader.command()) break;
   refit_world_cursor(d);
   if (reader.error != 0) report_error(d, reader.error);
+}
+
+int register_integer_variable(DisplayState& d, const int16_t* variable) {
+  d.integer_variables.push_back(variable);
+  return static_cast<int>(d.integer_variables.size()) - 1;
+}
+
+std::string variable_reference(int handle) {
+  return std::string{'\x02', static_cast<char>(handle & 0xFF), static_cast<char>((handle >> 8) & 0xFF)};
 }

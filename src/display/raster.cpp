@@ -211,7 +211,17 @@ AxisScale aspect_scale(const ArcOptions& options) {
 
 inline i64 scaled(i64 component, i64 factor) { return (component * factor + 128) >> 8; }
 
-constexpr double two_pi = 6.283185307179586476925286766559;
+// One step of the midpoint walk round an octant of the circle, from (0, r) while u < v: u grows by one, and v
+// shrinks by one where the decision (1 - r at the start) says the circle passes below the midpoint.
+inline void next_circle_point(i64& u, i64& v, i64& decision) {
+  if (decision < 0) {
+    decision += 2 * u + 3;
+  } else {
+    decision += 2 * (u - v) + 5;
+    --v;
+  }
+  ++u;
+}
 
 // The direction of a screen offset from the centre, counter-clockwise from the right, in [0, 2 pi). An arc
 // holds the points whose direction lies from its start to its end; this angle decides only the directions
@@ -388,13 +398,7 @@ bool draw_circle_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r,
       put(h, -w);
     }
     if (u >= v) break;
-    if (decision < 0) {
-      decision += 2 * u + 3;
-    } else {
-      decision += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
+    next_circle_point(u, v, decision);
   }
   return changed;
 }
@@ -536,13 +540,7 @@ struct TestedAnswers {
     visit(tested[0], mask_0, untested_0, scaled(u, scale.horizontal), scaled(v, scale.vertical));
     visit(tested[1], mask_1, untested_1, scaled(v, scale.horizontal), scaled(u, scale.vertical));
     if (u >= v) break;
-    if (decision < 0) {
-      decision += 2 * u + 3;
-    } else {
-      decision += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
+    next_circle_point(u, v, decision);
   }
   return changed;
 }

@@ -1,35 +1,19 @@
 // The screen modes and text output: the text cursor with its pending-wrap
-// column, the item wrap, line ends, the text window and its scrolling.
+// column, the item wrap, line ends, the text window and its scrolling; the
+// clearing of the screen or viewport.
 #include <algorithm>
 #include <cstring>
 
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/font.h"
+#include "display/glyph_masks.h"
 
 namespace {
 
 int last_row(const DisplayState& d) { return d.mode == graphics_mode ? graphics_text_rows : text_mode_rows; }
 
-uint8_t text_attribute(const DisplayState& d) {
-  return static_cast<uint8_t>((d.text_background & 7) * 16 + (d.text_colour & 15) + (d.text_colour >= 16 ? 128 : 0));
-}
-
-// Each glyph's sixteen rows, each as the mask of its eight pixels: 0xFF bytes for ink, 0x00 for paper, the
-// leftmost pixel first. A row of a cell is then one 8-byte store of the mask and the ink.
-struct GlyphMasks {
-  uint64_t rows[256][cell_height];
-  GlyphMasks() {
-    for (int g = 0; g < 256; ++g) {
-      for (int r = 0; r < cell_height; ++r) {
-        uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = (font_glyphs[g][r] & (0x80 >> i)) ? 0xFF : 0x00;
-        std::memcpy(&rows[g][r], bytes, 8);
-      }
-    }
-  }
-};
-const GlyphMasks glyph_masks;
+uint8_t current_attribute(const DisplayState& d) { return text_attribute(d.text_colour, d.text_background); }
 
 // Two masks side by side, for one 16-byte store.
 typedef uint64_t MaskPair __attribute__((vector_size(16)));
@@ -38,7 +22,7 @@ typedef uint64_t MaskPair __attribute__((vector_size(16)));
 // colour on black: two cells at a time, each pixel row of the two with one store, from two of each glyph's
 // rows read together.
 void paint_glyphs(DisplayState& d, int row, int column, const uint8_t* characters, int count) {
-  const uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(d.text_colour & 15);
+  const uint64_t ink = repeated_colour(static_cast<uint8_t>(d.text_colour & 15));
   const MaskPair ink_pair = {ink, ink};
   uint8_t* const line = d.pixels.data() + (row - 1) * cell_height * screen_width + (column - 1) * cell_width;
   int i = 0;
@@ -71,7 +55,7 @@ void blank_text_rows(DisplayState& d, int top, int bottom) {
     std::memset(&d.pixels[(top - 1) * cell_height * screen_width], 0,
                 static_cast<size_t>(bottom - top + 1) * cell_height * screen_width);
   } else {
-    TextCell blank{' ', text_attribute(d)};
+    TextCell blank{' ', current_attribute(d)};
     for (int r = top; r <= bottom; ++r)
       for (int c = 1; c <= text_columns; ++c) d.cells[(r - 1) * text_columns + (c - 1)] = blank;
   }
@@ -107,7 +91,7 @@ void write_characters(DisplayState& d, const uint8_t* characters, int count) {
   if (d.mode == graphics_mode) {
     paint_glyphs(d, d.text_row, d.text_column, characters, count);
   } else {
-    const uint8_t attribute = text_attribute(d);
+    const uint8_t attribute = current_attribute(d);
     TextCell* cell = &d.cells[(d.text_row - 1) * text_columns + (d.text_column - 1)];
     for (int i = 0; i < count; ++i) cell[i] = {characters[i], attribute};
   }
@@ -156,6 +140,17 @@ constexpr uint32_t control_codes = 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u 
 inline bool is_control(uint8_t c) { return c < 32 && (control_codes >> c & 1) != 0; }
 
 }  // namespace
+
+GlyphMasks::GlyphMasks() {
+  for (int g = 0; g < 256; ++g) {
+    for (int r = 0; r < cell_height; ++r) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = (font_glyphs[g][r] & (0x80 >> i)) ? 0xFF : 0x00;
+      std::memcpy(&rows[g][r], bytes, 8);
+    }
+  }
+}
+const GlyphMasks glyph_masks;
 
 void set_screen_mode(DisplayState& d, int mode) {
   if (mode != graphics_mode && mode != text_mode) return report_error(d, illegal_function_call);
@@ -264,4 +259,28 @@ void reset_text_window(DisplayState& d) {
   d.window_top = 1;
   d.window_bottom = last_row(d);
   d.text_row = d.text_column = 1;
+}
+
+void clear(DisplayState& d) {
+  if (d.mode != graphics_mode) {
+    // The text screen: every cell blank in the current background, the cursor at the window's top.
+    d.cells.fill(TextCell{' ', text_attribute(d.text_colour & 15, d.text_background)});
+    d.text_row = d.window_top;
+    d.text_column = 1;
+    d.screen_changed = true;
+    return;
+  }
+  if (d.viewport_set) {
+    for (int y = d.viewport_top; y <= d.viewport_bottom; ++y)
+      std::fill_n(&d.pixels[y * screen_width + d.viewport_left], d.viewport_right - d.viewport_left + 1, 0);
+  } else {
+    std::fill(d.pixels.begin(), d.pixels.end(), 0);
+    d.text_row = d.window_top;
+    d.text_column = 1;
+  }
+  d.screen_changed = true;
+  move_to_viewport_centre(d);
+  refit_world_cursor(d);
+  d.macro = MacroState{};
+  d.pen_colour = d.text_colour & 15;
 }

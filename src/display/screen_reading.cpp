@@ -56,7 +56,7 @@ int glyph_with_rows(const uint8_t (&rows)[cell_height]) {
 CellReading read_cell(const DisplayState& d, int row, int column) {
   if (d.mode != graphics_mode) {
     const TextCell& cell = d.cells[(row - 1) * text_columns + (column - 1)];
-    return {cell.character, cell.attribute & 15, (cell.attribute >> 4) & 7};
+    return {cell.character, attribute_foreground(cell.attribute), attribute_background(cell.attribute)};
   }
   // The cell's colours: at most two, each with its pixel count.
   int colours[2] = {-1, -1};

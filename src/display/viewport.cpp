@@ -1,5 +1,5 @@
 // Viewport, world window and the coordinate rule: where point arguments
-// become screen pixels. Also the clearing of the screen or viewport.
+// become screen pixels.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -9,15 +9,8 @@
 
 namespace {
 
-constexpr double min_coordinate = -32768, max_coordinate = 32767;
-
 double scale_x(const DisplayState& d) { return (d.viewport_right - d.viewport_left) / (d.world_x2 - d.world_x1); }
 double scale_y(const DisplayState& d) { return (d.viewport_bottom - d.viewport_top) / (d.world_y2 - d.world_y1); }
-
-void move_to_viewport_centre(DisplayState& d) {
-  d.cursor_x = d.viewport_left + (d.viewport_right - d.viewport_left + 1) / 2;
-  d.cursor_y = d.viewport_top + (d.viewport_bottom - d.viewport_top + 1) / 2;
-}
 
 void after_viewport_change(DisplayState& d) {
   move_to_viewport_centre(d);
@@ -25,23 +18,18 @@ void after_viewport_change(DisplayState& d) {
   refit_world_cursor(d);
 }
 
-bool fits(double v) { return std::isfinite(v) && v >= min_coordinate && v <= max_coordinate; }
-
 }  // namespace
+
+void move_to_viewport_centre(DisplayState& d) {
+  d.cursor_x = d.viewport_left + (d.viewport_right - d.viewport_left + 1) / 2;
+  d.cursor_y = d.viewport_top + (d.viewport_bottom - d.viewport_top + 1) / 2;
+}
 
 void refit_world_cursor(DisplayState& d) {
   if (!d.world_set) return;
   d.world_cursor_x = d.world_x1 + (d.cursor_x - d.origin_x) / scale_x(d);
   double dy = (d.cursor_y - d.origin_y) / scale_y(d);
   d.world_cursor_y = d.world_screen_orientation ? d.world_y1 + dy : d.world_y2 - dy;
-}
-
-double round_half_even(double v) { return std::nearbyint(v); }
-
-int drawing_colour(const DisplayState& d, int colour) {
-  if (colour == no_colour) return d.text_colour & 15;
-  if (colour < 0) return -1;
-  return std::min(colour, 15);
 }
 
 ResolvedPoint current_cursor(const DisplayState& d) {
@@ -66,7 +54,7 @@ int resolve_point(const DisplayState& d, const Point& p, const ResolvedPoint& fr
     out.world_x = wx;
     out.world_y = wy;
   }
-  if (!fits(x) || !fits(y)) return overflow;
+  if (!fits_coordinate(x) || !fits_coordinate(y)) return overflow;
   out.x = static_cast<int>(x);
   out.y = static_cast<int>(y);
   return 0;
@@ -142,28 +130,4 @@ void set_world_window(DisplayState& d, double x1, double y1, double x2, double y
 void reset_world_window(DisplayState& d) {
   if (d.mode != graphics_mode) return report_error(d, illegal_function_call);
   d.world_set = false;
-}
-
-void clear(DisplayState& d) {
-  if (d.mode != graphics_mode) {
-    // The text screen: every cell blank in the current background, the cursor at the window's top.
-    d.cells.fill(TextCell{' ', static_cast<uint8_t>((d.text_background & 7) * 16 + (d.text_colour & 15))});
-    d.text_row = d.window_top;
-    d.text_column = 1;
-    d.screen_changed = true;
-    return;
-  }
-  if (d.viewport_set) {
-    for (int y = d.viewport_top; y <= d.viewport_bottom; ++y)
-      std::fill_n(&d.pixels[y * screen_width + d.viewport_left], d.viewport_right - d.viewport_left + 1, 0);
-  } else {
-    std::fill(d.pixels.begin(), d.pixels.end(), 0);
-    d.text_row = d.window_top;
-    d.text_column = 1;
-  }
-  d.screen_changed = true;
-  move_to_viewport_centre(d);
-  refit_world_cursor(d);
-  d.macro = MacroState{};
-  d.pen_colour = d.text_colour & 15;
 }

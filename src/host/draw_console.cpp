@@ -124,72 +124,6 @@ bool parse_line(const std::string& s, Line& line, std::string& problem) {
   }
 }
 
-// What an operation takes: its positional arguments ("n" number, "p" point, "t" text, "c" four corner numbers
-// or two points) and the options it allows.
-struct Signature {
-  const char* positional;
-  std::vector<std::string> options;
-};
-
-const std::map<std::string, Signature> signatures = {
-    {"set_screen_mode", {"n", {}}},
-    {"set_text_colour", {"n", {"background"}}},
-    {"move_text_cursor", {"nn", {}}},
-    {"text_cursor_row", {"", {}}},
-    {"text_cursor_column", {"", {}}},
-    {"print_text", {"t", {}}},
-    {"print_line", {"t", {}}},
-    {"print_number", {"tn", {}}},
-    {"set_text_window", {"nn", {}}},
-    {"reset_text_window", {"", {}}},
-    {"clear", {"", {}}},
-    {"set_viewport", {"c", {"fill", "border"}}},
-    {"reset_viewport", {"", {}}},
-    {"set_world_window", {"c", {"screen"}}},
-    {"reset_world_window", {"", {}}},
-    {"plot_point", {"p", {"colour"}}},
-    {"draw_line", {"pp", {"colour"}}},
-    {"draw_box", {"pp", {"colour"}}},
-    {"fill_box", {"pp", {"colour"}}},
-    {"flood_fill", {"p", {"fill", "border"}}},
-    {"draw_arc", {"pn", {"colour", "start", "end", "aspect"}}},
-    {"draw_macro", {"t", {}}},
-    {"poll_key", {"", {}}},
-    {"shift_state", {"", {}}},
-    {"set_shift_state", {"n", {}}},
-    {"shot", {"", {}}},
-    {"set_variable", {"nn", {}}},
-};
-
-bool check_line(const Line& line, std::string& problem) {
-  auto found = signatures.find(line.operation);
-  if (found == signatures.end()) {
-    problem = "unknown operation " + quoted_input(line.operation);
-    return false;
-  }
-  const Signature& sig = found->second;
-  std::string kinds;
-  for (const Argument& a : line.arguments) kinds += a.kind == Argument::number ? 'n' : a.kind == Argument::point ? 'p' : 't';
-  std::string want = sig.positional;
-  bool ok = kinds == want;
-  if (want == "c") ok = kinds == "nnnn" || (kinds == "pp" && !line.arguments[0].relative && !line.arguments[1].relative);
-  if (!ok) {
-    problem = line.operation + " takes other arguments";
-    return false;
-  }
-  for (const auto& [key, value] : line.options) {
-    bool allowed = false;
-    for (const std::string& o : sig.options) allowed = allowed || o == key;
-    double v = 0;
-    bool readable = key == "screen" ? (value == "true" || value == "false") : read_number(value, v);
-    if (!allowed || !readable) {
-      problem = "bad option " + quoted_input(key + "=" + value) + " for " + line.operation;
-      return false;
-    }
-  }
-  return true;
-}
-
 // A script's number as an int, truncated; numbers beyond the int range stand at its ends, where every operation
 // rejects them.
 int truncated_int(double v) {
@@ -224,6 +158,143 @@ struct ConsoleRun {
   int pictures_lost = 0;
 };
 
+// One line being run: the console's state, the line and where its results and errors go.
+struct Call {
+  ConsoleRun& run;
+  DisplayState& d;
+  const Line& line;
+  const std::vector<Argument>& a;
+  const std::string& shots_dir;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// The four numbers of a box's corners, given as four numbers or two points.
+void corners(const std::vector<Argument>& a, double (&c)[4]) {
+  c[0] = a[0].x, c[1] = a[0].y, c[2] = a[1].x, c[3] = a[1].y;
+  if (a.size() == 4) c[1] = a[1].x, c[2] = a[2].x, c[3] = a[3].x;
+}
+
+void run_set_viewport(Call& c) {
+  double k[4];
+  corners(c.a, k);
+  set_viewport(c.d, truncated_int(k[0]), truncated_int(k[1]), truncated_int(k[2]), truncated_int(k[3]),
+               option_colour(c.line, "fill"), option_colour(c.line, "border"));
+}
+
+void run_set_world_window(Call& c) {
+  double k[4];
+  corners(c.a, k);
+  set_world_window(c.d, k[0], k[1], k[2], k[3],
+                   c.line.options.count("screen") == 0 || c.line.options.at("screen") == "true");
+}
+
+void run_set_variable(Call& c) {
+  int h = int_of(c.a[0]);
+  if (h < 0 || h > 65535) {
+    c.err << "line " << c.line.number << ": a variable handle is 0 to 65535\n";
+    return;
+  }
+  // Handles are registered in order, so handle H of the script is the display's handle H.
+  while (static_cast<int>(c.d.integer_variables.size()) <= h)
+    register_integer_variable(c.d, &c.run.variables[c.d.integer_variables.size()]);
+  c.run.variables[h] = static_cast<int16_t>(int_of(c.a[1]));
+}
+
+void run_shot(Call& c) {
+  std::string problem;
+  if (!write_picture(c.d, c.shots_dir, c.line.options.at("name"), problem)) {
+    c.err << "line " << c.line.number << ": " << problem << "\n";
+    ++c.run.pictures_lost;
+  }
+}
+
+// An operation of the console: its name, what it takes (its positional arguments, "n" number, "p" point, "t"
+// text, "c" four corner numbers or two points, and the options it allows) and what runs it.
+struct Operation {
+  const char* name;
+  const char* positional;
+  std::vector<std::string> options;
+  void (*run)(Call& c);
+};
+
+const Operation operations[] = {
+    {"set_screen_mode", "n", {}, [](Call& c) { set_screen_mode(c.d, int_of(c.a[0])); }},
+    {"set_text_colour", "n", {"background"},
+     [](Call& c) { set_text_colour(c.d, int_of(c.a[0]), option_colour(c.line, "background")); }},
+    {"move_text_cursor", "nn", {}, [](Call& c) { move_text_cursor(c.d, int_of(c.a[0]), int_of(c.a[1])); }},
+    {"text_cursor_row", "", {}, [](Call& c) { c.out << text_cursor_row(c.d) << "\n"; }},
+    {"text_cursor_column", "", {}, [](Call& c) { c.out << text_cursor_column(c.d) << "\n"; }},
+    {"print_text", "t", {}, [](Call& c) { print_text(c.d, c.a[0].bytes); }},
+    {"print_line", "t", {}, [](Call& c) { print_line(c.d, c.a[0].bytes); }},
+    {"print_number", "tn", {}, [](Call& c) { print_number(c.d, c.a[0].bytes, int_of(c.a[1])); }},
+    {"set_text_window", "nn", {}, [](Call& c) { set_text_window(c.d, int_of(c.a[0]), int_of(c.a[1])); }},
+    {"reset_text_window", "", {}, [](Call& c) { reset_text_window(c.d); }},
+    {"clear", "", {}, [](Call& c) { clear(c.d); }},
+    {"set_viewport", "c", {"fill", "border"}, run_set_viewport},
+    {"reset_viewport", "", {}, [](Call& c) { reset_viewport(c.d); }},
+    {"set_world_window", "c", {"screen"}, run_set_world_window},
+    {"reset_world_window", "", {}, [](Call& c) { reset_world_window(c.d); }},
+    {"plot_point", "p", {"colour"},
+     [](Call& c) { plot_point(c.d, point_of(c.a[0]), option_colour(c.line, "colour")); }},
+    {"draw_line", "pp", {"colour"},
+     [](Call& c) { draw_line(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }},
+    {"draw_box", "pp", {"colour"},
+     [](Call& c) { draw_box(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }},
+    {"fill_box", "pp", {"colour"},
+     [](Call& c) { fill_box(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }},
+    {"flood_fill", "p", {"fill", "border"},
+     [](Call& c) {
+       flood_fill(c.d, point_of(c.a[0]), option_colour(c.line, "fill"), option_colour(c.line, "border"));
+     }},
+    {"draw_arc", "pn", {"colour", "start", "end", "aspect"},
+     [](Call& c) {
+       draw_arc(c.d, point_of(c.a[0]), c.a[1].x, option_colour(c.line, "colour"),
+                {option_real(c.line, "start"), option_real(c.line, "end"), option_real(c.line, "aspect")});
+     }},
+    {"draw_macro", "t", {}, [](Call& c) { draw_macro(c.d, c.a[0].bytes); }},
+    {"poll_key", "", {}, [](Call& c) { c.out << "\"" << utf8_from_cp437(poll_key(c.d)) << "\"\n"; }},
+    {"shift_state", "", {}, [](Call& c) { c.out << shift_state(c.d) << "\n"; }},
+    {"set_shift_state", "n", {}, [](Call& c) { set_shift_state(c.d, int_of(c.a[0])); }},
+    {"shot", "", {}, run_shot},
+    {"set_variable", "nn", {}, run_set_variable},
+};
+
+// The operation of that name, or null.
+const Operation* operation_named(const std::string& name) {
+  for (const Operation& o : operations)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+bool check_line(const Line& line, std::string& problem) {
+  const Operation* found = operation_named(line.operation);
+  if (found == nullptr) {
+    problem = "unknown operation " + quoted_input(line.operation);
+    return false;
+  }
+  std::string kinds;
+  for (const Argument& a : line.arguments) kinds += a.kind == Argument::number ? 'n' : a.kind == Argument::point ? 'p' : 't';
+  std::string want = found->positional;
+  bool ok = kinds == want;
+  if (want == "c") ok = kinds == "nnnn" || (kinds == "pp" && !line.arguments[0].relative && !line.arguments[1].relative);
+  if (!ok) {
+    problem = line.operation + " takes other arguments";
+    return false;
+  }
+  for (const auto& [key, value] : line.options) {
+    bool allowed = false;
+    for (const std::string& o : found->options) allowed = allowed || o == key;
+    double v = 0;
+    bool readable = key == "screen" ? (value == "true" || value == "false") : read_number(value, v);
+    if (!allowed || !readable) {
+      problem = "bad option " + quoted_input(key + "=" + value) + " for " + line.operation;
+      return false;
+    }
+  }
+  return true;
+}
+
 // Reads one line of a script into `line`; false with a message in `problem` when it cannot be read. A blank or
 // comment line leaves the operation empty.
 bool read_line(const std::string& text, int number, Line& line, std::string& problem) {
@@ -246,62 +317,11 @@ bool read_line(const std::string& text, int number, Line& line, std::string& pro
 
 // Runs one line, reporting the error it causes.
 void run_line(ConsoleRun& run, const Line& line, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
-  DisplayState& d = run.d;
-  const std::vector<Argument>& a = line.arguments;
-  const std::string& op = line.operation;
-  uint64_t errors_before = d.error_count;
-  if (op == "set_screen_mode") set_screen_mode(d, int_of(a[0]));
-  else if (op == "set_text_colour") set_text_colour(d, int_of(a[0]), option_colour(line, "background"));
-  else if (op == "move_text_cursor") move_text_cursor(d, int_of(a[0]), int_of(a[1]));
-  else if (op == "text_cursor_row") out << text_cursor_row(d) << "\n";
-  else if (op == "text_cursor_column") out << text_cursor_column(d) << "\n";
-  else if (op == "print_text") print_text(d, a[0].bytes);
-  else if (op == "print_line") print_line(d, a[0].bytes);
-  else if (op == "print_number") print_number(d, a[0].bytes, int_of(a[1]));
-  else if (op == "set_text_window") set_text_window(d, int_of(a[0]), int_of(a[1]));
-  else if (op == "reset_text_window") reset_text_window(d);
-  else if (op == "clear") clear(d);
-  else if (op == "set_viewport" || op == "set_world_window") {
-    double c[4] = {a[0].x, a[0].y, a[1].x, a[1].y};
-    if (a.size() == 4) c[1] = a[1].x, c[2] = a[2].x, c[3] = a[3].x;
-    if (op == "set_viewport")
-      set_viewport(d, truncated_int(c[0]), truncated_int(c[1]), truncated_int(c[2]), truncated_int(c[3]),
-                   option_colour(line, "fill"), option_colour(line, "border"));
-    else
-      set_world_window(d, c[0], c[1], c[2], c[3], line.options.count("screen") == 0 || line.options.at("screen") == "true");
-  } else if (op == "reset_viewport") reset_viewport(d);
-  else if (op == "reset_world_window") reset_world_window(d);
-  else if (op == "plot_point") plot_point(d, point_of(a[0]), option_colour(line, "colour"));
-  else if (op == "draw_line") draw_line(d, point_of(a[0]), point_of(a[1]), option_colour(line, "colour"));
-  else if (op == "draw_box") draw_box(d, point_of(a[0]), point_of(a[1]), option_colour(line, "colour"));
-  else if (op == "fill_box") fill_box(d, point_of(a[0]), point_of(a[1]), option_colour(line, "colour"));
-  else if (op == "flood_fill") flood_fill(d, point_of(a[0]), option_colour(line, "fill"), option_colour(line, "border"));
-  else if (op == "draw_arc")
-    draw_arc(d, point_of(a[0]), a[1].x, option_colour(line, "colour"),
-             {option_real(line, "start"), option_real(line, "end"), option_real(line, "aspect")});
-  else if (op == "draw_macro") draw_macro(d, a[0].bytes);
-  else if (op == "poll_key") out << "\"" << utf8_from_cp437(poll_key(d)) << "\"\n";
-  else if (op == "shift_state") out << shift_state(d) << "\n";
-  else if (op == "set_shift_state") set_shift_state(d, int_of(a[0]));
-  else if (op == "set_variable") {
-    int h = int_of(a[0]);
-    if (h < 0 || h > 65535) {
-      err << "line " << line.number << ": a variable handle is 0 to 65535\n";
-      return;
-    }
-    // Handles are registered in order, so handle H of the script is the display's handle H.
-    while (static_cast<int>(d.integer_variables.size()) <= h)
-      register_integer_variable(d, &run.variables[d.integer_variables.size()]);
-    run.variables[h] = static_cast<int16_t>(int_of(a[1]));
-  } else if (op == "shot") {
-    std::string problem;
-    if (!write_picture(d, shots_dir, line.options.at("name"), problem)) {
-      err << "line " << line.number << ": " << problem << "\n";
-      ++run.pictures_lost;
-    }
-  }
-  if (d.error_count != errors_before)
-    err << "line " << line.number << ": error " << d.last_error << " " << error_message(d.last_error) << "\n";
+  uint64_t errors_before = run.d.error_count;
+  Call call{run, run.d, line, line.arguments, shots_dir, out, err};
+  operation_named(line.operation)->run(call);
+  if (run.d.error_count != errors_before)
+    err << "line " << line.number << ": error " << run.d.last_error << " " << error_message(run.d.last_error) << "\n";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "host/quoting.h"
+#include "host/screen_colours.h"
 #include "host/whole_file.h"
 
 namespace {

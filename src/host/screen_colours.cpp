@@ -1,7 +1,8 @@
-// The screen as colour numbers and the palette that shows them: what every
-// host needs to put the screen in front of a reader, the browser's included.
-#include "display/font.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
+
+#include <cstring>
+
+#include "display/glyph_masks.h"
 
 namespace {
 
@@ -19,6 +20,20 @@ void palette_rgb(int colour, uint8_t& red, uint8_t& green, uint8_t& blue) {
   blue = scale(palette_registers[colour & 15][2]);
 }
 
+uint32_t palette_rgb_value(int colour) {
+  uint8_t red, green, blue;
+  palette_rgb(colour, red, green, blue);
+  return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+}
+
+uint32_t palette_argb(int colour) { return 0xFF000000u | palette_rgb_value(colour); }
+
+uint32_t palette_abgr(int colour) {
+  uint8_t red, green, blue;
+  palette_rgb(colour, red, green, blue);
+  return 0xFF000000u | (uint32_t{blue} << 16) | (uint32_t{green} << 8) | red;
+}
+
 std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, int& height) {
   width = screen_width;
   if (d.mode == graphics_mode) {
@@ -30,11 +45,11 @@ std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, in
   for (int row = 0; row < text_mode_rows; ++row)
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& cell = d.cells[row * text_columns + column];
-      uint8_t ink = cell.attribute & 15, paper = (cell.attribute >> 4) & 7;
-      for (int r = 0; r < cell_height; ++r)
-        for (int i = 0; i < cell_width; ++i)
-          out[(row * cell_height + r) * width + column * cell_width + i] =
-              (font_glyphs[cell.character][r] & (0x80 >> i)) ? ink : paper;
+      const uint8_t ink = attribute_foreground(cell.attribute), paper = attribute_background(cell.attribute);
+      for (int r = 0; r < cell_height; ++r) {
+        const uint64_t pixels = glyph_row_pixels(cell.character, r, ink, paper);
+        std::memcpy(&out[(row * cell_height + r) * width + column * cell_width], &pixels, sizeof pixels);
+      }
     }
   return out;
 }

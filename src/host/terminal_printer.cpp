@@ -19,9 +19,9 @@ std::string text_screen_lines(const DisplayState& d, bool colours) {
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& cell = d.cells[row * text_columns + column];
       if (colours && cell.attribute != last_attribute) {
-        int ink = cell.attribute & 15, paper = (cell.attribute >> 4) & 7;
+        int ink = attribute_foreground(cell.attribute), paper = attribute_background(cell.attribute);
         out += "\x1b[0;" + std::to_string(ink >= 8 ? 90 + ansi_of_colour[ink - 8] : 30 + ansi_of_colour[ink]) + ";" +
-               std::to_string(40 + ansi_of_colour[paper]) + ((cell.attribute & 128) ? ";5m" : "m");
+               std::to_string(40 + ansi_of_colour[paper]) + (attribute_blinks(cell.attribute) ? ";5m" : "m");
         last_attribute = cell.attribute;
       }
       out += utf8_from_cp437(std::string(1, static_cast<char>(cell.character)));

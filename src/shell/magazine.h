@@ -6,7 +6,6 @@
 #include <string>
 
 #include "display/display.h"
-#include "title/maple_leaf.h"
 
 struct NavigationState {
   int16_t page_number = 0;     // 0 before the first choice, then 1 Editorial, 2 Crossnumber, 3 Crossword
@@ -25,7 +24,6 @@ struct Magazine {
   NavigationState navigation;
   KeyboardLockMemory locks;
   std::string escape_key;
-  LeafVariables leaf;
 };
 
 // The magazine from the title page to the exit page, on the display the shell was given.

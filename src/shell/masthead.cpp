@@ -11,10 +11,7 @@ namespace {
 
 constexpr int band_colour = 15;
 constexpr int flag_red = 4;
-constexpr int flag_box_right = 120, flag_box_bottom = 55;
 constexpr int left_band_edge = 30, right_band_edge = 90;
-constexpr double leaf_world_right = 639, leaf_world_bottom = 349;
-constexpr double leaf_world_x = 320, leaf_world_y = 16;
 
 const char* const banner = " The Canadian TORVAL-QUINE    February 6, 1995      ";
 const char* const issue_number = "VOL 1 - 7 ";
@@ -31,10 +28,7 @@ void draw_masthead(DisplayState& d) {
   draw_line(d, at(right_band_edge, 0), at(right_band_edge, flag_box_bottom), flag_red);
   flood_fill(d, at(1, 1), flag_red, flag_red);
   flood_fill(d, at(110, 10), flag_red, flag_red);
-  set_world_window(d, 0, 0, leaf_world_right, leaf_world_bottom, true);
-  plot_point(d, at(leaf_world_x, leaf_world_y));
-  draw_macro(d, joined_leaf_macro(small_leaf_macro));
-  reset_world_window(d);
+  draw_small_leaf(d);
   draw_line(d, at(0, flag_box_bottom), at(flag_box_right, flag_box_bottom), band_colour);
 
   // The banner.

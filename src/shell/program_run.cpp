@@ -57,7 +57,7 @@ void run_issue(Magazine& m) {
   set_screen_mode(d, graphics_mode);
   m.escape_key = std::string(key_escape);
   set_viewport(d, 0, 0, 639, 479);
-  draw_title_page(d, m.leaf);
+  draw_title_page(d);
   read_key(d);
   clear(d);
 
@@ -87,7 +87,7 @@ MagazineRun run_magazine(DisplayHost& host, HostLocks locks) {
   DisplayState& d = run.display;
   d.host = &host;
   adopt_host_locks(d, locks.num_lock, locks.caps_lock);
-  Magazine m{d, {}, {}, {}, {}};
+  Magazine m{d, {}, {}, {}};
   try {
     run_issue(m);
   } catch (const RunStopped& stop) {

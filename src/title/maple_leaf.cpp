@@ -55,3 +55,36 @@ void draw_maple_leaf(DisplayState& d, LeafVariables& leaf) {
   std::string leaf_macro = joined_leaf_macro(large_leaf_macro);
   draw_macro(d, leaf_macro);
 }
+
+namespace {
+
+// The flag's world window and the leaf's tip in it.
+constexpr double flag_world_right = 639, flag_world_bottom = 349;
+constexpr double flag_leaf_x = 320, flag_leaf_y = 16;
+
+// The small leaf's macro with its own scale command replaced by one of `scale`.
+std::string small_leaf_macro_at_scale(int scale) {
+  std::string macro = joined_leaf_macro(small_leaf_macro);
+  size_t digits = 0;
+  if (!macro.empty() && (macro[0] == 's' || macro[0] == 'S'))
+    while (1 + digits < macro.size() && macro[1 + digits] >= '0' && macro[1 + digits] <= '9') ++digits;
+  if (digits == 0) return {};
+  std::string scaled = "s";
+  scaled += std::to_string(scale);
+  scaled.append(macro, 1 + digits, std::string::npos);
+  return scaled;
+}
+
+}  // namespace
+
+void draw_small_leaf(DisplayState& d) {
+  set_world_window(d, 0, 0, flag_world_right, flag_world_bottom, true);
+  plot_point(d, at(flag_leaf_x, flag_leaf_y));
+  draw_macro(d, joined_leaf_macro(small_leaf_macro));
+  reset_world_window(d);
+}
+
+void draw_small_leaf(DisplayState& d, Point tip, int scale) {
+  plot_point(d, tip);
+  draw_macro(d, small_leaf_macro_at_scale(scale));
+}

@@ -1,5 +1,6 @@
 // The maple-leaf emblem: the large leaf drawn at a place and scale held in
-// three shared variables, and the small leaf's macro for the masthead.
+// three shared variables, and the small leaf of the masthead's flag (and of
+// the program's icon).
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,12 @@ std::string joined_leaf_macro(const char* const (&pieces)[10]);
 
 // Draws the large leaf at (leaf_x, leaf_y) with scale leaf_scale, given to the macro as a variable reference.
 void draw_maple_leaf(DisplayState& d, LeafVariables& leaf);
+
+// Draws the small leaf into the flag box (the current viewport) as the masthead shows it: under a world window of
+// 640 x 350 units in screen orientation, from the world point (320, 16), at the leaf's own macro scale. The world
+// window is reset afterwards.
+void draw_small_leaf(DisplayState& d);
+
+// Draws the small leaf from `tip` (the tip of its top lobe) at the macro scale `scale` in place of its own, for
+// drawings larger than the flag's.
+void draw_small_leaf(DisplayState& d, Point tip, int scale);

@@ -48,9 +48,15 @@ const PlacedText oval_words[] = {
 const char* const prompt = " Press Any Key To Read .... ";
 constexpr int prompt_row = 30, prompt_column = 50, prompt_colour = 13;
 
+// The shared emblem variables, for the program's whole life: a display that registered the scale variable may
+// refer to it as long as it lives.
+LeafVariables emblem;
+
 }  // namespace
 
-void draw_title_page(DisplayState& d, LeafVariables& leaf) {
+const LeafVariables& title_page_emblem() { return emblem; }
+
+void draw_title_page(DisplayState& d) {
   // Frame and sheet.
   plot_point(d, at(8, 0), frame_colour);
   draw_macro(d, outer_outline_macro);
@@ -62,10 +68,10 @@ void draw_title_page(DisplayState& d, LeafVariables& leaf) {
 
   // Emblem and slogan.
   set_viewport(d, 0, 0, 639, 479);
-  leaf.leaf_x = emblem_x;
-  leaf.leaf_y = emblem_y;
-  leaf.leaf_scale = emblem_scale;
-  draw_maple_leaf(d, leaf);
+  emblem.leaf_x = emblem_x;
+  emblem.leaf_y = emblem_y;
+  emblem.leaf_scale = emblem_scale;
+  draw_maple_leaf(d, emblem);
   move_text_cursor(d, slogan_row, slogan_column);
   set_text_colour(d, slogan_colour);
   print_text(d, slogan);

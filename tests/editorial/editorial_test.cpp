@@ -88,7 +88,7 @@ TEST(EditorialPage, HeadingBodyAndSignOffOnTheirRows) {
 
 TEST(EditorialPage, SamePageOnEveryVisit) {
   DisplayState d = section_display();
-  Magazine m{d, {}, {}, {}, {}};
+  Magazine m{d, {}, {}, {}};
   draw_footer_bar(d);
 
   m.navigation.page_number = 1;

@@ -1,5 +1,7 @@
 #include "attack_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <sched.h>
@@ -17,13 +19,6 @@
 #include <sstream>
 
 namespace attack {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string program(const std::string& name) { return std::string(TQ_BINARY_DIR) + "/src/host/" + name; }
 
@@ -156,6 +151,55 @@ std::vector<std::string> picture_names(const fs::path& dir) {
     if (entry.path().extension() == ".png" || entry.path().extension() == ".json")
       names.insert(entry.path().stem().string());
   return {names.begin(), names.end()};
+}
+
+const std::string victim_text = "the file a planted link points at\n";
+
+void make_victims(const fs::path& work) {
+  fs::create_directories(work / "victim-folder");
+  std::ofstream(work / "victim") << victim_text;
+}
+
+bool prepare_folder(const fs::path& work, Folder folder, const std::string& small_disk_options,
+                    const std::vector<std::string>& planted, std::string& why) {
+  fs::path shots = work / "shots";
+  switch (folder) {
+    case Folder::missing: return true;
+    case Folder::a_file: std::ofstream(shots) << "not a folder\n"; return true;
+    case Folder::small_disk: fs::create_directories(shots); return mount_small_disk(shots, small_disk_options, why);
+    case Folder::read_only: fs::create_directories(shots); return mount_small_disk(shots, "ro,size=1m", why);
+    case Folder::planted:
+      fs::create_directories(shots);
+      fs::create_symlink("../victim", shots / (planted.at(0) + ".png"));
+      fs::create_symlink("../victim", shots / (planted.at(1) + ".json"));
+      fs::create_symlink("../victim-folder", shots / (planted.at(2) + ".png"));
+      return true;
+    case Folder::plain: fs::create_directories(shots); return true;
+  }
+  return false;
+}
+
+void expect_what_is_left(const fs::path& work, Folder folder, const std::string& err,
+                         const std::vector<std::string>& pictures, const std::vector<std::string>& all_pictures,
+                         bool some_lost) {
+  // Nothing partial is left, and a link's target is never written.
+  EXPECT_EQ(slurp(work / "victim"), victim_text);
+  EXPECT_TRUE(fs::is_empty(work / "victim-folder"));
+  if (!fs::is_directory(work / "shots")) return;
+  EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
+  if (folder == Folder::small_disk) {
+    // Some pictures fit, the others are each named as lost.
+    std::vector<std::string> left = picture_names(work / "shots");
+    EXPECT_FALSE(left.empty());
+    size_t lost = 0;
+    for (size_t at = err.find("cannot write"); at != std::string::npos; at = err.find("cannot write", at + 1)) ++lost;
+    if (some_lost) {
+      EXPECT_GT(lost, 0u);
+    }
+    EXPECT_EQ(left.size() + lost, all_pictures.size()) << err;
+  } else {
+    EXPECT_EQ(picture_names(work / "shots"), pictures);
+  }
 }
 
 }  // namespace attack

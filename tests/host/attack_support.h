@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/command_runner.h"
+
 namespace attack {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,36 @@ std::vector<std::string> not_whole_pictures(const fs::path& dir);
 std::vector<std::string> picture_names(const fs::path& dir);
 
 // The whole of a file.
-std::string slurp(const fs::path& path);
+using ::slurp;
+
+// How a case prepares the picture folder work/shots.
+enum class Folder {
+  plain,        // an empty folder
+  small_disk,   // a small disk: the first pictures fit, later ones do not
+  read_only,    // a read-only disk
+  missing,      // no folder at all
+  a_file,       // a plain file where the folder should be
+  planted,      // links at picture names, pointing at a file and a folder outside
+};
+
+// What work/victim holds: the file that planted links point at (work/victim-folder is the folder one points at).
+extern const std::string victim_text;
+
+// Makes work (when it is not there), work/victim and the empty work/victim-folder.
+void make_victims(const fs::path& work);
+
+// Prepares work/shots for `folder`: a small disk mounted with `small_disk_options`; for planted links, the first of
+// `planted` as a PNG and the second as a JSON text linked to the victim file, the third as a PNG linked to the
+// victim folder. False, with the reason in `why`, when this machine cannot make it.
+bool prepare_folder(const fs::path& work, Folder folder, const std::string& small_disk_options,
+                    const std::vector<std::string>& planted, std::string& why);
+
+// Checks what a run left on disk: the victims untouched and, when work/shots is a folder, only whole pictures in
+// it: on a small disk some of `all_pictures`, each of the others named as lost in `err` (at least one of them when
+// `some_lost`); elsewhere exactly `pictures`.
+void expect_what_is_left(const fs::path& work, Folder folder, const std::string& err,
+                         const std::vector<std::string>& pictures, const std::vector<std::string>& all_pictures,
+                         bool some_lost);
 
 // Whether the build runs under AddressSanitizer, whose shadow memory a limit on the address space forbids.
 bool under_address_sanitizer();

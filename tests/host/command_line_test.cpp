@@ -12,27 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "host/command_runner.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Result = CommandResult;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -57,15 +43,9 @@ class CommandLine : public ::testing::Test {
 
   // Runs a shell command in dir/work, with no display to open a window on.
   Result run(const std::string& command) {
-    std::string line = "cd " + quoted((dir / "work").string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                       "SDL_VIDEODRIVER= sh -c " + quoted(command) + " </dev/null >" +
-                       quoted((dir / "out.txt").string()) + " 2>" + quoted((dir / "err.txt").string());
-    int raw = std::system(line.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir / "out.txt");
-    r.err = slurp(dir / "err.txt");
-    return r;
+    return run_command("cd " + quoted((dir / "work").string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                           "SDL_VIDEODRIVER= sh -c " + quoted(command) + " </dev/null",
+                       dir / "out.txt", dir / "err.txt");
   }
   fs::path dir;
 };

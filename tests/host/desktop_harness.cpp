@@ -22,7 +22,7 @@
 #define TQ_HAVE_XLIB 1
 #endif
 
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 extern char** environ;
 
@@ -218,6 +218,20 @@ int colour_number(uint8_t r, uint8_t g, uint8_t b) {
     if (pr == r && pg == g && pb == b) return c;
   }
   return -1;
+}
+
+std::string first_difference(const ColourPicture& expected, const ColourPicture& actual) {
+  if (expected.width != actual.width || expected.height != actual.height)
+    return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", expected " +
+           std::to_string(expected.width) + "x" + std::to_string(expected.height);
+  for (size_t i = 0; i < expected.colours.size(); ++i)
+    if (expected.colours[i] != actual.colours[i]) {
+      std::ostringstream out;
+      out << "first difference at pixel (" << i % expected.width << "," << i / expected.width << "): expected colour "
+          << expected.colours[i] << ", got " << actual.colours[i];
+      return out.str();
+    }
+  return "";
 }
 
 ColourPicture read_png(const fs::path& file) {

@@ -73,3 +73,7 @@ struct ColourPicture {
   std::vector<int> colours;
 };
 ColourPicture read_png(const std::filesystem::path& file);
+
+// Describes the first pixel, in reading order, where two pictures differ (or their sizes), or returns "" when
+// they are equal.
+std::string first_difference(const ColourPicture& expected, const ColourPicture& actual);

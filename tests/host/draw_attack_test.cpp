@@ -13,8 +13,6 @@ namespace {
 
 using namespace attack;
 
-enum class Folder { plain, small_disk, read_only, missing, a_file, planted };
-
 struct Case {
   const char* name;
   Folder folder = Folder::plain;
@@ -36,36 +34,20 @@ const std::string shots =
     "draw_line 0,0 639,479 colour=14\nshot d\nset_screen_mode 0\nprint_text \"text mode\"\nshot e\n"
     "text_cursor_column\n";
 const std::vector<std::string> shot_names = {"a", "b", "c", "d", "e"};
-const std::string victim_text = "the file a planted link points at\n";
 
 class DrawAttack : public ::testing::Test {
  protected:
   void SetUp() override {
     work = fs::temp_directory_path() / ("tq-draw-attack-" + std::to_string(::getpid()));
     fs::remove_all(work);
-    fs::create_directories(work / "victim-folder");
-    std::ofstream(work / "victim") << victim_text;
+    make_victims(work);
   }
   void TearDown() override {
     unmount(work / "shots");
     fs::remove_all(work);
   }
   bool prepare(Folder folder, std::string& why) {
-    fs::path dir = work / "shots";
-    switch (folder) {
-      case Folder::missing: return true;
-      case Folder::a_file: std::ofstream(dir) << "not a folder\n"; return true;
-      case Folder::small_disk: fs::create_directories(dir); return mount_small_disk(dir, "size=24k", why);
-      case Folder::read_only: fs::create_directories(dir); return mount_small_disk(dir, "ro,size=1m", why);
-      case Folder::planted:
-        fs::create_directories(dir);
-        fs::create_symlink("../victim", dir / "a.png");
-        fs::create_symlink("../victim", dir / "b.json");
-        fs::create_symlink("../victim-folder", dir / "c.png");
-        return true;
-      case Folder::plain: fs::create_directories(dir); return true;
-    }
-    return false;
+    return prepare_folder(work, folder, "size=24k", {"a", "b", "c"}, why);
   }
   fs::path work;
 };
@@ -134,21 +116,7 @@ TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
     if (c.output == Output::file) {
       EXPECT_EQ(r.out, c.out);
     }
-    EXPECT_EQ(slurp(work / "victim"), victim_text);
-    EXPECT_TRUE(fs::is_empty(work / "victim-folder"));
-    if (!fs::is_directory(work / "shots")) continue;
-    EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
-    if (c.folder == Folder::small_disk) {
-      std::vector<std::string> left = picture_names(work / "shots");
-      EXPECT_FALSE(left.empty());
-      size_t lost = 0;
-      for (size_t at = r.err.find("cannot write"); at != std::string::npos; at = r.err.find("cannot write", at + 1))
-        ++lost;
-      EXPECT_GT(lost, 0u);
-      EXPECT_EQ(left.size() + lost, shot_names.size()) << r.err;
-    } else {
-      EXPECT_EQ(picture_names(work / "shots"), c.pictures);
-    }
+    expect_what_is_left(work, c.folder, r.err, c.pictures, shot_names, true);
   }
 }
 

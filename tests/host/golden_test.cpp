@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "desktop_harness.h"
@@ -15,19 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path golden_dir = fs::path(TQ_SOURCE_DIR) / "tests" / "golden";
-
-// Describes the first pixel where two pictures differ, or returns "".
-std::string first_difference(const ColourPicture& expected, const ColourPicture& actual) {
-  if (expected.width != actual.width || expected.height != actual.height) return "the pictures differ in size";
-  for (size_t i = 0; i < expected.colours.size(); ++i)
-    if (expected.colours[i] != actual.colours[i]) {
-      std::ostringstream out;
-      out << "first difference at pixel (" << i % expected.width << "," << i / expected.width << "): expected colour "
-          << expected.colours[i] << ", got " << actual.colours[i];
-      return out.str();
-    }
-  return "";
-}
 
 }  // namespace
 

@@ -12,16 +12,6 @@ namespace {
 
 using namespace attack;
 
-// How the picture folder is prepared for a case.
-enum class Folder {
-  plain,        // an empty folder
-  small_disk,   // a 40 kB disk: the first pictures fit, later ones do not
-  read_only,    // a read-only disk
-  missing,      // no folder at all
-  a_file,       // a plain file where the folder should be
-  planted,      // links at picture names, pointing at a file and a folder outside
-};
-
 struct Case {
   const char* name;
   Folder folder = Folder::plain;
@@ -39,7 +29,6 @@ struct Case {
 
 const std::string walk = "{shot title} x {shot masthead} x {shot index} a {shot editorial} {Esc}";
 const std::vector<std::string> walk_pictures = {"editorial", "final", "index", "masthead", "title"};
-const std::string victim_text = "the file a planted link points at\n";
 
 class HeadlessAttack : public ::testing::Test {
  protected:
@@ -47,8 +36,7 @@ class HeadlessAttack : public ::testing::Test {
     work = fs::temp_directory_path() / ("tq-headless-attack-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
-    std::ofstream(work / "victim") << victim_text;
-    fs::create_directories(work / "victim-folder");
+    make_victims(work);
     // Key files the cases name with "@".
     std::ofstream(work / "long-line.keys") << "x\n" << std::string(longest_line + 10, 'x') << "\n";
     std::ofstream(work / "long-token.keys") << "x {" << std::string(100000, 'A') << "}\n";
@@ -60,26 +48,9 @@ class HeadlessAttack : public ::testing::Test {
   }
 
   // Prepares the folder; false (with the reason) when this machine cannot make it.
+  // Prepares the folder (a small disk of 40 kB); false (with the reason) when this machine cannot make it.
   bool prepare(Folder folder, std::string& why) {
-    fs::path shots = work / "shots";
-    switch (folder) {
-      case Folder::missing: return true;
-      case Folder::a_file: std::ofstream(shots) << "not a folder\n"; return true;
-      case Folder::small_disk:
-        fs::create_directories(shots);
-        return mount_small_disk(shots, "size=40k", why);
-      case Folder::read_only:
-        fs::create_directories(shots);
-        return mount_small_disk(shots, "ro,size=1m", why);
-      case Folder::planted:
-        fs::create_directories(shots);
-        fs::create_symlink("../victim", shots / "title.png");
-        fs::create_symlink("../victim", shots / "masthead.json");
-        fs::create_symlink("../victim-folder", shots / "index.png");
-        return true;
-      case Folder::plain: fs::create_directories(shots); return true;
-    }
-    return false;
+    return prepare_folder(work, folder, "size=40k", {"title", "masthead", "index"}, why);
   }
 
   static constexpr size_t longest_line = 1 << 20;
@@ -153,22 +124,7 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
     EXPECT_LT(r.err.size(), 2000u);
     EXPECT_EQ(r.out.find("VELMORINE Crossword") != std::string::npos, c.exit_page) << r.out;
-    // Nothing partial is left, and a link's target is never written.
-    EXPECT_EQ(slurp(work / "victim"), victim_text);
-    EXPECT_TRUE(fs::is_empty(work / "victim-folder"));
-    if (!fs::is_directory(work / "shots")) continue;
-    EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
-    if (c.folder == Folder::small_disk) {
-      // Some pictures fit, the others are each named as lost.
-      std::vector<std::string> left = picture_names(work / "shots");
-      EXPECT_FALSE(left.empty());
-      size_t lost = 0;
-      for (size_t at = r.err.find("cannot write"); at != std::string::npos; at = r.err.find("cannot write", at + 1))
-        ++lost;
-      EXPECT_EQ(left.size() + lost, walk_pictures.size()) << r.err;
-    } else {
-      EXPECT_EQ(picture_names(work / "shots"), c.pictures);
-    }
+    expect_what_is_left(work, c.folder, r.err, c.pictures, walk_pictures, false);
   }
   fs::current_path(fs::temp_directory_path());
 }

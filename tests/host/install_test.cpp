@@ -16,32 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "host/command_runner.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+// A command's exit status, and its standard output and standard error together in `out`.
+using Result = CommandResult;
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Result {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-Result run(const std::string& command, const fs::path& output_file) {
-  int raw = std::system((command + " >" + quoted(output_file.string()) + " 2>&1").c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(output_file)};
-}
+Result run(const std::string& command, const fs::path& output_file) { return run_command(command, output_file); }
 
 bool have_program(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -108,7 +92,7 @@ class InstallTree : public ::testing::Test {
     delete scratch;
     delete install;
   }
-  void SetUp() override { ASSERT_EQ(install->status, 0) << install->output; }
+  void SetUp() override { ASSERT_EQ(install->status, 0) << install->out; }
   static fs::path usr(const std::string& path) { return *scratch / "root" / "usr" / path; }
   static Result check(const std::string& command) { return run(command, *scratch / "check.txt"); }
 
@@ -182,7 +166,7 @@ TEST_F(InstallTree, DesktopEntryNamesItsIconAndValidates) {
     GTEST_SKIP() << "desktop-file-validate is missing (Debian's desktop-file-utils): the entry is not validated";
   Result r = check("desktop-file-validate " + quoted(entry.string()));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(InstallTree, MetainfoLaunchesTheDesktopEntryShowsGoldenPicturesAndValidates) {
@@ -202,7 +186,7 @@ TEST_F(InstallTree, MetainfoLaunchesTheDesktopEntryShowsGoldenPicturesAndValidat
   if (!have_program("appstreamcli"))
     GTEST_SKIP() << "appstreamcli is missing (Debian's appstream): the metainfo is not validated";
   Result r = check("appstreamcli validate --no-net " + quoted(files[0].string()));
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(r.output.find("W:"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("E:"), std::string::npos) << r.output;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("W:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("E:"), std::string::npos) << r.out;
 }

@@ -11,38 +11,17 @@
 #include <string>
 
 #include "display/screen_reading.h"
+#include "host/command_runner.h"
 #include "host/picture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Result = CommandResult;
 
 Result run(const std::string& command, const fs::path& dir) {
-  std::string line = command + " >" + quoted((dir / "out.txt").string()) + " 2>" + quoted((dir / "err.txt").string());
-  int raw = std::system(line.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(dir / "out.txt");
-  r.err = slurp(dir / "err.txt");
-  return r;
+  return run_command(command, dir / "out.txt", dir / "err.txt");
 }
 
 class Executables : public ::testing::Test {

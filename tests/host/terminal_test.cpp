@@ -20,7 +20,7 @@
 #include "display/font.h"
 #include "display/screen_reading.h"
 #include "host/desktop_harness.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
 #include "support/test_support.h"
 
@@ -133,9 +133,7 @@ int expected_colour(Depth depth, int colour) {
     case Depth::palette_256: return nearest_of_256[colour];
     case Depth::direct: {
       if (colour == 0) return 0;  // black is the terminal's own colour 0 in the direct colour sequences
-      uint8_t r, g, b;
-      palette_rgb(colour, r, g, b);
-      return direct | (r << 16) | (g << 8) | b;
+      return direct | static_cast<int>(palette_rgb_value(colour));
     }
   }
   return -1;
@@ -609,6 +607,10 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
   while (std::getline(lines, line)) lines_with_text += line.find_first_not_of(' ') != std::string::npos;
   EXPECT_EQ(lines_with_text, 1) << shown;
   tmux->keys("x");  // unseen, so not taken
+  // A size still too small: once the program says so, it has read the key with it (a size change and the keys
+  // behind it are taken in one go), so the key cannot be taken for the larger size that follows.
+  tmux->resize(85, 24);
+  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 85 x 24") != std::string::npos; }));
   tmux->resize(80, 30);
   ASSERT_EQ(wait_for_screen("title", 80, 30), "");
   tmux->resize(90, 24);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/desktop_harness.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 namespace {
 
@@ -100,18 +100,6 @@ std::string shows_scaled(const Screenshot& shot, const ColourPicture& expected, 
   return "";
 }
 
-std::string first_colour_difference(const ColourPicture& expected, const ColourPicture& actual) {
-  if (expected.width != actual.width || expected.height != actual.height)
-    return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", expected " +
-           std::to_string(expected.width) + "x" + std::to_string(expected.height);
-  for (size_t i = 0; i < expected.colours.size(); ++i)
-    if (expected.colours[i] != actual.colours[i])
-      return "first difference at pixel " + std::to_string(i % expected.width) + "," +
-             std::to_string(i / expected.width) + ": colour " + std::to_string(actual.colours[i]) + ", expected " +
-             std::to_string(expected.colours[i]);
-  return "";
-}
-
 class WindowHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -166,7 +154,7 @@ class WindowHostTest : public ::testing::Test {
         int factor = 0;
         ColourPicture actual;
         last = unscale(shot, expected.width, expected.height, factor, actual);
-        if (last.empty()) last = first_colour_difference(expected, actual);
+        if (last.empty()) last = first_difference(expected, actual);
         if (last.empty()) {
           last_factor = factor;
           last_window_width = shot.width;

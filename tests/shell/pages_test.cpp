@@ -107,7 +107,7 @@ namespace {
 
 struct IndexRun {
   DisplayState display = section_display();
-  Magazine magazine{display, {}, {}, "\x1b", {}};
+  Magazine magazine{display, {}, {}, "\x1b"};
   bool ended = false;
 };
 

@@ -18,19 +18,13 @@ class TitlePage : public testing::Test {
     page = new DisplayState;
     set_screen_mode(*page, graphics_mode);
     set_viewport(*page, 0, 0, 639, 479);
-    leaf = new LeafVariables;
-    draw_title_page(*page, *leaf);
+    draw_title_page(*page);
   }
-  static void TearDownTestSuite() {
-    delete page;
-    delete leaf;
-  }
+  static void TearDownTestSuite() { delete page; }
   static int pixel(int x, int y) { return page->pixels[y * screen_width + x]; }
   static DisplayState* page;
-  static LeafVariables* leaf;
 };
 DisplayState* TitlePage::page = nullptr;
-LeafVariables* TitlePage::leaf = nullptr;
 
 struct PixelCase {
   const char* what;
@@ -77,9 +71,9 @@ TEST_F(TitlePage, BlackStripBelowTheFrameHoldsOnlyThePrompt) {
 }
 
 TEST_F(TitlePage, LeafAndSloganBelowIt) {
-  EXPECT_EQ(leaf->leaf_x, 320);
-  EXPECT_EQ(leaf->leaf_y, 120);
-  EXPECT_EQ(leaf->leaf_scale, 6);
+  EXPECT_EQ(title_page_emblem().leaf_x, 320);
+  EXPECT_EQ(title_page_emblem().leaf_y, 120);
+  EXPECT_EQ(title_page_emblem().leaf_scale, 6);
   // Between the lettering of the top lines and the banner, red stands only in the leaf's box.
   int red_below = count_colour(*page, 0, 60, 639, 380, red);
   EXPECT_GT(red_below, 0);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "title/maple_leaf.h"
 
 namespace {
@@ -34,19 +34,6 @@ struct LeafShape {
   }
 };
 
-// The small leaf's macro with its own scale command replaced by one of `scale`.
-std::string leaf_macro_at_scale(int scale) {
-  std::string macro = joined_leaf_macro(small_leaf_macro);
-  size_t digits = 0;
-  if (!macro.empty() && (macro[0] == 's' || macro[0] == 'S'))
-    while (1 + digits < macro.size() && macro[1 + digits] >= '0' && macro[1 + digits] <= '9') ++digits;
-  if (digits == 0) return {};
-  std::string scaled = "s";
-  scaled += std::to_string(scale);
-  scaled.append(macro, 1 + digits, std::string::npos);
-  return scaled;
-}
-
 // Draws the leaf at `scale` with the tip of its top lobe near the top centre of the graphics screen; false when
 // nothing of it is drawn or it reaches the screen's edge (cut off, or its fill ran out of the outline).
 bool draw_leaf(int scale, LeafShape& leaf) {
@@ -54,8 +41,7 @@ bool draw_leaf(int scale, LeafShape& leaf) {
   d.skip_errors = true;
   try {
     set_screen_mode(d, graphics_mode);
-    plot_point(d, at(screen_width / 2, 2));
-    draw_macro(d, leaf_macro_at_scale(scale));
+    draw_small_leaf(d, at(screen_width / 2, 2), scale);
   } catch (const RunStopped&) {
     return false;
   }

@@ -4,7 +4,7 @@
 
 #include "display/font.h"
 #include "display/screen_reading.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TerminalCell block_cell(const uint8_t* pixels, int stride) {
 TerminalCell terminal_cell(const DisplayState& d, int row, int column) {
   TerminalCell cell;
   CellReading reading = read_cell(d, row, column);
-  if (d.mode != graphics_mode) cell.blink = (d.cells[(row - 1) * text_columns + (column - 1)].attribute & 128) != 0;
+  if (d.mode != graphics_mode) cell.blink = attribute_blinks(d.cells[(row - 1) * text_columns + (column - 1)].attribute);
   if (reading.character < 0) {
     return block_cell(&d.pixels[(row - 1) * cell_height * screen_width + (column - 1) * cell_width], screen_width);
   }

@@ -20,7 +20,7 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "host/key_translation.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "host/standard_output.h"
 #include "host/terminal_printer.h"
 #include "shell/magazine.h"
@@ -328,11 +328,7 @@ void TerminalHost::block_for_input() {
 
 int TerminalHost::colour_value(int colour) const {
   switch (depth_) {
-    case Depth::direct: {
-      uint8_t red, green, blue;
-      palette_rgb(colour, red, green, blue);
-      return (red << 16) | (green << 8) | blue;
-    }
+    case Depth::direct: return static_cast<int>(palette_rgb_value(colour));
     case Depth::palette_256: return nearest_256_colour(colour);
     case Depth::sixteen: return (colour & 8) + ansi_colour(colour);
     case Depth::eight:

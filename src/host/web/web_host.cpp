@@ -6,7 +6,7 @@
 #include "display/font.h"
 #include "display/screen_reading.h"
 #include "host/key_translation.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 
 namespace {
 
@@ -120,11 +120,7 @@ HostKey browser_key(std::string_view code) {
 }  // namespace
 
 WebHost::WebHost() {
-  for (int c = 0; c < 16; ++c) {
-    uint8_t red, green, blue;
-    palette_rgb(c, red, green, blue);
-    palette_[c] = 0xFF000000u | (uint32_t{blue} << 16) | (uint32_t{green} << 8) | red;
-  }
+  for (int c = 0; c < 16; ++c) palette_[c] = palette_abgr(c);
 }
 
 KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {

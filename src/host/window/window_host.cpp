@@ -16,8 +16,9 @@
 
 #include "display/display.h"
 #include "host/key_translation.h"
-#include "host/picture.h"
+#include "host/screen_colours.h"
 #include "host/window/window_x11.h"
+#include "shell/masthead.h"
 #include "title/maple_leaf.h"
 
 namespace {
@@ -127,16 +128,14 @@ std::vector<uint32_t> leaf_icon_pixels(int& size) {
   scratch.skip_errors = true;
   try {
     set_screen_mode(scratch, graphics_mode);
-    set_viewport(scratch, 0, 0, 120, 55);
-    set_world_window(scratch, 0, 0, 639, 349, true);
-    plot_point(scratch, at(320, 16));
-    draw_macro(scratch, joined_leaf_macro(small_leaf_macro));
+    set_viewport(scratch, 0, 0, flag_box_right, flag_box_bottom);
+    draw_small_leaf(scratch);
   } catch (const RunStopped&) {
   }
   constexpr int leaf_colour = 4;
   int left = screen_width, top = screen_height, right = -1, bottom = -1;
-  for (int y = 0; y <= 55; ++y)
-    for (int x = 0; x <= 120; ++x)
+  for (int y = 0; y <= flag_box_bottom; ++y)
+    for (int x = 0; x <= flag_box_right; ++x)
       if (scratch.pixels[y * screen_width + x] == leaf_colour) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
@@ -148,9 +147,7 @@ std::vector<uint32_t> leaf_icon_pixels(int& size) {
   int width = right - left + 1, height = bottom - top + 1;
   size = std::max(width, height);
   int offset_x = (size - width) / 2, offset_y = (size - height) / 2;
-  uint8_t red, green, blue;
-  palette_rgb(leaf_colour, red, green, blue);
-  uint32_t opaque = 0xFF000000u | (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+  const uint32_t opaque = palette_argb(leaf_colour);
   std::vector<uint32_t> icon(static_cast<size_t>(size) * size, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
