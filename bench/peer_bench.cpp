@@ -356,7 +356,9 @@ struct Allegro {
     if (font) al_destroy_font(font);
     if (bitmap) al_destroy_bitmap(bitmap);
   }
-  ALLEGRO_COLOR next_colour() {
+  // The library's colour record, as its colour constructor gives it.
+  using Colour = decltype(al_map_rgb_f(0, 0, 0));
+  Colour next_colour() {
     shade = shade == 1 ? 0.5f : 1;
     return al_map_rgb_f(shade, shade, shade);
   }
@@ -364,28 +366,28 @@ struct Allegro {
     Operations o;
     if (bitmap == nullptr || font == nullptr) return o;
     o.lines = [this] {
-      const ALLEGRO_COLOR c = next_colour();
+      const Colour c = next_colour();
       for (const Line& l : scene.lines) al_draw_line(l.x0 + 0.5f, l.y0 + 0.5f, l.x1 + 0.5f, l.y1 + 0.5f, c, 0);
     };
     o.circles = [this] {
-      const ALLEGRO_COLOR c = next_colour();
+      const Colour c = next_colour();
       for (const Circle& k : scene.circles) al_draw_circle(k.x + 0.5f, k.y + 0.5f, k.r, c, 0);
     };
     o.arcs = [this] {
-      const ALLEGRO_COLOR c = next_colour();
+      const Colour c = next_colour();
       // Allegro's angles run clockwise on the screen: start at minus the end, sweep the arc's length.
       const float start = static_cast<float>(-scene.arc_end), delta = static_cast<float>(scene.arc_end - scene.arc_start);
       for (const Circle& k : scene.circles) al_draw_arc(k.x + 0.5f, k.y + 0.5f, k.r, start, delta, c, 0);
     };
     o.boxes = [this] {
-      const ALLEGRO_COLOR c = next_colour();
+      const Colour c = next_colour();
       for (const Box& b : scene.boxes) {
         al_draw_filled_rectangle(std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1) + 1,
                                  std::max(b.y0, b.y1) + 1, c);
       }
     };
     o.text = [this] {
-      const ALLEGRO_COLOR c = next_colour();
+      const Colour c = next_colour();
       for (int row = 0; row < 30; ++row) al_draw_text(font, c, 0, 16 * row, 0, scene.text_rows[row].c_str());
     };
     return o;

@@ -1,8 +1,8 @@
 // Key-to-screen latency of a window on an X server: presses keys into it through the XTEST extension and times
 // each press until the window's contents next change (a DAMAGE report). Prints the median and the 90th percentile.
 //
-// usage: key_to_screen WINDOW_ID KEY1 KEY2 COUNT
-//   The keys (X key names, such as Right and Left) are pressed in turn, COUNT presses in all, 50 ms apart.
+// usage: key_to_screen window-id first-key second-key count
+//   The keys (X key names, such as Right and Left) are pressed in turn, `count` presses in all, 50 ms apart.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
@@ -43,7 +43,7 @@ double wait_for_damage(Display* display, int damage_event, double limit_ms) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: key_to_screen WINDOW_ID KEY1 KEY2 COUNT\n");
+    std::fprintf(stderr, "usage: key_to_screen window-id first-key second-key count\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);

@@ -191,17 +191,32 @@ void close_window(const std::string& display, const std::string& window) {
   auto open_display = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
   auto intern_atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(x11, "XInternAtom"));
   auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(::dlsym(x11, "XSendEvent"));
+  auto get_protocols = reinterpret_cast<Status (*)(Display*, Window, Atom**, int*)>(::dlsym(x11, "XGetWMProtocols"));
+  auto free_data = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XFree"));
   auto close_display = reinterpret_cast<int (*)(Display*)>(::dlsym(x11, "XCloseDisplay"));
   Display* connection = open_display(display.c_str());
   ASSERT_NE(connection, nullptr);
+  // The window takes two protocols of the window manager's: the ping, and the request to close, which a window
+  // manager sends when the reader closes the window. The request is the one that is not the ping.
+  Window target = std::stoul(window);
+  Atom ping = intern_atom(connection, "_NET_WM_PING", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  Atom close_request = None;
+  if (get_protocols(connection, target, &protocols, &count) != 0) {
+    for (int i = 0; i < count && close_request == None; ++i)
+      if (protocols[i] != ping) close_request = protocols[i];
+    free_data(protocols);
+  }
+  EXPECT_NE(close_request, static_cast<Atom>(None)) << "the window takes no request to close";
   XEvent event{};
   event.xclient.type = ClientMessage;
-  event.xclient.window = std::stoul(window);
+  event.xclient.window = target;
   event.xclient.message_type = intern_atom(connection, "WM_PROTOCOLS", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(intern_atom(connection, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] = static_cast<long>(close_request);
   event.xclient.data.l[1] = CurrentTime;
-  send_event(connection, std::stoul(window), False, NoEventMask, &event);
+  if (close_request != None) send_event(connection, target, False, NoEventMask, &event);
   close_display(connection);
   ::dlclose(x11);
 #else

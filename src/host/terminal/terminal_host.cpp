@@ -342,7 +342,8 @@ int TerminalHost::pair_of(int colour, int background) {
   int ink = colour_value(colour), paper = colour_value(depth_ == Depth::eight ? background & 7 : background);
   auto found = pairs_.find({ink, paper});
   if (found != pairs_.end()) return found->second;
-  if (next_pair_ >= COLOR_PAIRS || init_extended_pair(next_pair_, ink, paper) != OK) return 0;
+  // A pair past the terminal's last is refused by ncurses itself.
+  if (init_extended_pair(next_pair_, ink, paper) != OK) return 0;
   pairs_[{ink, paper}] = next_pair_;
   return next_pair_++;
 }

@@ -11,7 +11,7 @@
 #include "display/display_state.h"
 #include "host/terminal/terminal_cells.h"
 
-struct screen;  // ncurses' SCREEN
+struct screen;  // ncurses' record of one terminal
 
 // The smallest terminal that shows the whole graphics screen.
 constexpr int terminal_min_columns = text_columns;
