@@ -23,8 +23,8 @@ const orientations = [
   { name: 'landscape', viewport: { width: 844, height: 390 } },
 ];
 
-// Taps: { tap: 'screen' }, { bar: KEY } (a key of the key bar, by its data-key), { type: TEXT } (the device's
-// keyboard, brought up by the bar's key for it), { stop: NAME }. Each with the keyboard key it stands for, for the
+// Taps: { tap: 'screen' }, { bar: name } (a key of the key bar, by its data-key), { type: text } (the device's
+// keyboard, brought up by the bar's key for it), { stop: name }. Each with the keyboard key it stands for, for the
 // headless runner.
 const bar_equivalents = {
   up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', escape: 'Escape', space: ' ',
