@@ -179,6 +179,18 @@ bool prepare_folder(const fs::path& work, Folder folder, const std::string& smal
   return false;
 }
 
+void expect_ending(const Outcome& r, int status, const std::vector<std::string>& messages) {
+  if (status < 0) {
+    EXPECT_EQ(r.signal, SIGPIPE) << r.err;
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_EQ(r.status, status) << r.err;
+  }
+  for (const std::string& m : messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+  EXPECT_LT(r.err.size(), 2000u);
+}
+
 void expect_what_is_left(const fs::path& work, Folder folder, const std::string& err,
                          const std::vector<std::string>& pictures, const std::vector<std::string>& all_pictures,
                          bool some_lost) {

@@ -81,6 +81,10 @@ bool prepare_folder(const fs::path& work, Folder folder, const std::string& smal
 // Checks what a run left on disk: the victims untouched and, when work/shots is a folder, only whole pictures in
 // it: on a small disk some of `all_pictures`, each of the others named as lost in `err` (at least one of them when
 // `some_lost`); elsewhere exactly `pictures`.
+// How a run ended: its status (-1: ended quietly by SIGPIPE), each message on standard error, and no raw
+// escape byte and no flood of text there.
+void expect_ending(const Outcome& r, int status, const std::vector<std::string>& messages);
+
 void expect_what_is_left(const fs::path& work, Folder folder, const std::string& err,
                          const std::vector<std::string>& pictures, const std::vector<std::string>& all_pictures,
                          bool some_lost);

@@ -104,15 +104,7 @@ TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
     fs::current_path(work);
     Outcome r = launch(how, work);
     fs::current_path(fs::temp_directory_path());
-    if (c.status < 0) {
-      EXPECT_EQ(r.signal, SIGPIPE) << r.err;
-      EXPECT_EQ(r.err, "");
-    } else {
-      EXPECT_EQ(r.status, c.status) << r.err;
-    }
-    for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
-    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
-    EXPECT_LT(r.err.size(), 2000u);
+    expect_ending(r, c.status, c.messages);
     if (c.output == Output::file) {
       EXPECT_EQ(r.out, c.out);
     }

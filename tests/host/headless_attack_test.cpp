@@ -114,15 +114,7 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
     // The key files the cases name by a plain name are looked for in the work folder.
     fs::current_path(work);
     Outcome r = launch(how, work);
-    if (c.status < 0) {
-      EXPECT_EQ(r.signal, SIGPIPE) << r.err;
-      EXPECT_EQ(r.err, "");
-    } else {
-      EXPECT_EQ(r.status, c.status) << r.err;
-    }
-    for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
-    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
-    EXPECT_LT(r.err.size(), 2000u);
+    expect_ending(r, c.status, c.messages);
     EXPECT_EQ(r.out.find("VELMORINE Crossword") != std::string::npos, c.exit_page) << r.out;
     expect_what_is_left(work, c.folder, r.err, c.pictures, walk_pictures, false);
   }

@@ -417,26 +417,6 @@ TEST_F(WindowHostTest, AHugeSizeFromOutsideIsBroughtBackWithinTheDisplay) {
   EXPECT_LT(after - before, 64 * 1024) << "peak memory grew from " << before << " kB to " << after << " kB";
 }
 
-TEST(WindowHost, AnUnreachableDisplayIsNamedAndEndsAtOnce) {
-  if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
-  fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-unreachable");
-  fs::create_directories(dir);
-  // No off-screen driver takes over: the program says why and ends, instead of waiting for keys that cannot come.
-  pid_t pid = start({window_program}, {"DISPLAY=:999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir / "window.out",
-                    dir / "window.err");
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(finish(pid, 5), 1);
-  std::string err = file_text(dir / "window.err");
-  EXPECT_NE(err.find(":999"), std::string::npos) << err;
-  EXPECT_NE(err.find("torval-quine-headless"), std::string::npos) << err;
-  // One line of the program's own (a sanitizer's summary of suppressed leaks in the libraries may follow it).
-  EXPECT_EQ(err.find("torval-quine: "), 0u) << err;
-  EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
-  EXPECT_EQ(err.find('\n'), err.find("torval-quine-headless runs the magazine without one\n") + 51) << err;
-  EXPECT_EQ(file_text(dir / "window.out"), "");
-  fs::remove_all(dir);
-}
-
 TEST(WindowHost, TheDisplayGoingAwayEndsWithTheExitPageAndStatusOne) {
   struct Case {
     const char* name;
@@ -481,19 +461,40 @@ TEST(WindowHost, TheDisplayGoingAwayEndsWithTheExitPageAndStatusOne) {
   }
 }
 
-TEST(WindowHost, WithoutADisplaySaysSoAndNamesTheHeadlessRunner) {
+TEST(WindowHost, WithoutAReachableDisplaySaysSoInOneLineAndEndsAtOnce) {
   if (::access(window_program.c_str(), X_OK) != 0) GTEST_SKIP() << "torval-quine is not built";
-  fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-no-display");
-  fs::create_directories(dir);
-  pid_t pid = start({window_program}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir / "window.out",
-                    dir / "window.err");
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(finish(pid, 10), 1);
-  std::string err = file_text(dir / "window.err");
-  EXPECT_NE(err.find("torval-quine-headless"), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_EQ(file_text(dir / "window.out"), "");
-  fs::remove_all(dir);
+  // No off-screen driver takes over: the program says why and ends, instead of waiting for keys that cannot come.
+  struct Case {
+    const char* name;
+    const char* display;
+    int seconds;  // the longest the program may take to end
+  } cases[] = {
+      {"an unreachable display", ":999", 5},
+      {"no display at all", "", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = fs::temp_directory_path() / ("tq-window-" + std::to_string(::getpid()) + "-no-display");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pid_t pid = start({window_program}, {std::string("DISPLAY=") + c.display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+                      dir / "window.out", dir / "window.err");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(finish(pid, c.seconds), 1);
+    std::string err = file_text(dir / "window.err");
+    EXPECT_NE(err.find("torval-quine-headless"), std::string::npos) << err;
+    EXPECT_EQ(file_text(dir / "window.out"), "");
+    if (*c.display) {
+      EXPECT_NE(err.find(c.display), std::string::npos) << err;
+      // One line of the program's own (a sanitizer's summary of suppressed leaks in the libraries may follow it).
+      EXPECT_EQ(err.find("torval-quine: "), 0u) << err;
+      EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
+      EXPECT_EQ(err.find('\n'), err.find("torval-quine-headless runs the magazine without one\n") + 51) << err;
+    } else {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
