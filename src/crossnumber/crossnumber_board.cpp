@@ -8,44 +8,39 @@
 
 namespace {
 
-constexpr const char* top_border = "╔═══╦═══╦═══╦═══╦═══╗";
-constexpr const char* separator = "╠═══╬═══╬═══╬═══╬═══╣";
-constexpr const char* bottom_border = "╚═══╩═══╩═══╩═══╩═══╝";
+constexpr std::string_view top_border = "╔═══╦═══╦═══╦═══╦═══╗"_cp437;
+constexpr std::string_view separator = "╠═══╬═══╬═══╬═══╬═══╣"_cp437;
+constexpr std::string_view bottom_border = "╚═══╩═══╩═══╩═══╩═══╝"_cp437;
 
 }  // namespace
 
-const char* const board_lines[11] = {
+const std::string_view board_lines[11] = {
     top_border,
-    "║ 7 ║ ░ ║ 9 ║ ░ ║ 4 ║ = 29",
+    "║ 7 ║ ░ ║ 9 ║ ░ ║ 4 ║ = 29"_cp437,
     separator,
-    "║ ░ ║ 6 ║ ░ ║ 2 ║ ░ ║ = 24",
+    "║ ░ ║ 6 ║ ░ ║ 2 ║ ░ ║ = 24"_cp437,
     separator,
-    "║ 4 ║ ░ ║ 3 ║ ░ ║ 1 ║ = 24",
+    "║ 4 ║ ░ ║ 3 ║ ░ ║ 1 ║ = 24"_cp437,
     separator,
-    "║ ░ ║ 1 ║ ░ ║ 4 ║ ░ ║ = 20",
+    "║ ░ ║ 1 ║ ░ ║ 4 ║ ░ ║ = 20"_cp437,
     separator,
-    "║ 6 ║ ░ ║ 5 ║ ░ ║ 3 ║ = 30",
+    "║ 6 ║ ░ ║ 5 ║ ░ ║ 3 ║ = 30"_cp437,
     bottom_border,
 };
-const char* const board_totals_line = " 23  26  27  28  23";
 
-const char* const solution_lines[11] = {
+const std::string_view solution_lines[11] = {
     top_border,
-    "║ 7 ║ 3 ║ 9 ║ 6 ║ 4 ║ = 29",
+    "║ 7 ║ 3 ║ 9 ║ 6 ║ 4 ║ = 29"_cp437,
     separator,
-    "║ 1 ║ 6 ║ 8 ║ 2 ║ 7 ║ = 24",
+    "║ 1 ║ 6 ║ 8 ║ 2 ║ 7 ║ = 24"_cp437,
     separator,
-    "║ 4 ║ 9 ║ 3 ║ 7 ║ 1 ║ = 24",
+    "║ 4 ║ 9 ║ 3 ║ 7 ║ 1 ║ = 24"_cp437,
     separator,
-    "║ 5 ║ 1 ║ 2 ║ 4 ║ 8 ║ = 20",
+    "║ 5 ║ 1 ║ 2 ║ 4 ║ 8 ║ = 20"_cp437,
     separator,
-    "║ 6 ║ 7 ║ 5 ║ 9 ║ 3 ║ = 30",
+    "║ 6 ║ 7 ║ 5 ║ 9 ║ 3 ║ = 30"_cp437,
     bottom_border,
 };
-const char* const solution_totals_line = " 23  26  27  28  23  ";
-
-const char* const crossnumber_title = "VexumTEASER";
-const char* const publisher_notice = "Copyright 1995 by Zeve Publishing";
 
 namespace {
 
@@ -53,14 +48,13 @@ constexpr int page_colour = 15;
 
 // Printed with a line end, in this order.
 const PlacedText heading_lines[] = {
-    {5, 11, cp437(crossnumber_title)},
-    {6, 12, cp437("PUZZLE #7")},
+    {5, 11, crossnumber_title},
+    {6, 12, "PUZZLE #7"_cp437},
 };
-const std::array<std::string, 11> board_texts = cp437_each(board_lines);
 constexpr int board_row = 7, board_column = 5;  // the eleven board lines, then the totals line
 const PlacedText instruction_lines[] = {
-    {20, 2, cp437("Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE")},
-    {21, 2, cp437("in its respective row and column. Totals are on the right and underneath.")},
+    {20, 2, "Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE"_cp437},
+    {21, 2, "in its respective row and column. Totals are on the right and underneath."_cp437},
 };
 // Printed without a line end.
 const PlacedText notice_line = {22, 24, publisher_notice};
@@ -71,10 +65,10 @@ constexpr int help_colour = 2;
 constexpr const char* help_blanks =
     "                                                                               ";  // columns 1-79
 const PlacedText help_pieces[] = {
-    {help_row, 2, cp437(" ←↑↓→ To Move Cursor")},
-    {help_row, 25, cp437("Spacebar To Blank")},
-    {help_row, 45, cp437("Q To Quit")},
-    {help_row, 57, cp437("/ Or ?  To See Solution")},
+    {help_row, 2, " ←↑↓→ To Move Cursor"_cp437},
+    {help_row, 25, "Spacebar To Blank"_cp437},
+    {help_row, 45, "Q To Quit"_cp437},
+    {help_row, 57, "/ Or ?  To See Solution"_cp437},
 };
 
 }  // namespace
@@ -86,7 +80,7 @@ void draw_crossnumber_board(DisplayState& d) {
   for (const PlacedText& line : heading_lines) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
     move_text_cursor(d, board_row + i, board_column);
-    print_line(d, board_texts[i]);
+    print_line(d, board_lines[i]);
   }
   move_text_cursor(d, board_row + 11, board_column);
   print_line(d, board_totals_line);

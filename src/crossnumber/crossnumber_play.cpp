@@ -33,15 +33,15 @@ constexpr CrossnumberCursor first_cell = {8, 11, underline_x_of(11), underline_y
 
 constexpr int underline_colour = 14, underline_erase_colour = 0, underline_length = 8;
 
-const std::string quit_key = "Q";
+constexpr std::string_view quit_key = "Q";
 
 constexpr int loop_colour = 14, digit_colour = 10, shade_colour = 15;
-const std::string shade = cp437("░");
+constexpr std::string_view shade = "░"_cp437;
 
 // The side panel: a block of "▓" from column 38 to 78 with the support appeal over it.
 constexpr int panel_top = 5, panel_bottom = 18, panel_column = 38;
 constexpr const char* panel_blanks = "                                         ";  // 41 columns
-const std::string panel_block = cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");  // 41 columns
+constexpr std::string_view panel_block = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓"_cp437;  // 41 columns
 constexpr int panel_block_colour = 11, appeal_colour = 14;
 
 const PlacedText appeal_lines[] = {
@@ -67,9 +67,6 @@ const char* const solution_prompt = "Press Spacebar";
 
 // Leaving.
 const PlacedText leaving_prompt = {10, 10, "Press +"};
-
-// The solution panel's lines in code page 437.
-const std::array<std::string, 11> solution_texts = cp437_each(solution_lines);
 
 int text_row_of(const CrossnumberCursor& c) { return static_cast<int>(std::lround(c.row)); }
 int text_column_of(const CrossnumberCursor& c) { return static_cast<int>(std::lround(c.column)); }
@@ -173,7 +170,7 @@ void show_crossnumber_solution(DisplayState& d) {
   for (const PlacedText& line : solution_heading) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
     move_text_cursor(d, solution_row + i, panel_column);
-    print_line(d, solution_texts[i]);
+    print_line(d, solution_lines[i]);
   }
   move_text_cursor(d, solution_row + 11, panel_column);
   print_text(d, solution_totals_line);

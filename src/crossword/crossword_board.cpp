@@ -23,26 +23,26 @@ bool is_blocked(Square s) { return grid_squares[s.row - 1][s.column - 1] == '#';
 
 // A space, the margin title's letter, six spaces and the 33 grid characters of columns 9-41; the lines between
 // blocked squares of one region are left out.
-const std::array<std::string, board_row_count> board_rows = {
-    cp437(" V      ┌─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┐"),  // row 5
-    cp437(" E      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 6
-    cp437(" L      ├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤"),  // row 7
-    cp437(" M      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 8
-    cp437(" O      ├─┼─┼─┼─┼─┼─┼─┘ └─┼─┼─┼─┼─┼─┼─┼─┤"),  // row 9
-    cp437(" R      │ │ │ │ │ │ │     │ │ │ │ │ │ │ │"),  // row 10
-    cp437(" I      ├─┼─┼─┼─┼─┼─┼─┬─┬─┼─┼─┼─┼─┼─┼─┼─┤"),  // row 11
-    cp437(" N      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 12
-    cp437(" E      │ └─┼─┼─┘ └─┼─┼─┼─┼─┼─┘ └─┼─┼─┘ │"),  // row 13
-    cp437("        │   │ │     │ │ │ │ │     │ │   │"),  // row 14
-    cp437(" C      │ ┌─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┐ │"),  // row 15
-    cp437(" R      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 16
-    cp437(" O      ├─┼─┼─┼─┼─┼─┼─┼─┴─┴─┼─┼─┼─┼─┼─┼─┤"),  // row 17
-    cp437(" S      │ │ │ │ │ │ │ │     │ │ │ │ │ │ │"),  // row 18
-    cp437(" S      ├─┼─┼─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┼─┤"),  // row 19
-    cp437(" W      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 20
-    cp437(" O      ├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤"),  // row 21
-    cp437(" R      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"),  // row 22
-    cp437(" D      └─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘"),  // row 23
+const std::array<std::string_view, board_row_count> board_rows = {
+    " V      ┌─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┐"_cp437,  // row 5
+    " E      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"_cp437,  // row 6
+    " L      ├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤"_cp437,  // row 7
+    " M      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"_cp437,  // row 8
+    " O      ├─┼─┼─┼─┼─┼─┼─┘ └─┼─┼─┼─┼─┼─┼─┼─┤"_cp437,  // row 9
+    " R      │ │ │ │ │ │ │     │ │ │ │ │ │ │ │"_cp437,  // row 10
+    " I      ├─┼─┼─┼─┼─┼─┼─┬─┬─┼─┼─┼─┼─┼─┼─┼─┤"_cp437,  // row 11
+    " N      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"_cp437,  // row 12
+    " E      │ └─┼─┼─┘ └─┼─┼─┼─┼─┼─┘ └─┼─┼─┘ │"_cp437,  // row 13
+    "        │   │ │     │ │ │ │ │     │ │   │"_cp437,  // row 14
+    " C      │ ┌─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┐ │"_cp437,  // row 15
+    " R      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"_cp437,  // row 16
+    " O      ├─┼─┼─┼─┼─┼─┼─┼─┴─┴─┼─┼─┼─┼─┼─┼─┤"_cp437,  // row 17
+    " S      │ │ │ │ │ │ │ │     │ │ │ │ │ │ │"_cp437,  // row 18
+    " S      ├─┼─┼─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┼─┤"_cp437,  // row 19
+    " W      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"_cp437,  // row 20
+    " O      ├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤"_cp437,  // row 21
+    " R      │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │"_cp437,  // row 22
+    " D      └─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘"_cp437,  // row 23
 };
 
 // Fill points of the enclosed blocked areas, filled green up to the yellow lines.
@@ -90,26 +90,29 @@ std::string glyphs(const char* number) {
 }  // namespace
 
 // Each row's numbers in white, joined by blank moves to the next number's x.
-const std::array<ClueNumberRow, grid_rows> clue_number_rows = {{
-    {72, 23,
-     "c15" + glyphs("1") + "br12" + glyphs("2") + "br12" + glyphs("3") + "br26" + glyphs("4") + "br10" +
-         glyphs("5") + "br10" + glyphs("6") + "br43" + glyphs("7") + "br10" + glyphs("8") + "br11" + glyphs("9") +
-         "br27" + glyphs("10") + "br8" + glyphs("11") + "br7" + glyphs("12")},
-    {71, 55, "c15" + glyphs("13") + "br54" + glyphs("14") + "br31br24" + glyphs("15") + "br70" + glyphs("16")},
-    {71, 87, "c15" + glyphs("17") + "br38" + glyphs("18") + "br88" + glyphs("19") + "br39" + glyphs("20")},
-    {87, 119,
-     "c15" + glyphs("21") + "br54" + glyphs("22") + "br6" + glyphs("23") + "br6" + glyphs("24") + "br5" +
-         glyphs("25") + "br54" + glyphs("26")},
-    {167, 151, "c15" + glyphs("27")},
-    {87, 183,
-     "c15" + glyphs("28") + "br22" + glyphs("29") + "br22" + glyphs("30") + "br68" + glyphs("31") + "br24" +
-         glyphs("32") + "br22" + glyphs("33")},
-    {71, 215,
-     "c15" + glyphs("34") + "br52" + glyphs("35") + "br85" + glyphs("36") + "br7" + glyphs("37") + "br54" +
-         glyphs("38")},
-    {71, 247, "c15" + glyphs("39") + "br52" + glyphs("40") + "br70" + glyphs("41") + "br54" + glyphs("42")},
-    {71, 279, "c15" + glyphs("43") + "br52" + glyphs("44") + "br52" + glyphs("45") + "br70" + glyphs("46")},
-}};
+const std::array<ClueNumberRow, grid_rows>& clue_number_rows() {
+  static const std::array<ClueNumberRow, grid_rows> rows = {{
+      {72, 23,
+       "c15" + glyphs("1") + "br12" + glyphs("2") + "br12" + glyphs("3") + "br26" + glyphs("4") + "br10" +
+           glyphs("5") + "br10" + glyphs("6") + "br43" + glyphs("7") + "br10" + glyphs("8") + "br11" + glyphs("9") +
+           "br27" + glyphs("10") + "br8" + glyphs("11") + "br7" + glyphs("12")},
+      {71, 55, "c15" + glyphs("13") + "br54" + glyphs("14") + "br31br24" + glyphs("15") + "br70" + glyphs("16")},
+      {71, 87, "c15" + glyphs("17") + "br38" + glyphs("18") + "br88" + glyphs("19") + "br39" + glyphs("20")},
+      {87, 119,
+       "c15" + glyphs("21") + "br54" + glyphs("22") + "br6" + glyphs("23") + "br6" + glyphs("24") + "br5" +
+           glyphs("25") + "br54" + glyphs("26")},
+      {167, 151, "c15" + glyphs("27")},
+      {87, 183,
+       "c15" + glyphs("28") + "br22" + glyphs("29") + "br22" + glyphs("30") + "br68" + glyphs("31") + "br24" +
+           glyphs("32") + "br22" + glyphs("33")},
+      {71, 215,
+       "c15" + glyphs("34") + "br52" + glyphs("35") + "br85" + glyphs("36") + "br7" + glyphs("37") + "br54" +
+           glyphs("38")},
+      {71, 247, "c15" + glyphs("39") + "br52" + glyphs("40") + "br70" + glyphs("41") + "br54" + glyphs("42")},
+      {71, 279, "c15" + glyphs("43") + "br52" + glyphs("44") + "br52" + glyphs("45") + "br70" + glyphs("46")},
+  }};
+  return rows;
+}
 
 // "WEEKLY PUZZLE 7" in outlined capitals 15 pixels high, from the baseline's left end; each letter is traced
 // from one corner back to it (P also round its counter).
@@ -138,7 +141,7 @@ constexpr int pen_start_colour = 0;  // the background: the pen is placed where 
 // The key summary on the footer's second row, inside a text window of that row alone.
 constexpr int key_summary_row = 29, key_summary_colour = 2;
 const PlacedText key_summary[] = {
-    {key_summary_row, 3, cp437("←↑↓→ To Move Cursor")},
+    {key_summary_row, 3, "←↑↓→ To Move Cursor"_cp437},
     {key_summary_row, 25, "Spacebar To Blank"},
     {key_summary_row, 45, "0 To Quit"},
     {key_summary_row, 57, "/ Or ?  To See Solution"},
@@ -153,13 +156,13 @@ void draw_crossword_board(DisplayState& d, ClueState& clues) {
   // Each 41-character row starts on the next text row by itself: it does not fit behind the previous one.
   set_text_colour(d, grid_colour);
   move_text_cursor(d, board_first_row, 1);
-  for (const std::string& row : board_rows) print_text(d, row);
+  for (std::string_view row : board_rows) print_text(d, row);
 
   for (FillPoint p : blocked_regions) flood_fill(d, at(p.x, p.y), blocked_colour, grid_colour);
 
   // The pen is placed in the background colour: the digits 3 and 4 do not cover their start pixel, which would
   // otherwise stay as a dot left of numbers 34, 39 and 43.
-  for (const ClueNumberRow& row : clue_number_rows) {
+  for (const ClueNumberRow& row : clue_number_rows()) {
     plot_point(d, at(row.x, row.baseline), pen_start_colour);
     draw_macro(d, row.macro);
   }

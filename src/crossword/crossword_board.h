@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "display/display.h"
 
@@ -30,7 +31,7 @@ extern const std::array<const char*, grid_rows> grid_squares;
 bool is_blocked(Square s);
 
 // Text rows 5-23, columns 1-41, as code page 437 bytes.
-extern const std::array<std::string, board_row_count> board_rows;
+extern const std::array<std::string_view, board_row_count> board_rows;
 
 struct FillPoint {
   int x, y;
@@ -51,12 +52,13 @@ struct ClueNumberPosition {
 };
 extern const std::array<ClueNumberPosition, 46> clue_number_positions;
 
-// One macro per grid row, drawn from its first number's position.
+// One macro per grid row, drawn from its first number's position: joined from the digit macros when the board
+// is first drawn, and kept.
 struct ClueNumberRow {
   int x, baseline;
   std::string macro;
 };
-extern const std::array<ClueNumberRow, grid_rows> clue_number_rows;
+const std::array<ClueNumberRow, grid_rows>& clue_number_rows();
 
 extern const char* const lettering_macro;
 

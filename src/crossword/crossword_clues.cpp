@@ -4,7 +4,7 @@
 
 #include "display/font.h"
 
-const std::array<ClueEntry, across_count> across_clue_texts = {{
+const std::array<ClueText, across_count> across_clue_texts = {{
     {1, "Yellow ride to school"},
     {4, "Teenage complexion complaint"},
     {7, "Hair colour from a bottle"},
@@ -35,7 +35,7 @@ const std::array<ClueEntry, across_count> across_clue_texts = {{
 }};
 
 // Down 24 ends in a space; the smiling face follows it when the table is filled.
-const std::array<ClueEntry, down_count> down_clue_texts = {{
+const std::array<ClueText, down_count> down_clue_texts = {{
     {1, "Naughty"},
     {2, "Puts to work"},
     {3, "Growing smaller"},
@@ -66,11 +66,6 @@ const std::array<ClueEntry, down_count> down_clue_texts = {{
     {41, "Exist"},
 }};
 
-const std::string clue_box_across_caption = cp437("╔══╦════════╡Across╞═════════════╗  ");
-const std::string clue_box_down_caption = cp437("╔══╦═════════╡Down╞══════════════╗  ");
-const std::string clue_box_middle = cp437("║  ║                             ║  ");
-const std::string clue_box_bottom = cp437("╚══╩═════════════════════════════╝  ");
-
 namespace {
 
 constexpr int smiling_face = 1;
@@ -84,8 +79,10 @@ const ClueEntry& current_clue(const ClueState& clues) {
 }  // namespace
 
 void fill_clue_tables(ClueState& clues) {
-  clues.across_clues.assign(across_clue_texts.begin(), across_clue_texts.end());
-  clues.down_clues.assign(down_clue_texts.begin(), down_clue_texts.end());
+  clues.across_clues.clear();
+  clues.down_clues.clear();
+  for (const ClueText& clue : across_clue_texts) clues.across_clues.push_back({clue.number, std::string(clue.text)});
+  for (const ClueText& clue : down_clue_texts) clues.down_clues.push_back({clue.number, std::string(clue.text)});
   clues.down_clues[smiling_clue_index - 1].text += static_cast<char>(smiling_face);
 }
 

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display.h"
+#include "display/font.h"
 
 constexpr int across_count = 27;
 constexpr int down_count = 28;
@@ -14,6 +16,12 @@ constexpr int down_count = 28;
 struct ClueEntry {
   int number = 0;
   std::string text;
+};
+
+// A clue of the stored tables.
+struct ClueText {
+  int number;
+  std::string_view text;
 };
 
 enum class Direction { across, down };
@@ -29,16 +37,16 @@ struct ClueState {
 };
 
 // The stored texts of the two tables, as the tables are filled from them.
-extern const std::array<ClueEntry, across_count> across_clue_texts;
-extern const std::array<ClueEntry, down_count> down_clue_texts;
+extern const std::array<ClueText, across_count> across_clue_texts;
+extern const std::array<ClueText, down_count> down_clue_texts;
 
 // The clue box at text column 45, rows 13-15: its lines in green, the clue in yellow.
 constexpr int clue_box_column = 45;
 constexpr int clue_box_colour = 2, clue_colour = 14;
-extern const std::string clue_box_across_caption;
-extern const std::string clue_box_down_caption;
-extern const std::string clue_box_middle;
-extern const std::string clue_box_bottom;
+inline constexpr std::string_view clue_box_across_caption = "╔══╦════════╡Across╞═════════════╗  "_cp437;
+inline constexpr std::string_view clue_box_down_caption = "╔══╦═════════╡Down╞══════════════╗  "_cp437;
+inline constexpr std::string_view clue_box_middle = "║  ║                             ║  "_cp437;
+inline constexpr std::string_view clue_box_bottom = "╚══╩═════════════════════════════╝  "_cp437;
 
 void fill_clue_tables(ClueState& clues);
 void release_clue_tables(ClueState& clues);

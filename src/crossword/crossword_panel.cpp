@@ -5,7 +5,7 @@
 #include "display/font.h"
 
 const std::array<PlacedText, 7> panel_instructions = {{
-    {5, 45, cp437("Move Cursor Using ArrowKeys ←↑↓→")},
+    {5, 45, "Move Cursor Using ArrowKeys ←↑↓→"_cp437},
     {6, 45, "    Type/Re-type Any Character      "},
     {7, 45, "    Spacebar To Erase Character     "},
     {8, 45, "        + Or - For Clues            "},
@@ -24,26 +24,26 @@ const std::array<PlacedText, 6> panel_appeal = {{
 }};
 
 // The board's grid with every answer letter in place, then the tail: "Press Any Key" reads down column 79.
-const std::array<std::string, board_row_count> solution_rows = {
-    cp437("┌─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┐  "),  // row 5
-    cp437("│B│U│S│ │A│C│N│E│ │D│Y│E│ │A│G│O│  "),  // row 6
-    cp437("├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤ "),  // row 7
-    cp437("│A│S│H│ │D│U│O│ │M│E│O│W│ │N│O│W│ P "),  // row 8
-    cp437("├─┼─┼─┼─┼─┼─┼─┘ └─┼─┼─┼─┼─┼─┼─┼─┤ r"),  // row 9
-    cp437("│D│E│R│I│D│E│     │S│W│E│E│T│E│N│ e"),  // row 10
-    cp437("├─┼─┼─┼─┼─┼─┼─┬─┬─┼─┼─┼─┼─┼─┼─┼─┤ s"),  // row 11
-    cp437("│ │S│I│N│ │D│E│R│A│I│L│ │H│I│S│ │ s"),  // row 12
-    cp437("│ └─┼─┼─┘ └─┼─┼─┼─┼─┼─┘ └─┼─┼─┘ │  "),  // row 13
-    cp437("│   │N│     │N│O│D│S│     │D│   │ A"),  // row 14
-    cp437("│ ┌─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┐ │ n"),  // row 15
-    cp437("│ │S│K│I│ │S│I│E│S│T│A│ │H│O│P│ │ y"),  // row 16
-    cp437("├─┼─┼─┼─┼─┼─┼─┼─┴─┴─┼─┼─┼─┼─┼─┼─┤  "),  // row 17
-    cp437("│B│A│I│T│I│N│G│     │G│U│I│T│A│R│ K"),  // row 18
-    cp437("├─┼─┼─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┼─┤ e"),  // row 19
-    cp437("│U│R│N│ │T│A│M│E│ │B│E│G│ │E│R│A│ y"),  // row 20
-    cp437("├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤  "),  // row 21
-    cp437("│G│I│G│ │S│P│A│ │M│E│S│H│ │S│K│Y│  "),  // row 22
-    cp437("└─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘  "),  // row 23
+const std::array<std::string_view, board_row_count> solution_rows = {
+    "┌─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┐  "_cp437,  // row 5
+    "│B│U│S│ │A│C│N│E│ │D│Y│E│ │A│G│O│  "_cp437,  // row 6
+    "├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤ "_cp437,  // row 7
+    "│A│S│H│ │D│U│O│ │M│E│O│W│ │N│O│W│ P "_cp437,  // row 8
+    "├─┼─┼─┼─┼─┼─┼─┘ └─┼─┼─┼─┼─┼─┼─┼─┤ r"_cp437,  // row 9
+    "│D│E│R│I│D│E│     │S│W│E│E│T│E│N│ e"_cp437,  // row 10
+    "├─┼─┼─┼─┼─┼─┼─┬─┬─┼─┼─┼─┼─┼─┼─┼─┤ s"_cp437,  // row 11
+    "│ │S│I│N│ │D│E│R│A│I│L│ │H│I│S│ │ s"_cp437,  // row 12
+    "│ └─┼─┼─┘ └─┼─┼─┼─┼─┼─┘ └─┼─┼─┘ │  "_cp437,  // row 13
+    "│   │N│     │N│O│D│S│     │D│   │ A"_cp437,  // row 14
+    "│ ┌─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┐ │ n"_cp437,  // row 15
+    "│ │S│K│I│ │S│I│E│S│T│A│ │H│O│P│ │ y"_cp437,  // row 16
+    "├─┼─┼─┼─┼─┼─┼─┼─┴─┴─┼─┼─┼─┼─┼─┼─┤  "_cp437,  // row 17
+    "│B│A│I│T│I│N│G│     │G│U│I│T│A│R│ K"_cp437,  // row 18
+    "├─┼─┼─┼─┼─┼─┼─┼─┐ ┌─┼─┼─┼─┼─┼─┼─┤ e"_cp437,  // row 19
+    "│U│R│N│ │T│A│M│E│ │B│E│G│ │E│R│A│ y"_cp437,  // row 20
+    "├─┼─┼─┤ ├─┼─┼─┼─┼─┼─┼─┼─┤ ├─┼─┼─┤  "_cp437,  // row 21
+    "│G│I│G│ │S│P│A│ │M│E│S│H│ │S│K│Y│  "_cp437,  // row 22
+    "└─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘  "_cp437,  // row 23
 };
 
 // The board's fill points moved into the solution's copy of the grid.
@@ -55,8 +55,8 @@ const std::array<FillPoint, 12> solution_regions = {{
 namespace {
 
 // Rows 17-25, columns 45-79.
-const std::string appeal_shading = cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");
-const std::string panel_blank(35, ' ');
+constexpr std::string_view appeal_shading = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓"_cp437;
+constexpr std::string_view panel_blank = "                                   ";  // 35 columns
 constexpr int shading_colour = 2, appeal_colour = 14;
 
 // The solution view: its letters and lines, and the red fill of its blocked regions up to them.

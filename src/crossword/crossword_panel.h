@@ -16,7 +16,7 @@ extern const std::array<PlacedText, 7> panel_instructions;
 extern const std::array<PlacedText, 6> panel_appeal;
 
 // Text rows 5-23 at column 45, with the answers in the letter cells and the caption down column 79.
-extern const std::array<std::string, board_row_count> solution_rows;
+extern const std::array<std::string_view, board_row_count> solution_rows;
 extern const std::array<FillPoint, 12> solution_regions;
 
 void draw_side_panel(DisplayState& d);

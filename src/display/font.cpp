@@ -1,32 +1,6 @@
 // Conversions between UTF-8 and code page 437 through the font's Unicode table.
 #include "display/font.h"
 
-#include <algorithm>
-
-int unicode_to_cp437(uint32_t unicode) {
-  const UnicodeToCp437* begin = unicode_to_cp437_table;
-  const UnicodeToCp437* end = begin + unicode_to_cp437_count;
-  const UnicodeToCp437* found =
-      std::lower_bound(begin, end, unicode, [](const UnicodeToCp437& e, uint32_t u) { return e.unicode < u; });
-  return found != end && found->unicode == unicode ? found->cp437 : -1;
-}
-
-int utf8_sequence_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-}
-
-uint32_t next_utf8_character(std::string_view text, size_t& i) {
-  unsigned char lead = static_cast<unsigned char>(text[i++]);
-  int extra = utf8_sequence_length(lead) - 1;
-  if (extra < 0) return 0xFFFD;
-  uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return c;
-}
-
 void append_utf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -48,12 +22,7 @@ void append_utf8(std::string& out, uint32_t c) {
 std::string cp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    uint32_t c = next_utf8_character(utf8, i);
-    int byte = c < 0x80 ? static_cast<int>(c) : unicode_to_cp437(c);
-    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-  }
+  for (size_t i = 0; i < utf8.size();) out.push_back(next_cp437_byte(utf8, i));
   return out;
 }
 

@@ -24,10 +24,10 @@ void set_viewport(DisplayState& d, const ScreenArea& area, int fill = no_colour,
 constexpr int text_row_top(int row) { return cell_height * (row - 1); }
 constexpr int text_column_left(int column) { return cell_width * (column - 1); }
 
-// A fixed text of a page at its text position, as code page 437 bytes.
+// A fixed text of a page at its text position, as code page 437 bytes that last as long as the program.
 struct PlacedText {
   int row, column;
-  std::string text;
+  std::string_view text;
 };
 
 enum class AfterText {

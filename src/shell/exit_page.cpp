@@ -7,15 +7,15 @@
 
 namespace {
 
-const std::string background_row =
-    cp437("▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");
+constexpr std::string_view background_row =
+    "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓"_cp437;
 constexpr int background_rows = 24;
 constexpr int background_colour = 2, background_on = 4;
 
 // The frame, each line printed as its text and then a space that ends the line.
-const std::string frame_top = cp437(" ╔══════════════════════════════════════╗");
-const std::string frame_side = cp437(" ║                                      ║");
-const std::string frame_bottom = cp437(" ╚══════════════════════════════════════╝");
+constexpr std::string_view frame_top = " ╔══════════════════════════════════════╗"_cp437;
+constexpr std::string_view frame_side = " ║                                      ║"_cp437;
+constexpr std::string_view frame_bottom = " ╚══════════════════════════════════════╝"_cp437;
 const char* const frame_line_end = " ";
 constexpr int frame_top_row = 5, frame_bottom_row = 14, frame_column = 20;
 constexpr int frame_colour = 7, frame_on = 4;
@@ -45,7 +45,7 @@ constexpr int announcement_colour = 15, announcement_on = 9;
 constexpr int final_row = 24, final_column = 1;
 
 // A frame line from the frame's column: its text, then the space that ends the line.
-void print_frame_line(DisplayState& d, const std::string& line) {
+void print_frame_line(DisplayState& d, std::string_view line) {
   print_text(d, line);
   print_line(d, frame_line_end);
 }

@@ -7,19 +7,19 @@
 
 namespace {
 
-const auto announcement_box = cp437_each({
-    "╔═══════════════════════════════╗",
-    "║            T H I S            ║",
-    "║              I S              ║",
-    "║ T H E  L A S T  E D I T I O N ║",
-    "║       B E G I N N I N G       ║",
-    "║     N E X T   M O N D A Y     ║",
-    "║        D O W N L O A D        ║",
-    "║           PUZNO1.ZIP          ║",
-    "║  Contains The Crossword and   ║",
-    "║    The Crossnumber Puzzle     ║",
-    "╚═══════════════════════════════╝",
-});
+const std::string_view announcement_box[] = {
+    "╔═══════════════════════════════╗"_cp437,
+    "║            T H I S            ║"_cp437,
+    "║              I S              ║"_cp437,
+    "║ T H E  L A S T  E D I T I O N ║"_cp437,
+    "║       B E G I N N I N G       ║"_cp437,
+    "║     N E X T   M O N D A Y     ║"_cp437,
+    "║        D O W N L O A D        ║"_cp437,
+    "║           PUZNO1.ZIP          ║"_cp437,
+    "║  Contains The Crossword and   ║"_cp437,
+    "║    The Crossnumber Puzzle     ║"_cp437,
+    "╚═══════════════════════════════╝"_cp437,
+};
 constexpr int box_row = 7, box_column = 1, box_colour = 14;
 
 constexpr int menu_column = 40;
@@ -55,7 +55,7 @@ void show_index_page(Magazine& m) {
 
   move_text_cursor(d, box_row, box_column);
   set_text_colour(d, box_colour);
-  for (const std::string& line : announcement_box) print_line(d, line);
+  for (std::string_view line : announcement_box) print_line(d, line);
 
   move_text_cursor(d, heading_row, menu_column);
   set_text_colour(d, heading_colour);

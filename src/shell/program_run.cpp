@@ -52,15 +52,10 @@ void navigation_loop(Magazine& m) {
   }
 }
 
-void run_issue(Magazine& m) {
+// From the masthead to the exit page. Kept out of the title page's function: a browser compiles each function
+// as it is first called, and the title page is shown sooner when the rest of the run is not part of its code.
+[[gnu::noinline]] void run_from_masthead(Magazine& m) {
   DisplayState& d = m.display;
-  set_screen_mode(d, graphics_mode);
-  m.escape_key = std::string(key_escape);
-  set_viewport(d, 0, 0, 639, 479);
-  draw_title_page(d);
-  read_key(d);
-  clear(d);
-
   draw_masthead(d);
   move_text_cursor(d, 10, 20);
   print_line(d, "Press Any Key To Go To Index-page");
@@ -80,6 +75,17 @@ void run_issue(Magazine& m) {
   }
   restore_keyboard_locks(m);
   show_exit_page(d);
+}
+
+void run_issue(Magazine& m) {
+  DisplayState& d = m.display;
+  set_screen_mode(d, graphics_mode);
+  m.escape_key = std::string(key_escape);
+  set_viewport(d, 0, 0, 639, 479);
+  draw_title_page(d);
+  read_key(d);
+  clear(d);
+  run_from_masthead(m);
 }
 
 MagazineRun run_magazine(DisplayHost& host, HostLocks locks) {

@@ -18,10 +18,10 @@ const PlacedText footer_labels[] = {
 };
 
 const PlacedText footer_hints[] = {
-    {29, 2, cp437(" »/« or »?« To Change Section ")},
-    {29, 35, cp437(" »Esc« To Quit ")},
-    {29, 52, cp437(" »-« PrevPage ")},
-    {29, 66, cp437(" »+« NextPage ")},
+    {29, 2, " »/« or »?« To Change Section "_cp437},
+    {29, 35, " »Esc« To Quit "_cp437},
+    {29, 52, " »-« PrevPage "_cp437},
+    {29, 66, " »+« NextPage "_cp437},
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ std::string padded(std::string text, size_t width) {
 // The digit of a grid column in a stored grid line (code page 437 bytes, one per column).
 int digit_at(const std::string& line, int grid_column) { return line[4 * grid_column - 2] - '0'; }
 int row_total_of(const std::string& line) { return std::stoi(line.substr(24, 2)); }
-int column_total_of(const std::string& totals, int grid_column) { return std::stoi(totals.substr(4 * grid_column - 4, 3)); }
+int column_total_of(std::string_view totals, int grid_column) { return std::stoi(std::string(totals.substr(4 * grid_column - 4, 3))); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ TEST(CrossnumberBoard, BoardLinesGivensAndHiddenCells) {
   draw_crossnumber_board(b);
   for (int i = 0; i < 11; ++i) {
     SCOPED_TRACE("board line on row " + std::to_string(7 + i));
-    const std::string line = cp437(board_lines[i]);
+    const std::string line = std::string(board_lines[i]);
     EXPECT_EQ(text_at(b, 7 + i, 1, 80), padded("    " + line, 80));
     for (size_t k = 0; k < line.size(); ++k) {
       if (line[k] == ' ') continue;
@@ -83,7 +83,7 @@ TEST(CrossnumberBoard, BoardLinesGivensAndHiddenCells) {
       if (hidden.count({r, c})) {
         EXPECT_EQ(reading.character, 176);
       } else {
-        EXPECT_EQ(reading.character, digit_at(cp437(solution_lines[2 * r - 1]), c) + '0');
+        EXPECT_EQ(reading.character, digit_at(std::string(solution_lines[2 * r - 1]), c) + '0');
       }
     }
 
@@ -93,7 +93,7 @@ TEST(CrossnumberBoard, BoardLinesGivensAndHiddenCells) {
             padded(cp437(" Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE"), 80));
   EXPECT_EQ(text_at(d, 21, 1, 80),
             padded(" in its respective row and column. Totals are on the right and underneath.", 80));
-  EXPECT_EQ(text_at(d, 22, 1, 80), padded(std::string(23, ' ') + publisher_notice, 80));
+  EXPECT_EQ(text_at(d, 22, 1, 80), padded(std::string(23, ' ') + std::string(publisher_notice), 80));
   EXPECT_EQ(text_colour_at(d, 22, 24), 15);
   EXPECT_EQ(text_colour_at(d, 20, 2), 15);
 }
@@ -137,8 +137,8 @@ TEST(CrossnumberBoard, DrawingLeavesWholeScreenTextWindowAndGreen) {
 TEST(CrossnumberBoard, TotalsEqualSolutionSums) {
   int column_sums[6] = {};
   for (int r = 1; r <= 5; ++r) {
-    const std::string line = cp437(solution_lines[2 * r - 1]);
-    const std::string board = cp437(board_lines[2 * r - 1]);
+    const std::string line = std::string(solution_lines[2 * r - 1]);
+    const std::string board = std::string(board_lines[2 * r - 1]);
     SCOPED_TRACE("grid row " + std::to_string(r));
     int sum = 0;
     std::set<int> digits;
@@ -156,7 +156,7 @@ TEST(CrossnumberBoard, TotalsEqualSolutionSums) {
   for (int c = 1; c <= 5; ++c) {
     SCOPED_TRACE("grid column " + std::to_string(c));
     std::set<int> digits;
-    for (int r = 1; r <= 5; ++r) digits.insert(digit_at(cp437(solution_lines[2 * r - 1]), c));
+    for (int r = 1; r <= 5; ++r) digits.insert(digit_at(std::string(solution_lines[2 * r - 1]), c));
     EXPECT_EQ(digits.size(), 5u) << "five different digits";
     EXPECT_EQ(column_total_of(board_totals_line, c), column_sums[c]);
     EXPECT_EQ(column_total_of(solution_totals_line, c), column_sums[c]);
@@ -166,7 +166,7 @@ TEST(CrossnumberBoard, TotalsEqualSolutionSums) {
   DisplayState d = framed_display();
   ASSERT_FALSE(visit(d, "").left);
   for (int r = 1; r <= 5; ++r)
-    EXPECT_EQ(text_at(d, 6 + 2 * r, 26, 5), " = " + std::to_string(row_total_of(cp437(solution_lines[2 * r - 1]))));
+    EXPECT_EQ(text_at(d, 6 + 2 * r, 26, 5), " = " + std::to_string(row_total_of(std::string(solution_lines[2 * r - 1]))));
   for (int c = 1; c <= 5; ++c) EXPECT_EQ(std::stoi(text_at(d, 18, 4 * c + 2, 2)), column_sums[c]) << "column " << c;
 }
 
@@ -176,9 +176,9 @@ TEST(CrossnumberText, StoredLineLengths) {
   for (int i = 0; i < 11; ++i) {
     SCOPED_TRACE("line " + std::to_string(i + 1));
     size_t expected = i % 2 == 0 ? 21 : 26;
-    EXPECT_EQ(cp437(board_lines[i]).size(), expected);
-    EXPECT_EQ(cp437(solution_lines[i]).size(), expected);
-    EXPECT_EQ(cp437(board_lines[i]).find('?'), std::string::npos) << "a character without a glyph";
+    EXPECT_EQ(std::string(board_lines[i]).size(), expected);
+    EXPECT_EQ(std::string(solution_lines[i]).size(), expected);
+    EXPECT_EQ(std::string(board_lines[i]).find('?'), std::string::npos) << "a character without a glyph";
     if (i % 2 == 0) {
       EXPECT_EQ(std::string(board_lines[i]), solution_lines[i]) << "shared border line";
     }

@@ -204,7 +204,7 @@ TEST(CrossnumberSolution, EndsOnlyOnSpaceAndLeavesThePuzzle) {
   EXPECT_EQ(text_at(shown, 6, 38, 41), padded_solution_row("        Solution"));
   for (int i = 0; i < 11; ++i) {
     SCOPED_TRACE("solution row " + std::to_string(7 + i));
-    EXPECT_EQ(text_at(shown, 7 + i, 38, 41), padded_solution_row(cp437(solution_lines[i])));
+    EXPECT_EQ(text_at(shown, 7 + i, 38, 41), padded_solution_row(std::string(solution_lines[i])));
     EXPECT_EQ(text_colour_at(shown, 7 + i, 38), 11);
   }
   EXPECT_EQ(text_at(shown, 18, 38, 41), padded_solution_row(std::string(solution_totals_line) + "Press Spacebar"));

@@ -100,11 +100,11 @@ TEST_F(CrosswordBoard, PenPlacementLeavesNoMarkBeforeTheFirstNumber) {
   };
   const Start starts[] = {{72, 79, 15},  {71, 111, 15}, {71, 143, 15}, {87, 175, 15}, {167, 207, 15},
                           {87, 239, 15}, {71, 271, 0},  {71, 303, 0},  {71, 335, 0}};
-  ASSERT_EQ(std::size(starts), clue_number_rows.size());
-  for (size_t i = 0; i < clue_number_rows.size(); ++i) {
+  ASSERT_EQ(std::size(starts), clue_number_rows().size());
+  for (size_t i = 0; i < clue_number_rows().size(); ++i) {
     SCOPED_TRACE("grid row " + std::to_string(i + 1));
-    EXPECT_EQ(clue_number_rows[i].x, starts[i].x);
-    EXPECT_EQ(clue_number_rows[i].baseline + 56, starts[i].y);
+    EXPECT_EQ(clue_number_rows()[i].x, starts[i].x);
+    EXPECT_EQ(clue_number_rows()[i].baseline + 56, starts[i].y);
     EXPECT_EQ(pixel(starts[i].x, starts[i].y), starts[i].colour);
   }
 }

@@ -75,21 +75,21 @@ TEST(CrosswordData, SolutionGridIsTheBoardGridWithLettersAndCaption) {
   for (int k = 0; k < board_row_count; ++k) {
     int row = board_first_row + k;
     SCOPED_TRACE("text row " + std::to_string(row));
-    const std::string& board = board_rows[k];
-    const std::string& solution = solution_rows[k];
+    std::string_view board = board_rows[k];
+    std::string_view solution = solution_rows[k];
     ASSERT_EQ(board.size(), 41u);
     EXPECT_EQ(board[0], ' ');
     EXPECT_EQ(board.substr(2, 6), std::string(6, ' '));
-    std::string grid = solution.substr(0, 33);
+    std::string grid(solution.substr(0, 33));
     if (row % 2 == 0)
       for (int c = 1; c <= grid_columns; ++c) grid[2 * c - 1] = ' ';
     EXPECT_EQ(grid, board.substr(8));
-    std::string tail = solution.substr(33);
+    std::string tail(solution.substr(33));
     std::string expected_tail = row == 7 ? " " : std::string(" ") + column_79[k] + (row == 8 ? " " : "");
     EXPECT_EQ(tail, expected_tail);
   }
   std::string margin;
-  for (const std::string& row : board_rows) margin += row[1];
+  for (std::string_view row : board_rows) margin += row[1];
   EXPECT_EQ(margin, "VELMORINE CROSSWORD");
 }
 
@@ -134,12 +134,12 @@ TEST(CrosswordData, ClueTablesAfterFilling) {
   EXPECT_EQ(longest, 28u);
 
   // Down 24 is stored as 18 characters ending in a space, and filled with the smiling face after it.
-  const std::string& stored = down_clue_texts[15].text;
+  std::string_view stored = down_clue_texts[15].text;
   EXPECT_EQ(stored.size(), 18u);
   EXPECT_EQ(stored.back(), ' ');
   EXPECT_NE(stored[16], ' ');
   EXPECT_EQ(clues.down_clues[15].number, 24);
-  EXPECT_EQ(clues.down_clues[15].text, stored + '\x01');
+  EXPECT_EQ(clues.down_clues[15].text, std::string(stored) + '\x01');
 }
 
 namespace {
@@ -271,7 +271,7 @@ TEST(CrosswordData, NoTwoCluesShareAWordButTheSmallest) {
 }
 
 TEST(CrosswordData, ClueBoxLinesAreThirtySixCharacters) {
-  for (const std::string* line : {&clue_box_across_caption, &clue_box_down_caption, &clue_box_middle, &clue_box_bottom})
+  for (const std::string_view* line : {&clue_box_across_caption, &clue_box_down_caption, &clue_box_middle, &clue_box_bottom})
     EXPECT_EQ(line->size(), 36u) << utf8_from_cp437(*line);
   for (const PlacedText& t : panel_instructions) EXPECT_EQ(t.text.size(), t.row == 5 ? 32u : 36u) << t.text;
 }
@@ -301,7 +301,7 @@ TEST(CrosswordData, ClueNumbersSitInTheirSquaresOnTheRowBaseline) {
 // from its own position with its digit glyphs.
 TEST(CrosswordData, RowMacrosDrawEachNumberAtItsPosition) {
   DisplayState by_rows = section_display();
-  for (const ClueNumberRow& row : clue_number_rows) {
+  for (const ClueNumberRow& row : clue_number_rows()) {
     plot_point(by_rows, at(row.x, row.baseline));
     draw_macro(by_rows, row.macro);
   }

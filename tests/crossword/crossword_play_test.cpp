@@ -155,7 +155,7 @@ TEST(CrosswordClues, BoxStepsWrapsAndKeepsEachDirectionsIndex) {
   for (const ClueCase& c : cases) {
     SCOPED_TRACE(std::string("keys ") + c.script);
     DisplayState d = play(c.script);
-    std::string caption = std::string(c.caption) == "Across" ? clue_box_across_caption : clue_box_down_caption;
+    std::string_view caption = std::string(c.caption) == "Across" ? clue_box_across_caption : clue_box_down_caption;
     EXPECT_EQ(utf8_from_cp437(text_at(d, 13, 45, 36)), utf8_from_cp437(caption));
     char number[3];
     std::snprintf(number, sizeof number, "%2d", c.number);
@@ -223,7 +223,7 @@ TEST(CrosswordSolution, ViewCoversThePanelWithTheFilledGrid) {
       if (letter_cell && blocked_in_test(s)) {
         EXPECT_EQ(red, 128) << "blocked square " << describe(s) << " not all light red";
       } else if (red == 0) {
-        const std::string line = row <= 23 ? solution_rows[row - 5] : "";
+        const std::string line = row <= 23 ? std::string(solution_rows[row - 5]) : "";
         std::string expected = column - 45 < static_cast<int>(line.size()) ? line.substr(column - 45, 1) : " ";
         EXPECT_EQ(text_at(showing, row, column, 1), expected);
       }

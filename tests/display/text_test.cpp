@@ -595,6 +595,30 @@ TEST(CodePage437, TextsConvertToTheirBytesAndBack) {
   EXPECT_EQ(cp437("\xff"), "?");
 }
 
+// The page texts are turned by the compiler: the same bytes as the conversion at run time, made before the
+// program starts.
+static_assert("\u2591 \u263a"_cp437 == std::string_view("\xb0 \x01"));
+
+TEST(CodePage437, LiteralsTurnedByTheCompilerMatchTheRunTimeConversion) {
+  struct Case {
+    std::string_view literal;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\u2554\u2550\u2550\u2566\u2557"_cp437, "\u2554\u2550\u2550\u2566\u2557"},
+      {" \u00bb/\u00ab or \u00bb?\u00ab "_cp437, " \u00bb/\u00ab or \u00bb?\u00ab "},
+      {"\u2190\u2191\u2193\u2192 To Move Cursor"_cp437, "\u2190\u2191\u2193\u2192 To Move Cursor"},
+      {"\u20ac"_cp437, "\u20ac"},            // no byte for it
+      {"a\xe2\x94z"_cp437, "a\xe2\x94z"},  // a cut sequence
+      {"\xff"_cp437, "\xff"},
+      {""_cp437, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(c.literal, cp437(c.utf8));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Errors
 

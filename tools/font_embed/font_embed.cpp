@@ -1,6 +1,8 @@
 // Reads a PSF (version 1 or 2) console font, gzip-compressed or plain, with
 // 256 glyphs of 8 x 16 in code page 437 order and a Unicode table, and writes
-// a C++ source file holding the glyph rows and the Unicode mapping.
+// a C++ source file holding the glyph rows and the mapping to Unicode, and a
+// header holding the mapping from Unicode, which the compiler reads to turn
+// the program's own texts into code page 437.
 #include <zlib.h>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ uint32_t utf8_at(const std::vector<unsigned char>& b, size_t& at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: font_embed FONT.psf[.gz] OUT.cpp");
+  if (argc != 4) return fail("usage: font_embed FONT.psf[.gz] OUT.cpp OUT.h");
   std::vector<unsigned char> b;
   if (!read_all(argv[1], b)) return fail(std::string("cannot read ") + argv[1]);
 
@@ -121,8 +123,16 @@ int main(int argc, char** argv) {
     if (g >= 32 && g < 127) cp = g;
     out << "  " << cp << (g < 255 ? ",\n" : "\n");
   }
-  out << "};\n\nconst UnicodeToCp437 unicode_to_cp437_table[] = {\n";
-  for (auto& [cp, g] : to_cp437) out << "  {" << cp << ", " << g << "},\n";
-  out << "};\n\nconst int unicode_to_cp437_count = " << to_cp437.size() << ";\n";
-  return out.good() ? 0 : fail("cannot write the output");
+  out << "};\n";
+  out.close();
+  if (!out) return fail(std::string("cannot write ") + argv[2]);
+
+  // Sorted by Unicode character, for a binary search.
+  std::ofstream header(argv[3]);
+  header << "// Made at build time from " << argv[1] << " by tools/font_embed. Do not edit.\n"
+         << "inline constexpr UnicodeToCp437 unicode_to_cp437_table[] = {\n";
+  for (auto& [cp, g] : to_cp437) header << "  {" << cp << ", " << g << "},\n";
+  header << "};\n";
+  header.close();
+  return header ? 0 : fail(std::string("cannot write ") + argv[3]);
 }

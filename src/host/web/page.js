@@ -276,9 +276,12 @@ var tqPage = (function () {
   key_bar.hidden = !window.matchMedia('(pointer: coarse)').matches;
   element('bar-button').setAttribute('aria-pressed', String(!key_bar.hidden));
   fit();
-  // The canvas's first drawing sets it up, which takes a few milliseconds: done while the module loads, so that
-  // the first picture does not wait for it.
+  // The canvases' first drawings set them up, which takes a few milliseconds: done while the module loads, at the
+  // size of the title page, so that the first picture waits for neither them nor a new layout.
+  picture.width = screen_width;
+  picture.height = screen_height;
   context.putImageData(new ImageData(canvas.width, canvas.height), 0, 0);
+  picture_context.putImageData(new ImageData(picture.width, picture.height), 0, 0);
   canvas.focus({ preventScroll: true });
   window.addEventListener('load', function () {
     window.focus();

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <cstring>
+
 #include "display/display.h"
 #include "display/font.h"
 #include "display/screen_reading.h"
@@ -120,7 +122,8 @@ HostKey browser_key(std::string_view code) {
 }  // namespace
 
 WebHost::WebHost() {
-  for (int c = 0; c < 16; ++c) palette_[c] = palette_abgr(c);
+  for (int pair = 0; pair < 256; ++pair)
+    pixel_pairs_[pair] = palette_abgr(pair & 15) | (uint64_t{palette_abgr(pair >> 4)} << 32);
 }
 
 KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
@@ -159,49 +162,62 @@ void WebHost::stop_run(DisplayState& display, RunEnding ending, int error_code) 
 void WebHost::take_keys(DisplayState& display) {
   char code[name_size], key[name_size];
   int flags;
-  while ((flags = page_take_key(code, key, name_size)) >= 0) {
-    HostKey host_key = browser_key(code);
-    std::string key_text = key;
-    bool lock_key_itself = false;
-    if (!locks_taken_) {
-      // The magazine's copy of the locks starts as the page's locks stand at the first key. When that key is a
-      // lock key itself, the state read already holds its toggle.
-      locks_taken_ = true;
-      if (display.key_presses == 0) {
-        adopt_host_locks(display, (flags & num_lock_flag) != 0, (flags & caps_lock_flag) != 0);
-        lock_key_itself = host_key == HostKey::num_lock || host_key == HostKey::caps_lock;
-      }
-    }
-    if (lock_key_itself) {
-      press_key(display, {KeyKind::modifier, 0});
-      continue;
-    }
-    // Command-key combinations are the browser's shortcuts; the command key alone is a modifier.
-    if ((flags & meta_flag) && host_key != HostKey::meta_left && host_key != HostKey::meta_right) continue;
+  while ((flags = page_take_key(code, key, name_size)) >= 0) take_key(display, code, key, flags);
+}
 
-    HostKeyDown down;
-    down.key = host_key;
-    if (key_text.size() == 1 && key_text[0] >= 'A' && key_text[0] <= 'Z') down.letter = static_cast<char>(key_text[0] + 32);
-    else if (key_text.size() == 1 && key_text[0] >= 'a' && key_text[0] <= 'z') down.letter = key_text[0];
-    down.shift = (flags & shift_flag) != 0;
-    down.right_alt = (flags & alt_graph_flag) != 0;
-    down.ctrl = (flags & ctrl_flag) != 0;
-    down.left_alt = (flags & alt_flag) != 0 && !down.right_alt;
-    down.repeat = (flags & repeat_flag) != 0;
-    HostKeyDownResult result = translate_key_down(down);
-    for (const KeyEvent& event : result.events) press_key(display, event);
-    if (result.takes_text && one_character(key_text))
-      for (const KeyEvent& event : translate_text(key_text, (flags & caps_lock_flag) != 0)) press_key(display, event);
+void WebHost::take_key(DisplayState& display, const char* code, const std::string& key_text, int flags) {
+  HostKey host_key = browser_key(code);
+  bool lock_key_itself = false;
+  if (!locks_taken_) {
+    // The magazine's copy of the locks starts as the page's locks stand at the first key. When that key is a
+    // lock key itself, the state read already holds its toggle.
+    locks_taken_ = true;
+    if (display.key_presses == 0) {
+      adopt_host_locks(display, (flags & num_lock_flag) != 0, (flags & caps_lock_flag) != 0);
+      lock_key_itself = host_key == HostKey::num_lock || host_key == HostKey::caps_lock;
+    }
   }
+  if (lock_key_itself) return press_key(display, {KeyKind::modifier, 0});
+  // Command-key combinations are the browser's shortcuts; the command key alone is a modifier.
+  if ((flags & meta_flag) && host_key != HostKey::meta_left && host_key != HostKey::meta_right) return;
+
+  HostKeyDown down;
+  down.key = host_key;
+  if (key_text.size() == 1 && key_text[0] >= 'A' && key_text[0] <= 'Z') down.letter = static_cast<char>(key_text[0] + 32);
+  else if (key_text.size() == 1 && key_text[0] >= 'a' && key_text[0] <= 'z') down.letter = key_text[0];
+  down.shift = (flags & shift_flag) != 0;
+  down.right_alt = (flags & alt_graph_flag) != 0;
+  down.ctrl = (flags & ctrl_flag) != 0;
+  down.left_alt = (flags & alt_flag) != 0 && !down.right_alt;
+  down.repeat = (flags & repeat_flag) != 0;
+  HostKeyDownResult result = translate_key_down(down);
+  for (const KeyEvent& event : result.events) press_key(display, event);
+  if (result.takes_text && one_character(key_text))
+    for (const KeyEvent& event : translate_text(key_text, (flags & caps_lock_flag) != 0)) press_key(display, event);
 }
 
 void WebHost::show_screen(DisplayState& display) {
   int width = 0, height = 0;
   std::vector<uint8_t> text_screen;
   const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
-  picture_.resize(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < picture_.size(); ++i) picture_[i] = palette_[colours[i] & 15];
-  page_put_picture(picture_.data(), width, height);
+  size_t size = static_cast<size_t>(width) * height;
+  // Every pixel is written below: the buffer is only made, never cleared.
+  if (picture_size_ != size) {
+    picture_.reset(new uint32_t[size]);
+    picture_size_ = size;
+  }
+  // Two pixels a step, eight colour numbers read at once: the browser runs this first picture in code it has
+  // only just compiled, and its time goes by the step. A screen's size is a multiple of eight.
+  static_assert(screen_width % 8 == 0);
+  for (size_t i = 0; i < size; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, colours + i, sizeof eight);
+    for (size_t k = 0; k < 8; k += 2, eight >>= 16) {
+      uint64_t two = pixel_pairs_[(eight & 0x0F) | ((eight >> 4) & 0xF0)];
+      std::memcpy(&picture_[i + k], &two, sizeof two);
+    }
+  }
+  page_put_picture(picture_.get(), width, height);
   display.screen_changed = false;
   drawn_since_sleep_ = true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,17 @@ class WebHost : public DisplayHost {
 
  private:
   void take_keys(DisplayState& display);
+  // One key-down record of the page: its translation is compiled only once the first key comes, which keeps it
+  // out of the way of the first picture.
+  [[gnu::noinline]] void take_key(DisplayState& display, const char* code, const std::string& key_text, int flags);
   void show_screen(DisplayState& display);
   void put_text(const DisplayState& display);
 
-  uint32_t palette_[16] = {};      // RGBA as the canvas stores it, red in the lowest byte
-  std::vector<uint32_t> picture_;  // the screen in RGBA, which the page reads until the next picture
+  // Two pixels in RGBA as the canvas stores them (red in the lowest byte), by their two colour numbers: the
+  // first in the low four bits of the index and the low half of the value.
+  uint64_t pixel_pairs_[256] = {};
+  std::unique_ptr<uint32_t[]> picture_;  // the screen in RGBA, which the page reads until the next picture
+  size_t picture_size_ = 0;
   std::string text_;               // the screen's text as last given to the page
   bool drawn_since_sleep_ = false;
   bool locks_taken_ = false;       // the page's Num Lock and Caps Lock were read from the first key
