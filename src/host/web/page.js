@@ -115,6 +115,11 @@ var tqPage = (function () {
     });
     return {};
   };
+  // A run that stopped leaves the program by the exception the runtime ends a program with; when it stops after a
+  // wait, that exception reaches the browser from the promise that woke the program: it is no error.
+  window.addEventListener('unhandledrejection', function (event) {
+    if (event.reason === 'unwind') event.preventDefault();
+  });
   Module.onAbort = function (what) {
     if (typeof WebAssembly !== 'object') return loading_failed('');
     fail('The magazine stopped: ' + (what || 'it ran out of memory') + '. Reload the page to start it again.');

@@ -44,8 +44,10 @@ EM_JS(void, page_end, (int shift_state, const char* error), {
   tqPage.end(shift_state, error ? UTF8ToString(error) : null);
 });
 
-// Never resolves: the program's stack stays where it is, and nothing of the run runs again.
-EM_ASYNC_JS(void, page_halt, (), { await new Promise(function () {}); });
+// Leaves the program for good: the exception the runtime ends a program with goes up through the program's frames
+// to the browser, and nothing of the run runs again. Not a wait: only the functions on the way to a key wait are
+// made resumable.
+EM_JS(void, page_halt, (), { throw 'unwind'; });
 
 // Whether a tap on the screen counts as a key: while the title page and the masthead wait, where any key only
 // continues (until the error-skipping policy is switched on, just before the index page).

@@ -9,7 +9,7 @@
 
 #include "display/display_state.h"
 
-class WebHost : public DisplayHost {
+class WebHost final : public DisplayHost {
  public:
   WebHost();
 
@@ -19,8 +19,9 @@ class WebHost : public DisplayHost {
   // sleep until a key, once the picture it is read from has been shown.
   KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
 
-  // Ends the run on the spot, as finish() with the error's message, and never returns: the program's stack is
-  // left as it stands, since unwinding it would cost every call on the way a trampoline through JavaScript.
+  // Ends the run on the spot, as finish() with the error's message, and never returns: the program is left by a
+  // JavaScript exception that no frame of it catches, since unwinding it by a C++ one would cost every call on the
+  // way a trampoline through JavaScript.
   void stop_run(DisplayState& display, RunEnding ending, int error_code) override;
 
   // After the run: shows the last page and its text, which stays, and gives the keyboard back to the browser. `error` is the
