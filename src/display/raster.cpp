@@ -109,15 +109,31 @@ inline uint64_t bytes_from(int first) { return first <= 0 ? ~0ull : first >= 8 ?
 inline int lowest_byte(uint64_t w) { return __builtin_ctzll(w) / 8; }
 inline int highest_byte(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
 
-// The first x in [from, to] whose pixel is `colour`, or to + 1. Beyond two words, the library's search.
+// Whether the library's byte search beats words on a long span: natively it has vector instructions; the browser
+// build's goes four bytes a step.
+#ifdef __EMSCRIPTEN__
+constexpr bool library_search_is_quicker = false;
+#else
+constexpr bool library_search_is_quicker = true;
+#endif
+
+// The first x in [from, to] whose pixel is `colour`, or to + 1: words while they are few (all the way where the
+// library's search is no quicker), then the library's search; the pixels of a row's end that fill no word one by
+// one.
 inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  for (int words = 0; words < 2 && x + 64 > to && x <= to && x + 8 <= screen_width; ++words, x += 8) {
+  const bool few_words = x + 64 > to || !library_search_is_quicker;
+  for (int words = 0; few_words && (words < 2 || !library_search_is_quicker) && x <= to && x + 8 <= screen_width;
+       ++words, x += 8) {
     const uint64_t hits = zero_bytes(load_word(row + x) ^ pattern) & bytes_up_to(to - x);
     if (hits != 0) return x + lowest_byte(hits);
   }
   if (x > to) return to + 1;
+  if (!library_search_is_quicker) {
+    while (x <= to && row[x] != colour) ++x;
+    return x;
+  }
   const void* hit = std::memchr(row + x, colour, static_cast<size_t>(to - x + 1));
   return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to + 1;
 }
