@@ -16,6 +16,8 @@ struct UnicodeToCp437 {
 extern const uint8_t font_glyphs[256][16];
 extern const uint32_t cp437_to_unicode[256];
 
+// unicode_to_cp437_table: every character of the font's Unicode table with its byte, sorted by character; made
+// from the font at build time, and read by the compiler as much as by the program.
 #include "display/unicode_to_cp437.h"
 
 // The length of the UTF-8 sequence that a lead byte starts (1-4), or 0 for a byte that starts none.

@@ -2,8 +2,8 @@
 // WebAssembly into JavaScript up to the first frame and while idle, CPU of an open page while the magazine waits
 // for a key and while it polls, the sizes of the files served, and pictures of the phone layout.
 // usage: node tests/web/figures.js [PICTURE_DIR]   (TQ_WEB_DIR names the web folder, default build/web/web;
-//        TQ_MEASURE_SECONDS how long each CPU figure is measured, default 10; PICTURE_DIR receives
-//        web-phone-portrait.png and web-phone-landscape.png)
+//        TQ_MEASURE_SECONDS how long each CPU figure is measured, default 10; TQ_LOADS how many loads are
+//        timed, default 5; PICTURE_DIR receives web-phone-portrait.png and web-phone-landscape.png)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -13,6 +13,7 @@ const { web_dir, single_page, chromium_program, serve_web_folder, until_idle } =
 const { count_wasm_calls } = require('./wasm_calls');
 
 const measure_seconds = Number(process.env.TQ_MEASURE_SECONDS || 10);
+const loads = Math.max(1, Number(process.env.TQ_LOADS || 5));
 
 async function process_cpu_seconds(cdp) {
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
@@ -76,8 +77,9 @@ async function main() {
   });
   try {
     const browser_cdp = await browser.newBrowserCDPSession();
-    console.log('Page load to title page shown (5 loads, ms; the first with an empty cache):');
-    for (let run = 0; run < 5; ++run) {
+    console.log(`Page load to title page shown (${loads} loads, ms; the first with an empty cache):`);
+    const first_frames = [];
+    for (let run = 0; run < loads; ++run) {
       const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
       await context.addInitScript(count_wasm_calls);
       const page = await context.newPage();
@@ -86,8 +88,13 @@ async function main() {
       const { shown, calls } = await page.evaluate(() => ({ shown: window.tq.first_frame_ms, calls: window.tq_calls }));
       console.log(`  ${shown.toFixed(1)}; instantiation to first frame ${(shown - calls.instantiated_ms).toFixed(1)} ms, ` +
                   `${calls.at_first_frame} calls from WebAssembly into JavaScript`);
-      if (run < 4) await context.close();
+      first_frames.push(shown - calls.instantiated_ms);
+      if (run < loads - 1) await context.close();
       else {
+        const sorted = first_frames.slice().sort((a, b) => a - b);
+        console.log(`Instantiation to first frame: median ${sorted[sorted.length >> 1].toFixed(1)} ms, ` +
+                    `${sorted[0].toFixed(1)}-${sorted[sorted.length - 1].toFixed(1)} ms, ` +
+                    `${sorted.filter(ms => ms <= 10).length} of ${sorted.length} within 10 ms`);
         const page_cdp = await context.newCDPSession(page);
         await page_cdp.send('Performance.enable');
         // The service worker keeps the page's files once, just after the first load: not part of any wait.
