@@ -45,9 +45,11 @@ case "${1:-}" in
     ;;
   test)
     build_web
+    cmake --build "$web_build" --target torval-quine-stop-check
     cmake --build "$dev_build" --target torval-quine-headless
     node_modules
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
+      TQ_WEB_CHECKS="$(cd "$web_build/checks" && pwd)" \
       TQ_HEADLESS="$(cd "$dev_build/src/host" && pwd)/torval-quine-headless" \
       node --test tests/web/web_page.test.js tests/web/reader_page.test.js
     ;;

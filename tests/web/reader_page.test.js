@@ -313,3 +313,47 @@ test('ReaderPage.NewBuildReplacesTheKeptFiles', async () => {
     fs.rmSync(folder, { recursive: true, force: true });
   }
 });
+
+// A run that the display layer stops with an error (here a program made for it, in place of the magazine in a
+// copy of the folder): the page says which error, the screen's text is the screen as it stood, nothing after the
+// error runs, and the way the program is left is no error of the page's. Once before any wait, once after the
+// program has slept and been woken by a key.
+test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
+  const checks = path.resolve(process.env.TQ_WEB_CHECKS || path.join(web_dir, '../checks'));
+  assert.ok(fs.existsSync(path.join(checks, 'torval-quine.wasm')),
+            `${checks} holds no stop check (scripts/web.sh test builds it)`);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-stop-'));
+  for (const name of fs.readdirSync(web_dir)) fs.copyFileSync(path.join(web_dir, name), path.join(folder, name));
+  for (const name of ['torval-quine.js', 'torval-quine.wasm']) fs.copyFileSync(path.join(checks, name), path.join(folder, name));
+  const check_server = await serve_web_folder({ folder });
+  try {
+    for (const early of [true, false]) {
+      const name = early ? 'before any wait' : 'after a wait';
+      const browser = await open_browser();
+      const page = browser.page;
+      try {
+        await page.goto(check_server.url + (early ? '#early' : ''));
+        if (!early) {
+          await page.waitForFunction(() => window.tq.first_frame_ms !== null, null, { timeout: 10000 });
+          await page.keyboard.press('x');
+        }
+        await page.waitForFunction(() => window.tq.error !== null, null, { timeout: 10000 });
+        await page.waitForTimeout(300);  // time for anything that would still run, or be reported
+        const shown = await page.evaluate(() => ({
+          message: document.getElementById('message').innerText, ended: window.tq.ended,
+          text: document.getElementById('screen-text').textContent,
+        }));
+        assert.match(shown.message, /stopped with the error "Illegal function call"/, name);
+        assert.ok(shown.ended, `${name}: the run has ended`);
+        assert.match(shown.text, /before the error/, name);
+        assert.doesNotMatch(shown.text, /after the error/, `${name}: nothing after the error ran`);
+        assert.deepStrictEqual(browser.errors, [`torval-quine: ${shown.message}`], `${name}: the page's only error is its message`);
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    await check_server.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
