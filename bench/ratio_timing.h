@@ -11,6 +11,19 @@
 
 #include "display/display.h"
 
+// The time of one call, averaged over a batch of `calls` calls, each of whose pixels the compiler must keep.
+template <class Call>
+double batch_seconds_per_call(DisplayState& d, Call& call, int calls) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; ++i) {
+    call(d);
+    benchmark::DoNotOptimize(d.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count() / calls;
+}
+
 // The best time of one call: the best of `batches` batches, each averaged over `calls_per_batch` calls.
 // `prepare` runs untimed before each batch.
 template <class Call, class Prepare>
@@ -18,14 +31,7 @@ double best_seconds_per_call(DisplayState& d, Call call, Prepare prepare, int ca
   double best = 1e30;
   for (int b = 0; b < batches; ++b) {
     prepare(d);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls_per_batch; ++i) {
-      call(d);
-      benchmark::DoNotOptimize(d.pixels.data());
-      benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / calls_per_batch);
+    best = std::min(best, batch_seconds_per_call(d, call, calls_per_batch));
   }
   return best;
 }
@@ -40,18 +46,9 @@ template <class First, class Second>
 PairedTiming paired_rounds(DisplayState& first_display, First first, DisplayState& second_display, Second second,
                            int calls_per_batch, int rounds) {
   std::vector<double> firsts, seconds, ratios;
-  auto batch = [&](DisplayState& d, auto& call) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls_per_batch; ++i) {
-      call(d);
-      benchmark::DoNotOptimize(d.pixels.data());
-      benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count() / calls_per_batch;
-  };
   for (int r = 0; r < rounds; ++r) {
-    double a = batch(first_display, first), b = batch(second_display, second);
+    double a = batch_seconds_per_call(first_display, first, calls_per_batch);
+    double b = batch_seconds_per_call(second_display, second, calls_per_batch);
     firsts.push_back(a);
     seconds.push_back(b);
     ratios.push_back(a / b);
