@@ -677,15 +677,34 @@ double direction_angle(int64_t dx, int64_t dy) {
   return angle < 0 ? angle + full_turn : angle;
 }
 
+// The horizontal and vertical scales of an aspect, in 256ths: the longer axis keeps the radius.
+std::pair<int64_t, int64_t> aspect_scales(const std::optional<double>& aspect) {
+  const double a = aspect.value_or(1.0);
+  if (a > 1) return {std::lround(256.0 / a), 256};
+  return {256, std::lround(256.0 * a)};
+}
+
+// The points (u, v) of the first octant of a circle by the midpoint walk, from (0, r) until u meets v.
+std::vector<std::pair<int64_t, int64_t>> first_octant(int r) {
+  std::vector<std::pair<int64_t, int64_t>> points;
+  int64_t u = 0, v = r, decision = 1 - static_cast<int64_t>(r);
+  for (;;) {
+    points.emplace_back(u, v);
+    if (u >= v) break;
+    if (decision < 0) {
+      decision += 2 * u + 3;
+    } else {
+      decision += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  }
+  return points;
+}
+
 Screen arc_by_angles(Rect clip, int cx, int cy, int r, int colour, const ArcOptions& options) {
   Screen screen = blank_screen();
-  int64_t horizontal = 256, vertical = 256;
-  const double aspect = options.aspect.value_or(1.0);
-  if (aspect > 1) {
-    horizontal = std::lround(256.0 / aspect);
-  } else {
-    vertical = std::lround(256.0 * aspect);
-  }
+  const auto [horizontal, vertical] = aspect_scales(options.aspect);
   auto scaled = [](int64_t component, int64_t factor) { return (component * factor + 128) >> 8; };
   const bool whole = !options.start && !options.end;
   const double start = std::fabs(options.start.value_or(0.0)), end = std::fabs(options.end.value_or(full_turn));
@@ -708,18 +727,9 @@ Screen arc_by_angles(Rect clip, int cx, int cy, int r, int colour, const ArcOpti
     plot(sh, sv);
     plot(-sh, sv);
   };
-  int64_t u = 0, v = r, decision = 1 - static_cast<int64_t>(r);
-  for (;;) {
+  for (auto [u, v] : first_octant(r)) {
     plot_symmetric(u, v);
     plot_symmetric(v, u);
-    if (u >= v) break;
-    if (decision < 0) {
-      decision += 2 * u + 3;
-    } else {
-      decision += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
   }
   const double horizontal_radius = r * static_cast<double>(horizontal) / 256.0;
   const double vertical_radius = r * static_cast<double>(vertical) / 256.0;
@@ -770,27 +780,9 @@ std::string arc_difference(const ArcCase& c) {
 
 // The angle of one point of the circle, as the angle test computes it: an end that falls exactly on a point.
 double angle_of_a_point(int r, const std::optional<double>& aspect, int which) {
-  int64_t horizontal = 256, vertical = 256;
-  const double a = aspect.value_or(1.0);
-  if (a > 1) {
-    horizontal = std::lround(256.0 / a);
-  } else {
-    vertical = std::lround(256.0 * a);
-  }
-  // Walk to the point of the first octant numbered `which` (modulo the octant's length), in one of 8 mirror images.
-  int64_t u = 0, v = r, decision = 1 - static_cast<int64_t>(r);
-  std::vector<std::pair<int64_t, int64_t>> octant;
-  for (;;) {
-    octant.emplace_back(u, v);
-    if (u >= v) break;
-    if (decision < 0) {
-      decision += 2 * u + 3;
-    } else {
-      decision += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
-  }
+  const auto [horizontal, vertical] = aspect_scales(aspect);
+  // The point of the first octant numbered `which` (modulo the octant's length), in one of 8 mirror images.
+  const std::vector<std::pair<int64_t, int64_t>> octant = first_octant(r);
   auto [pu, pv] = octant[static_cast<size_t>(which / 8) % octant.size()];
   const int image = which % 8;
   if (image & 4) std::swap(pu, pv);
