@@ -2,7 +2,6 @@
 // embedded at build time from the console font.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -123,9 +123,8 @@ constexpr bool library_search_is_quicker = true;
 inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
   const uint64_t pattern = low_bits * colour;
   int x = from;
-  const bool few_words = x + 64 > to || !library_search_is_quicker;
-  for (int words = 0; few_words && (words < 2 || !library_search_is_quicker) && x <= to && x + 8 <= screen_width;
-       ++words, x += 8) {
+  const int most_words = !library_search_is_quicker ? screen_width / 8 : x + 64 > to ? 2 : 0;
+  for (int words = 0; words < most_words && x <= to && x + 8 <= screen_width; ++words, x += 8) {
     const uint64_t hits = zero_bytes(load_word(row + x) ^ pattern) & bytes_up_to(to - x);
     if (hits != 0) return x + lowest_byte(hits);
   }
