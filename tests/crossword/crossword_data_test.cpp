@@ -137,7 +137,7 @@ TEST(CrosswordData, ClueTablesAfterFilling) {
   std::string_view stored = down_clue_texts[15].text;
   EXPECT_EQ(stored.size(), 18u);
   EXPECT_EQ(stored.back(), ' ');
-  EXPECT_NE(stored[16], ' ');
+  EXPECT_EQ(stored[16], '?') << "the face winks at a clue that is itself a joke, and a joke is marked as one";
   EXPECT_EQ(clues.down_clues[15].number, 24);
   EXPECT_EQ(clues.down_clues[15].text, std::string(stored) + '\x01');
 }
@@ -268,6 +268,112 @@ TEST(CrosswordData, NoTwoCluesShareAWordButTheSmallest) {
       auto [it, added] = first_use.try_emplace(word, e.label);
       EXPECT_TRUE(added || it->second == e.label) << "\"" << word << "\" in " << it->second << " and " << e.label;
     }
+}
+
+namespace {
+
+// How a clue opens: its first word, lower-cased, or "a possessive" when that word is a noun with "'s", since
+// "Cat's request" and "Band's booking" open the same way. Quotation marks before the first word are passed over.
+std::string clue_opening(const std::string& clue) {
+  std::string word;
+  for (char c : clue) {
+    if (std::isalpha(static_cast<unsigned char>(c)) || (c == '\'' && !word.empty())) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      break;
+    }
+  }
+  const std::set<std::string> contractions = {"it's", "that's", "there's", "here's", "what's", "who's",
+                                               "where's", "he's", "she's", "let's"};
+  if (word.size() > 2 && word.compare(word.size() - 2, 2, "'s") == 0 && !contractions.count(word))
+    return "a possessive";
+  return word;
+}
+
+// The clue without what stands between quotation marks (a quoted cry may end in its own "?").
+std::string outside_quotes(const std::string& clue) {
+  std::string text;
+  bool quoted = false;
+  for (char c : clue) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted) {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// A question mark marks the whole clue as wordplay, so it may stand only at the end, where trailing spaces and
+// the smiling face may still follow it.
+bool question_mark_inside(const std::string& clue) {
+  std::string text = outside_quotes(clue);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\x01')) text.pop_back();
+  size_t mark = text.find('?');
+  return mark != std::string::npos && mark + 1 != text.size();
+}
+
+// A fill-in-the-blank with three words or more round its blank (a parenthesised gloss aside) completes a saying
+// or a line, and a saying stands in quotation marks; "Victorian ___" is a phrase and needs none.
+bool unquoted_saying(const std::string& clue) {
+  if (clue.find("___") == std::string::npos) return false;
+  if (clue.size() >= 2 && clue.front() == '"' && clue.back() == '"') return false;
+  std::string text;
+  int depth = 0;
+  for (char c : clue) {
+    if (c == '(') ++depth;
+    if (depth == 0) text += c;
+    if (c == ')' && depth > 0) --depth;
+  }
+  return clue_words(text).size() >= 3;
+}
+
+}  // namespace
+
+TEST(CrosswordData, ClueCheckersCatchTheFaultsTheyNameAndPassFairClues) {
+  struct Case {
+    const char* clue;
+    const char* opening;
+    bool question_mark_inside, unquoted_saying;
+  };
+  const Case cases[] = {
+      {"Cat's request for supper", "a possessive", false, false},
+      {"Lamb's mom", "a possessive", false, false},
+      {"\"Yuck!\"", "yuck", false, false},
+      {"Six-string campfire pal", "six", false, false},
+      {"It's a snap", "it's", false, false},
+      {"A toddler's favourite word?", "a", false, false},
+      {"Fish fry to come? \x01", "fish", false, false},
+      {"Right? Not quite", "right", true, false},
+      {"The Canadian's \"right?\"", "the", false, false},
+      {"Every dog has ___ day", "every", false, true},
+      {"\"Every dog has ___ day\"", "every", false, false},
+      {"Long ___ (once upon a time)", "long", false, false},
+      {"Victorian ___", "victorian", false, false},
+      {"Cold ___ or heat wave?", "cold", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clue);
+    EXPECT_EQ(clue_opening(c.clue), c.opening);
+    EXPECT_EQ(question_mark_inside(c.clue), c.question_mark_inside);
+    EXPECT_EQ(unquoted_saying(c.clue), c.unquoted_saying);
+  }
+}
+
+TEST(CrosswordData, NoTwoCluesOpenTheSameWay) {
+  std::map<std::string, std::string> first_use;
+  for (const CluedEntry& e : clued_entries()) {
+    auto [it, added] = first_use.try_emplace(clue_opening(e.clue), e.label);
+    EXPECT_TRUE(added) << it->second << " and " << e.label << " both open with " << it->first;
+  }
+}
+
+TEST(CrosswordData, QuestionMarksEndTheirCluesAndSayingsAreQuoted) {
+  for (const CluedEntry& e : clued_entries()) {
+    SCOPED_TRACE(e.label + ": " + e.clue);
+    EXPECT_FALSE(question_mark_inside(e.clue));
+    EXPECT_FALSE(unquoted_saying(e.clue));
+  }
 }
 
 TEST(CrosswordData, ClueBoxLinesAreThirtySixCharacters) {

@@ -144,12 +144,12 @@ TEST(CrosswordClues, BoxStepsWrapsAndKeepsEachDirectionsIndex) {
       {"+++]", "Down", 1, "Naughty"},
       {"]-", "Down", 41, "Exist"},
       {"]-+", "Down", 1, "Naughty"},
-      {"]++", "Down", 3, "Growing smaller"},
+      {"]++", "Down", 3, "Going down a size"},
       {"+]]", "Across", 4, "Teenage complexion complaint"},
-      {"+]++]]", "Down", 3, "Growing smaller"},
+      {"+]++]]", "Down", 3, "Going down a size"},
       {"+]+]-]", "Down", 2, "Puts to work"},
-      {"]+++++++++++++++", "Down", 24, "Caviar, basically \x01"},
-      {"]++++++++++++++++", "Down", 25, "Commercials"},
+      {"]+++++++++++++++", "Down", 24, "Fish fry to come? \x01"},
+      {"]++++++++++++++++", "Down", 25, "Plugs between periods"},
       {"{Right}{Down}]+{Left}{Up}", "Down", 2, "Puts to work"},  // the cursor moving changes nothing
   };
   for (const ClueCase& c : cases) {
