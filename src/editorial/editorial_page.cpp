@@ -19,7 +19,7 @@ const char* const editorial_body[20] = {
     "below it, or send Internet mail to zevepub@tamarvik.on.ca if your board",
     "carries it. Many of you have already done so, and I read every letter,",
     "even the ones that say a clue of mine was wrong. Write again soon: they",
-    "make me better.",
+    "keep me honest.",
     "   Thank you for reading, for solving, for the letters and the calls,",
     "and for passing each new issue along to your friends on other boards.",
     "It has been a real pleasure to make this magazine for you.",
