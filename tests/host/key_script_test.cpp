@@ -107,7 +107,7 @@ TEST(KeyScript, ALongGroupComesInPartsThatJoinIntoOneStep) {
     SCOPED_TRACE(c.name);
     std::string group = "{ahead}";
     for (size_t i = 0; i < c.keys; ++i) group += std::string(i ? c.between : "") + "q";
-    group += "\n{end} {shot after} z";
+    group += std::string(c.between) + "{end} {shot after} z";
     KeyScriptReader reader;
     reader.add_text(group);
     ScriptStep step;
@@ -129,8 +129,9 @@ TEST(KeyScript, ALongGroupComesInPartsThatJoinIntoOneStep) {
     EXPECT_EQ(step.shot_name, "after");
 
     std::vector<ScriptStep> steps;
-    ASSERT_TRUE(parse_key_script(group, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(parse_key_script(group, steps, error)) << error;
+    EXPECT_EQ(steps.size(), 3u);
+    if (steps.size() != 3) continue;
     EXPECT_EQ(steps[0].presses.size(), c.keys);
     EXPECT_FALSE(steps[0].continues);
     EXPECT_EQ(describe({steps[1], steps[2]}), "shot:after c122");
