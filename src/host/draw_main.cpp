@@ -8,6 +8,7 @@
 #include "host/guarded_main.h"
 #include "host/line_reader.h"
 #include "host/standard_output.h"
+#include "host/whole_file.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ std::optional<int> parse_command_line(int argc, char** argv, DrawOptions& option
 int draw_main(int argc, char** argv) {
   DrawOptions options;
   if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
+  remove_temporaries_on_ending_signals();
   std::string error;
   if (!make_picture_folder(options.shots_dir, error)) {
     std::cerr << "torval-quine-draw: " << error << "\n";

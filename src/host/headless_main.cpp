@@ -16,6 +16,7 @@
 #include "host/quoting.h"
 #include "host/standard_output.h"
 #include "host/terminal_printer.h"
+#include "host/whole_file.h"
 #include "shell/magazine.h"
 
 namespace {
@@ -41,14 +42,17 @@ const char* const footer =
     "Key scripts: a printable character is that key (a, A with Shift, ?); {Esc}, {Enter}, {Space}, {Tab},\n"
     "{Backspace}, {LBrace}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del},\n"
     "{F1}...{F10}, {KP0}...{KP9}, {KP.}, {Shift}, {NumLock}, {CapsLock}; {ahead} ... {end} types the keys\n"
-    "between at once; {shot NAME} writes NAME.png and NAME.json into the picture folder.\n"
+    "between at once; {shot NAME} writes NAME.png and NAME.json into the picture folder (--shots, which a\n"
+    "script with {shot} needs). The runner adds final.png and final.json (the exit page) when the magazine has\n"
+    "ended, or end.png and end.json (the last screen) when the script ran out; no {shot} may take those names.\n"
     "\n"
     "Example: torval-quine-headless --keys 'x x c {shot crossword} 0 {Esc}' --shots shots\n"
     "\n"
     "Exit status:\n"
     "  0  the magazine ended; the exit page is on standard output\n"
     "  1  an error before the index page ended the run\n"
-    "  2  a usage error: an unknown option, a missing value, a key script or file that cannot be read\n"
+    "  2  a usage error: an unknown option, a missing value, a key script or file that cannot be read, a {shot}\n"
+    "     without --shots or of one of the runner's own names\n"
     "  3  the key script ran out while the magazine waited for a key\n"
     "  4  a picture or the exit page could not be written (each loss is named)";
 
@@ -95,6 +99,8 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
       options.script->add_file(key_files[next_file++]);
     }
   }
+  // Without a picture folder a {shot} could only be dropped: it is refused before anything runs.
+  options.script->allow_pictures(!options.shots_dir.empty());
   std::string error;
   if (!options.script->check(error)) return argument_failed(app, error, std::cerr);
   options.num_lock = num_lock == "on";
@@ -107,6 +113,7 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
   std::string error;
   int status = 0;
   bool output_lost = false;
+  // The runner's own pictures, under names that no script may take.
   auto picture = [&](const char* name) {
     if (!shots_dir.empty() && !write_picture(run.display, shots_dir, name, error)) {
       std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
@@ -118,13 +125,13 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
       std::fprintf(stderr, "%s\n", error_message(run.error_code));
       return 1;
     case RunEnding::keys_exhausted:
-      picture("end");
+      picture(script_ended_picture);
       std::fprintf(stderr, "torval-quine-headless: the key script ran out while the magazine waited for a key\n");
       status = 3;
       break;
     case RunEnding::exit_page:
     case RunEnding::host_closed:  // not reached: a script is never closed
-      picture("final");
+      picture(exit_page_picture);
       if (!print_text_screen_checked(run.display, error)) {
         std::fprintf(stderr, "torval-quine-headless: cannot print the exit page to standard output: %s\n",
                      error.c_str());
@@ -145,6 +152,7 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
 int headless_main(int argc, char** argv) {
   HeadlessOptions options;
   if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
+  remove_temporaries_on_ending_signals();
   std::string error;
   if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error)) return usage(error);
 

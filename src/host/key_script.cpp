@@ -51,6 +51,13 @@ namespace {
 // The most presses of a group typed ahead that one step carries; a longer group comes in several steps.
 constexpr size_t most_presses_in_a_step = 4096;
 
+bool same_letters(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return i == a.size() && b[i] == '\0';
+}
+
 // Where a key script's error stands: "line N" of a text, "FILE line N" of a file.
 std::string place(const std::string& name, int line) {
   return (name.empty() ? std::string() : quoted_input(name) + " ") + "line " + std::to_string(line);
@@ -132,11 +139,8 @@ bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
   };
   for (;;) {
     if (!have_line_ || at_ >= line_.size()) {
+      // A group typed ahead goes on over the line's end: its keys are held in the step, not in the line.
       have_line_ = false;
-      if (ahead_ && !step.presses.empty()) {  // a group going on past its line: this part now
-        step.continues = true;
-        return true;
-      }
       if (!next_line(error)) {
         if (error.empty() && ahead_) error = "unknown key token: {ahead} without {end} at the end of the script";
         return false;
@@ -148,6 +152,7 @@ bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
       ++at_;
       continue;
     }
+    const size_t token_start = at_;
     KeyEvent key;
     if (c == '{') {
       size_t close = line_.find('}', at_);
@@ -167,6 +172,15 @@ bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
         }
         if (ahead_) {  // a picture inside a group is taken when the group has been typed
           error = where() + ": unknown key token: {" + quoted_input(token) + "} inside {ahead}";
+          return false;
+        }
+        if (same_letters(name, exit_page_picture) || same_letters(name, script_ended_picture)) {
+          error = where() + ": {" + token + "}: " + exit_page_picture + " and " + script_ended_picture +
+                  " are the runner's own pictures (the exit page, the last screen)";
+          return false;
+        }
+        if (!pictures_allowed_) {
+          error = where() + ": {" + token + "} takes a picture, but no picture folder was given (--shots DIR)";
           return false;
         }
         step.kind = ScriptStep::shot;
@@ -193,12 +207,15 @@ bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
       error = where() + ": unknown key token: byte " + std::to_string(c);
       return false;
     }
-    step.presses.push_back(key);
-    if (!ahead_) return true;
-    if (step.presses.size() >= most_presses_in_a_step) {
+    if (ahead_ && step.presses.size() >= most_presses_in_a_step) {
+      // A full part with a key of its group still to come: the part says that it goes on, and the key is read
+      // again as the first of the next part. A part is never said to go on when only {end} follows it.
+      at_ = token_start;
       step.continues = true;
       return true;
     }
+    step.presses.push_back(key);
+    if (!ahead_) return true;
   }
 }
 

@@ -13,8 +13,15 @@ struct ScriptStep {
   enum Kind { keys, shot } kind = keys;
   std::vector<KeyEvent> presses;  // one key, or a group typed ahead
   std::string shot_name;
-  bool continues = false;  // the group typed ahead goes on in the next step (a long group comes in parts)
+  // The group typed ahead goes on in the next step, which holds at least one more of its keys (a group of more
+  // than a step's keys comes in parts).
+  bool continues = false;
 };
+
+// The runner's own pictures, which no {shot} of a script may name (in any case, for folders that do not tell
+// cases apart): the exit page when the magazine has ended, and the screen where the script ran out.
+constexpr const char* exit_page_picture = "final";
+constexpr const char* script_ended_picture = "end";
 
 // Reads a key script. Returns false with a message naming the bad token in `error`. A group typed ahead is one
 // step however many lines it spans.
@@ -30,6 +37,8 @@ class KeyScriptReader {
  public:
   void add_text(std::string text);
   void add_file(std::string path);
+  // Whether the script may take pictures (a picture folder is given); a {shot} is an error when it may not.
+  void allow_pictures(bool allowed) { pictures_allowed_ = allowed; }
   // Reads the whole script through without playing it, then starts again at its beginning; false with the first
   // error. Standard input ("-") and a file that is not a plain file (a pipe, a device) are read only once, as
   // they are played, and checked then.
@@ -53,4 +62,5 @@ class KeyScriptReader {
   bool have_line_ = false;
   bool ahead_ = false;  // inside {ahead}...{end}
   bool checking_ = false;
+  bool pictures_allowed_ = true;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -23,6 +24,88 @@ std::string temporary_name(const std::string& name) {
   return "." + name + suffix;
 }
 
+const int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// The ending signals held back while the list of temporary files changes, so that a handler never sees it half
+// changed; one that comes meanwhile is delivered when the block ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set = ending_signal_set();
+    sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~SignalsHeld() {
+    int saved = errno;  // the reason of what failed while they were held
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+    errno = saved;
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// The temporary files of one write, in the order they were made; those from `renamed` on are still at their
+// temporary names. Whatever ends the write (a failure, an exception, an ending signal), they are removed.
+class Temporaries {
+ public:
+  explicit Temporaries(size_t count) {
+    paths_.reserve(count);  // a path taken in never moves the others, nor allocates while signals are held
+    SignalsHeld held;
+    live = this;
+  }
+  ~Temporaries() {
+    SignalsHeld held;
+    remove_all();
+    live = nullptr;
+  }
+  Temporaries(const Temporaries&) = delete;
+  Temporaries& operator=(const Temporaries&) = delete;
+
+  // Makes the file at `path`, new and ours alone, and takes it in; its descriptor, or -1 with errno set.
+  int create(std::string path) {
+    SignalsHeld held;
+    // O_EXCL refuses a name that exists, a link included, and O_NOFOLLOW makes sure that no link is ever followed
+    // at the last step.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) paths_.push_back(std::move(path));
+    return fd;
+  }
+  // Renames the next temporary file to `name`; false with errno set.
+  bool rename_next(const std::string& name) {
+    SignalsHeld held;
+    if (::rename(paths_[renamed_].c_str(), name.c_str()) != 0) return false;
+    ++renamed_;
+    return true;
+  }
+  // Removes the files not renamed; async-signal-safe (nothing is allocated, only unlink is called).
+  void remove_all() const {
+    for (size_t i = renamed_; i < paths_.size(); ++i) ::unlink(paths_[i].c_str());
+  }
+
+  static inline const Temporaries* volatile live = nullptr;  // the write under way, for the signal handler
+
+ private:
+  std::vector<std::string> paths_;
+  size_t renamed_ = 0;
+};
+
+extern "C" void on_ending_signal(int signal_number) {
+  if (const Temporaries* write = Temporaries::live) write->remove_all();
+  // The handler was reset as it was called: the signal now ends the program as it would have (held until this
+  // handler returns).
+  ::raise(signal_number);
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -38,23 +121,30 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+void remove_temporaries_on_ending_signals() {
+  for (int signal_number : ending_signals) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    action.sa_mask = ending_signal_set();
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
 bool write_whole_files(const std::string& dir, const std::vector<WholeFile>& files, std::string& error) {
   std::string folder = dir.empty() ? std::string(".") : dir;
-  std::vector<std::string> temporaries;
+  Temporaries temporaries(files.size());
   auto fail = [&](const std::string& name, int error_number) {
-    for (const std::string& t : temporaries) ::unlink(t.c_str());
     error = "cannot write " + quoted_input(folder + "/" + name) + ": " + std::strerror(error_number);
-    return false;
+    return false;  // the temporary files go with `temporaries`
   };
   for (const WholeFile& file : files) {
-    // A new file that is ours alone: O_EXCL refuses a name that exists, a link included, and O_NOFOLLOW makes
-    // sure that no link is ever followed at the last step.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      std::string temporary = folder + "/" + temporary_name(file.name);
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) temporaries.push_back(temporary);
-      else if (errno != EEXIST) return fail(file.name, errno);
+      fd = temporaries.create(folder + "/" + temporary_name(file.name));
+      if (fd < 0 && errno != EEXIST) return fail(file.name, errno);
     }
     if (fd < 0) return fail(file.name, EEXIST);
     bool written = write_all(fd, file.bytes);
@@ -71,12 +161,7 @@ bool write_whole_files(const std::string& dir, const std::vector<WholeFile>& fil
     if (::lstat((folder + "/" + file.name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail(file.name, EISDIR);
   }
   // rename() puts each new file at its name: a link standing there is replaced, not followed.
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (::rename(temporaries[i].c_str(), (folder + "/" + files[i].name).c_str()) != 0) {
-      int rename_errno = errno;
-      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
-      return fail(files[i].name, rename_errno);
-    }
-  }
+  for (const WholeFile& file : files)
+    if (!temporaries.rename_next(folder + "/" + file.name)) return fail(file.name, errno);
   return true;
 }

@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace attack {
 
@@ -63,11 +66,18 @@ Outcome launch(const Launch& how, const fs::path& work) {
       rlimit limit{how.memory_limit, how.memory_limit};
       ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (how.file_size_limit != 0) {
+      rlimit limit{how.file_size_limit, how.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    rlimit no_core{0, 0};  // a signal that dumps core leaves nothing behind
+    ::setrlimit(RLIMIT_CORE, &no_core);
     std::signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL);  // an ignored signal stays ignored across exec
     ::execv(argv[0], argv.data());
     ::_exit(126);
   }
   if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+  if (how.while_running) how.while_running(child);
   int raw = 0;
   ::waitpid(child, &raw, 0);
   Outcome outcome;
@@ -76,6 +86,26 @@ Outcome launch(const Launch& how, const fs::path& work) {
   outcome.out = slurp(out_path);
   outcome.err = slurp(err_path);
   return outcome;
+}
+
+bool signal_while_writing(pid_t program, const fs::path& folder, int signal_number) {
+  std::minstd_rand random(static_cast<unsigned>(program));
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+    if (::kill(program, SIGSTOP) != 0) return false;
+    siginfo_t info{};
+    // Stopped, or ended first (then left for launch() to collect).
+    if (::waitid(P_PID, program, &info, WSTOPPED | WEXITED | WNOWAIT) != 0 || info.si_code != CLD_STOPPED) return false;
+    ::waitid(P_PID, program, &info, WSTOPPED);
+    bool writing = false;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().front() == '.') writing = true;
+    // A signal sent to a stopped process is delivered as it goes on, before it runs any further.
+    if (writing) ::kill(program, signal_number);
+    ::kill(program, SIGCONT);
+    if (writing) return true;
+  }
 }
 
 bool mount_small_disk(const fs::path& dir, const std::string& options, std::string& why) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Launch {
   bool ignore_sigpipe = false;
   size_t memory_limit = 0;  // bytes of address space, 0 for none
   std::string input_file = "/dev/null";
+  size_t file_size_limit = 0;  // the bytes a file may grow to (beyond them a write raises SIGXFSZ), 0 for none
+  std::function<void(pid_t)> while_running;  // called with the program's process id while it runs
 };
 
 struct Outcome {
@@ -37,6 +40,10 @@ struct Outcome {
 
 // Runs the program in `work` (its standard output and error go to files there) and waits for it.
 Outcome launch(const Launch& how, const fs::path& work);
+
+// Stops the running program now and then (SIGSTOP) until it is caught with a hidden temporary file in `folder`, a
+// picture being written; then sends it `signal_number` and lets it go on. Whether it was caught so before it ended.
+bool signal_while_writing(pid_t program, const fs::path& folder, int signal_number);
 
 // The program built beside the tests, by name.
 std::string program(const std::string& name);

@@ -112,6 +112,44 @@ TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
   }
 }
 
+// A signal that ends the console while it writes a picture: it ends by that signal, and the temporary files of
+// the picture go with it.
+TEST_F(DrawAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
+  struct SignalCase {
+    const char* name;
+    int signal;
+    size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
+  } cases[] = {
+      {"SIGTERM", SIGTERM, 0},
+      {"a picture grown past the file size limit (SIGXFSZ)", SIGXFSZ, 1024},
+  };
+  std::string many_pictures = "fill_box 0,0 639,479 colour=1\n";
+  for (int i = 0; i < 2000; ++i) many_pictures += "shot s" + std::to_string(i) + "\n";
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {  // a run that ends before it is caught: again
+      TearDown();
+      SetUp();
+      fs::create_directories(work / "shots");
+      std::ofstream(work / "script.draw") << many_pictures;
+      Launch how;
+      how.args = {program("torval-quine-draw"), (work / "script.draw").string(), "--shots", (work / "shots").string()};
+      how.file_size_limit = c.file_size_limit;
+      if (c.file_size_limit == 0)
+        how.while_running = [&](pid_t pid) { caught = signal_while_writing(pid, work / "shots", c.signal); };
+      else
+        caught = true;
+      Outcome r = launch(how, work);
+      if (!caught) continue;
+      EXPECT_EQ(r.signal, c.signal) << "status " << r.status << "\n" << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(caught) << "the console was never caught writing a picture";
+  }
+}
+
 // -1 is the marker of a colour left out, and must not be taken for one: given, it is out of range as -2 is.
 TEST(DrawConsoleColours, MinusOneGivenIsOutOfRangeAndAColourLeftOutIsItsOwnState) {
   struct Row {

@@ -25,6 +25,7 @@ struct Case {
   std::vector<std::string> messages;  // each must be on standard error
   std::vector<std::string> pictures;  // the whole pictures left in the folder, all of them
   bool exit_page = false;      // the exit page is on standard output
+  bool folder_given = true;    // --shots names work/shots
 };
 
 const std::string walk = "{shot title} x {shot masthead} x {shot index} a {shot editorial} {Esc}";
@@ -41,6 +42,7 @@ class HeadlessAttack : public ::testing::Test {
     std::ofstream(work / "long-line.keys") << "x\n" << std::string(longest_line + 10, 'x') << "\n";
     std::ofstream(work / "long-token.keys") << "x {" << std::string(100000, 'A') << "}\n";
     std::ofstream(work / "walk.keys") << walk << "\n";
+    std::ofstream(work / "group-over-lines.keys") << "x x a {ahead}\n" << std::string(4096, 'x') << "\n{end}\n{shot s}\n{Esc}\n";
   }
   void TearDown() override {
     unmount(work / "shots");
@@ -89,6 +91,30 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
       {"a closed pipe", Folder::plain, walk, "", Output::closed_pipe, false, 0, -1, {}, walk_pictures, false},
       {"a closed pipe, SIGPIPE ignored", Folder::plain, walk, "", Output::closed_pipe, true, 0, -1, {}, walk_pictures,
        false},
+      // A group typed ahead ends where its {end} stands, whether it spans lines or fills its parts exactly: the
+      // picture after it is taken and the key after it is not typed with it.
+      {"a group over lines, then a picture", Folder::plain, "x x a {ahead}\nx\n{end} {shot s} {Esc}", "",
+       Output::file, false, 0, 0, {}, {"final", "s"}, true},
+      {"a group of 4,096 keys, then Esc", Folder::plain, "x x a {ahead}" + std::string(4096, 'x') + "{end} {Esc}", "",
+       Output::file, false, 0, 0, {}, {"final"}, true},
+      {"a group of 8,192 keys, then a picture", Folder::plain,
+       "x x a {ahead}" + std::string(8192, 'x') + "{end} {shot s} {Esc}", "", Output::file, false, 0, 0, {},
+       {"final", "s"}, true},
+      {"a group of 4,096 keys over lines of a key file, then a picture", Folder::plain, "", "@group-over-lines.keys",
+       Output::file, false, 0, 0, {}, {"final", "s"}, true},
+      // The runner's own pictures keep their names: a script may not take them.
+      {"a picture under the name of the exit page's", Folder::plain, "{shot final} {shot title} x x {Esc}", "",
+       Output::file, false, 0, 2,
+       {"line 1: {shot final}: final and end are the runner's own pictures (the exit page, the last screen)"}, {},
+       false},
+      {"the last screen's name in capitals", Folder::plain, "x {shot END} x {Esc}", "", Output::file, false, 0, 2,
+       {"line 1: {shot END}: final and end are the runner's own pictures"}, {}, false},
+      // A picture with nowhere to go is refused before anything runs (as it is met, from standard input).
+      {"a picture and no folder", Folder::missing, "{shot s} x x {Esc}", "", Output::file, false, 0, 2,
+       {"line 1: {shot s} takes a picture, but no picture folder was given (--shots DIR)"}, {}, false, false},
+      {"pictures on standard input and no folder", Folder::missing, "", "-", Output::file, false, 0, 2,
+       {"- line 1: {shot title} takes a picture, but no picture folder was given"}, {}, false, false},
+      {"no pictures and no folder", Folder::missing, "x x {Esc}", "", Output::file, false, 0, 0, {}, {}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +126,8 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
       continue;
     }
     Launch how;
-    how.args = {program("torval-quine-headless"), "--shots", (work / "shots").string()};
+    how.args = {program("torval-quine-headless")};
+    if (c.folder_given) how.args.insert(how.args.end(), {"--shots", (work / "shots").string()});
     if (!c.keys.empty()) how.args.insert(how.args.end(), {"--keys", c.keys});
     if (!c.keys_file.empty()) {
       std::string file = c.keys_file[0] == '@' ? (work / c.keys_file.substr(1)).string() : c.keys_file;
@@ -119,6 +146,49 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
     expect_what_is_left(work, c.folder, r.err, c.pictures, walk_pictures, false);
   }
   fs::current_path(fs::temp_directory_path());
+}
+
+// A signal that ends the runner while it writes a picture: the run ends by that signal, as before, and the
+// temporary files of the picture go with it.
+TEST_F(HeadlessAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
+  struct SignalCase {
+    const char* name;
+    int signal;
+    size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
+  } cases[] = {
+      {"SIGTERM", SIGTERM, 0},
+      {"SIGINT", SIGINT, 0},
+      {"SIGHUP", SIGHUP, 0},
+      {"SIGQUIT", SIGQUIT, 0},
+      {"a picture grown past the file size limit (SIGXFSZ)", SIGXFSZ, 1024},
+  };
+  std::string many_pictures;
+  for (int i = 0; i < 2000; ++i) many_pictures += "{shot s" + std::to_string(i) + "} ";
+  many_pictures += "x x {Esc}";
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool caught = false;
+    // A run can end before it is caught writing: then it is tried again.
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      TearDown();
+      SetUp();
+      fs::create_directories(work / "shots");
+      Launch how;
+      how.args = {program("torval-quine-headless"), "--shots", (work / "shots").string(), "--keys", many_pictures};
+      how.file_size_limit = c.file_size_limit;
+      if (c.file_size_limit == 0)
+        how.while_running = [&](pid_t pid) { caught = signal_while_writing(pid, work / "shots", c.signal); };
+      else
+        caught = true;
+      Outcome r = launch(how, work);
+      if (!caught) continue;
+      EXPECT_EQ(r.signal, c.signal) << "status " << r.status << "\n" << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
+      EXPECT_EQ(slurp(work / "victim"), victim_text);
+    }
+    EXPECT_TRUE(caught) << "the runner was never caught writing a picture";
+  }
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST(KeyScript, TokensBecomeKeyPresses) {
       {"}", "c125"},
       {"{ahead}a\nb{end} c", "[c97,c98] c99"},
       {"{ahead}{end}x", "c120"},
+      {"{ahead}a\n{end} c", "c97 c99"},
+      {"{ahead}a\nb\n{end}\n{shot s} c", "[c97,c98] shot:s c99"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -76,6 +78,8 @@ TEST(KeyScript, BadTokensAreNamed) {
       {"a\nb\n {Bogus}", "line 3: unknown key token: {Bogus}"},
       {"{ahead} a {shot x} {end}", "{shot x} inside {ahead}"},
       {"{\x1b[2J}", "{\\x1b[2J}"},
+      {"{shot final}", "{shot final}: final and end are the runner's own pictures"},
+      {"x {shot End}", "{shot End}: final and end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -86,32 +90,72 @@ TEST(KeyScript, BadTokensAreNamed) {
   }
 }
 
-// A script read a step at a time: a long group typed ahead comes in parts that say they go on, so that no step
-// holds more than a few thousand keys, and the parts join again into the whole group.
+// A script read a step at a time: a long group typed ahead comes in parts, so that no step holds more than a few
+// thousand keys; a part says that it goes on only when another key of its group follows, and the parts join again
+// into the whole group. Groups of exactly one or two parts' keys, and groups over lines, end where {end} stands.
 TEST(KeyScript, ALongGroupComesInPartsThatJoinIntoOneStep) {
-  std::string group = "{ahead}" + std::string(10000, 'q') + "{end} z";
-  KeyScriptReader reader;
-  reader.add_text(group);
-  ScriptStep step;
-  std::string error;
-  size_t keys = 0, parts = 0, largest = 0;
-  while (reader.next(step, error) && step.presses.front().code == 'q') {
-    keys += step.presses.size();
-    largest = std::max(largest, step.presses.size());
-    ++parts;
-    EXPECT_EQ(step.continues, keys < 10000);
-  }
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(keys, 10000u);
-  EXPECT_GT(parts, 1u);
-  EXPECT_LE(largest, 4096u);
-  EXPECT_EQ(step.presses.front().code, 'z');
+  struct Case {
+    const char* name;
+    size_t keys;
+    const char* between;  // what stands between two keys of the group
+  } cases[] = {
+      {"one key fewer than a part", 4095, ""}, {"a part exactly", 4096, ""},    {"one key more", 4097, ""},
+      {"two parts exactly", 8192, ""},         {"10,000 keys", 10000, ""},       {"a part over lines", 4096, "\n"},
+      {"10,000 keys over lines", 10000, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string group = "{ahead}";
+    for (size_t i = 0; i < c.keys; ++i) group += std::string(i ? c.between : "") + "q";
+    group += std::string(c.between) + "{end} {shot after} z";
+    KeyScriptReader reader;
+    reader.add_text(group);
+    ScriptStep step;
+    std::string error;
+    size_t keys = 0, parts = 0, largest = 0;
+    while (reader.next(step, error) && step.kind == ScriptStep::keys && step.presses.front().code == 'q') {
+      keys += step.presses.size();
+      largest = std::max(largest, step.presses.size());
+      ++parts;
+      EXPECT_EQ(step.continues, keys < c.keys) << "after " << keys << " keys";
+      EXPECT_EQ(std::count_if(step.presses.begin(), step.presses.end(), [](const KeyEvent& k) { return k.code != 'q'; }),
+                0);
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(parts, (c.keys + 4095) / 4096);
+    EXPECT_LE(largest, 4096u);
+    EXPECT_EQ(step.kind, ScriptStep::shot);
+    EXPECT_EQ(step.shot_name, "after");
 
-  std::vector<ScriptStep> steps;
-  ASSERT_TRUE(parse_key_script(group, steps, error)) << error;
-  ASSERT_EQ(steps.size(), 2u);
-  EXPECT_EQ(steps[0].presses.size(), 10000u);
-  EXPECT_FALSE(steps[0].continues);
+    std::vector<ScriptStep> steps;
+    EXPECT_TRUE(parse_key_script(group, steps, error)) << error;
+    EXPECT_EQ(steps.size(), 3u);
+    if (steps.size() != 3) continue;
+    EXPECT_EQ(steps[0].presses.size(), c.keys);
+    EXPECT_FALSE(steps[0].continues);
+    EXPECT_EQ(describe({steps[1], steps[2]}), "shot:after c122");
+  }
+}
+
+// Without a picture folder a {shot} is an error, named with its line; a script without one is read as before.
+TEST(KeyScript, APictureWithNoFolderIsAnError) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"x\ny {shot s}", "line 2: {shot s} takes a picture, but no picture folder was given (--shots DIR)"},
+      {"{ahead}x{end} y", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    KeyScriptReader reader;
+    reader.add_text(c.script);
+    reader.allow_pictures(false);
+    std::string error;
+    EXPECT_EQ(reader.check(error), *c.error == '\0');
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 // The headless host types every part of a long group in the one answer to the program's request.

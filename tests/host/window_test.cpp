@@ -417,14 +417,23 @@ TEST_F(WindowHostTest, AHugeSizeFromOutsideIsBroughtBackWithinTheDisplay) {
   EXPECT_LT(after - before, 64 * 1024) << "peak memory grew from " << before << " kB to " << after << " kB";
 }
 
-TEST(WindowHost, TheDisplayGoingAwayEndsWithTheExitPageAndStatusOne) {
+// The window lost under the program, its X server killed or the window itself destroyed by another client (as
+// `xdotool windowclose` does, and some window managers): the run ends as any other end does, the locks given back
+// and the exit page printed, then one line says what was lost and the status is 1.
+TEST(WindowHost, TheDisplayOrTheWindowGoingAwayEndsWithTheExitPageAndStatusOne) {
+  enum How { server_killed, window_destroyed };
   struct Case {
     const char* name;
-    const char* keys;  // typed before the X server is killed
+    How how;
+    const char* keys;  // typed before the window goes
   } cases[] = {
-      {"on the title page", ""},
-      {"in the navigation loop, locks switched", "x x a"},
-      {"in a puzzle", "x x a plus"},
+      {"server killed on the title page", server_killed, ""},
+      {"server killed in the navigation loop, locks switched", server_killed, "x x a"},
+      {"server killed in a puzzle", server_killed, "x x a plus"},
+      {"window destroyed on the title page", window_destroyed, ""},
+      {"window destroyed in the navigation loop, locks switched", window_destroyed, "x x a"},
+      {"window destroyed in a puzzle", window_destroyed, "x x a plus"},
+      {"window destroyed while it keeps the exit page", window_destroyed, "x Escape"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,14 +453,24 @@ TEST(WindowHost, TheDisplayGoingAwayEndsWithTheExitPageAndStatusOne) {
     ASSERT_FALSE(window.empty()) << file_text(dir / "window.err");
     if (*c.keys) x_command(x.name, std::string("xdotool key --delay 30 ") + c.keys);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(x.pid, SIGKILL);
-    ::waitpid(x.pid, nullptr, 0);
-    x.pid = -1;
+    std::string lost;
+    if (c.how == server_killed) {
+      ::kill(x.pid, SIGKILL);
+      ::waitpid(x.pid, nullptr, 0);
+      x.pid = -1;
+      lost = "torval-quine: the connection to the X display " + x.name + " was lost\n";
+    } else {
+      x_command(x.name, "xdotool windowclose " + window);
+      lost = "torval-quine: the window was destroyed by another program on the X display " + x.name + "\n";
+    }
     EXPECT_EQ(finish(pid, 10), 1);
+    stop_virtual_display(x);
     EXPECT_EQ(file_text(dir / "window.out"), exit_page);
     std::string err = file_text(dir / "window.err");
-    EXPECT_NE(err.find("torval-quine: the connection to the X display " + x.name + " was lost\n"), std::string::npos)
-        << err;
+    size_t at_lost = err.find(lost);
+    EXPECT_NE(at_lost, std::string::npos) << err;
+    EXPECT_EQ(err.find(lost, at_lost + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
     int locks = -1, desktop = -2;
     size_t at = err.find("torval-quine: locks at the end ");
     ASSERT_NE(at, std::string::npos) << err;

@@ -312,7 +312,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
 }
 
 WindowHost::~WindowHost() {
-  if (display_lost()) return;  // nothing may be asked of a connection that is gone
+  if (window_lost()) return;  // nothing may be asked of a connection that is gone, nor of a window
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -331,11 +331,14 @@ HostLocks WindowHost::desktop_locks() const {
 
 bool WindowHost::display_lost() const { return x11_display_lost(); }
 
-std::string WindowHost::display_lost_message() const {
-  return "the connection to " + display_name_ + " was lost";
+bool WindowHost::window_lost() const { return display_lost() || x11_window_destroyed(); }
+
+std::string WindowHost::window_lost_message() const {
+  if (display_lost()) return "the connection to " + display_name_ + " was lost";
+  return "the window was destroyed by another program on " + display_name_;
 }
 
-bool WindowHost::stopping() const { return closed_ || stop_signal_received() || display_lost(); }
+bool WindowHost::stopping() const { return closed_ || stop_signal_received() || window_lost(); }
 
 void WindowHost::deliver_events(DisplayState& display) {
   SDL_Event event;
@@ -474,7 +477,7 @@ void WindowHost::show_screen(DisplayState& display) {
 }
 
 void WindowHost::present(bool whole_window) {
-  if (display_lost()) return;
+  if (window_lost()) return;
   // A window larger than its display is about to be made smaller again (see keep_within_display): drawing it
   // now would make the renderer allocate a buffer of its size.
   int window_width = 0, window_height = 0;

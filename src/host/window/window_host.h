@@ -42,18 +42,19 @@ class WindowHost : public DisplayHost {
 
   // Shows the screen when it changed and delivers the presses that arrived; waits as `wait` says, and a poll that
   // finds no key and nothing new to show waits for the next press, since nothing else can change the screen.
-  // reader_closed once the window is closed, the display is lost or a stop signal arrived.
+  // reader_closed once the window is closed, the window is lost (its display gone, or the window destroyed from
+  // outside) or a stop signal arrived.
   KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
 
-  // After the run: shows the screen until a key is pressed, the window is closed, the display is lost or a stop
-  // signal arrives.
+  // After the run: shows the screen until a key is pressed, the window is closed or lost or a stop signal arrives.
   void show_until_key(DisplayState& display);
 
   bool closed() const { return closed_; }
 
-  // Whether the connection to the display was lost; then the line that says so.
-  bool display_lost() const;
-  std::string display_lost_message() const;
+  // Whether the window was lost: the connection to its display broken, or the window destroyed by another client
+  // (not closed as a reader closes it, which asks the program); then the line that says which.
+  bool window_lost() const;
+  std::string window_lost_message() const;
 
  private:
   WindowHost() = default;
@@ -67,6 +68,8 @@ class WindowHost : public DisplayHost {
   void keep_within_display();
   void toggle_full_screen();
   bool stopping() const;
+  // Whether the connection is gone: no call may then be made on it.
+  bool display_lost() const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

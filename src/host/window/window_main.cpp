@@ -40,8 +40,8 @@ const char* const footer =
     "\n"
     "Exit status:\n"
     "  0  the magazine ended, or the window was closed\n"
-    "  1  no display to open the window on (nor a terminal), the window's display lost (after the exit page is\n"
-    "     printed), or an error before the index page ended the run\n"
+    "  1  no display to open the window on (nor a terminal), the window's display lost or the window destroyed\n"
+    "     by another program (after the exit page is printed), or an error before the index page ended the run\n"
     "  2  a usage error: an unknown option or argument\n"
     "  4  the exit page could not be printed to standard output";
 
@@ -90,8 +90,8 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
     std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host.show_until_key(run.display);
-  if (host.display_lost()) {
-    std::fprintf(stderr, "torval-quine: %s\n", host.display_lost_message().c_str());
+  if (host.window_lost()) {
+    std::fprintf(stderr, "torval-quine: %s\n", host.window_lost_message().c_str());
     std::fflush(nullptr);
     std::_Exit(1);
   }
