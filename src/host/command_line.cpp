@@ -79,7 +79,7 @@ std::string what_it_takes(const CLI::Option& option) {
   return values.empty() ? "a value" : "a value (" + values + ")";
 }
 
-bool is_flag(const CLI::Option& option) { return option.get_type_size() == 0; }
+bool is_flag(const CLI::Option& option) { return option.get_expected_max() == 0; }
 
 // The help, laid out as a person would write it: the description, the usage line, the arguments and the options
 // (each with the values it takes, its description wrapped beside it), then the footer.

@@ -59,17 +59,14 @@ std::optional<int> parse_command_line(int argc, char** argv, DrawOptions& option
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
+  std::string error;
+  if (!make_picture_folder(options.shots_dir, error)) return argument_failed(app, error, std::cerr);
   return std::nullopt;
 }
 
 int draw_main(int argc, char** argv) {
   DrawOptions options;
   if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
-  std::string error;
-  if (!make_picture_folder(options.shots_dir, error)) {
-    std::cerr << "torval-quine-draw: " << error << "\n";
-    return 2;
-  }
   LineReader script = LineReader::open(options.script_file);
   StandardOutputBuffer output;
   std::ostream out(&output);

@@ -95,6 +95,8 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
   }
   std::string error;
   if (!options.script->check(error)) return argument_failed(app, error, std::cerr);
+  if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error))
+    return argument_failed(app, error, std::cerr);
   options.num_lock = num_lock == "on";
   options.caps_lock = caps_lock == "on";
   return std::nullopt;
@@ -143,8 +145,6 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
 int headless_main(int argc, char** argv) {
   HeadlessOptions options;
   if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
-  std::string error;
-  if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error)) return usage(error);
 
   HeadlessHost host(std::move(options.script), options.shots_dir);
   host.on_picture_lost([](const std::string& message) {
