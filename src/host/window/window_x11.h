@@ -15,3 +15,8 @@ bool x11_events_queued();
 
 // Whether the connection was lost; no X call may be made after that.
 bool x11_display_lost();
+
+// Whether the window's display has a window manager that makes a window full screen when asked
+// (_NET_WM_STATE_FULLSCREEN, announced by a running manager); true where the window is not on X, where the
+// window system itself does it.
+bool x11_full_screen_managed(SDL_Window* window);
