@@ -309,7 +309,7 @@ std::string options_in_words(const Operation& operation) {
 bool check_line(const Line& line, std::string& problem) {
   const Operation* found = operation_named(line.operation);
   if (found == nullptr) {
-    problem = "unknown operation " + quoted_input(line.operation) + ", e.g. draw_line 0,0 @8,3 (the help lists them)";
+    problem = "unknown operation " + quoted_input(line.operation) + " (torval-quine-draw --help lists the operations)";
     return false;
   }
   std::string kinds;
@@ -365,6 +365,12 @@ void run_line(ConsoleRun& run, const Line& line, const std::string& shots_dir, s
 }
 
 }  // namespace
+
+std::string console_operations() {
+  std::string names;
+  for (const Operation& o : operations) names += (names.empty() ? "" : ", ") + std::string(o.name);
+  return names;
+}
 
 int run_draw_console(LineReader& script, const std::string& script_name, const std::string& shots_dir,
                      std::ostream& out, std::ostream& err) {

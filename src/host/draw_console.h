@@ -15,6 +15,9 @@ class LineReader;
 int run_draw_console(LineReader& script, const std::string& script_name, const std::string& shots_dir,
                      std::ostream& out, std::ostream& err);
 
+// The names of the console's operations, in the order the help lists them, joined by ", ".
+std::string console_operations();
+
 // The same for a script given as a text.
 int run_draw_console(const std::string& script, const std::string& script_name, const std::string& shots_dir,
                      std::ostream& out, std::ostream& err);

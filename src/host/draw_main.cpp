@@ -21,8 +21,9 @@ const char* const description =
     "640 x 480 graphics screen, prints what the reading operations return and writes the pictures that the "
     "script asks for.";
 
-const char* const footer =
-    "Script lines, one operation each (# starts a comment), for example:\n"
+// The help's text after the options; the operations' names come from the console itself.
+std::string footer() {
+  return "Script lines, one operation each (# starts a comment), for example:\n"
     "  plot_point 8,0 colour=9\n"
     "  draw_line 0,0 @8,3\n"
     "  set_viewport 0 56 639 424 fill=15\n"
@@ -31,6 +32,7 @@ const char* const footer =
     "  print_text \"\\xB0 text\"\n"
     "  set_variable 0 6\n"
     "  shot NAME                (writes NAME.png and NAME.json)\n"
+    "Operations: " + console_operations() + ".\n"
     "A line that cannot be understood, or an operation that fails, is named on standard error as "
     "\"torval-quine-draw: SCRIPT:LINE: what is wrong\"; an operation that fails does not stop the script.\n"
     "\n"
@@ -40,12 +42,13 @@ const char* const footer =
     "  2  a usage error, a script that cannot be read, a picture folder that cannot be made, or a line that "
     "cannot be understood (the script stops there; the lines before it have run)\n"
     "  4  a picture or the results could not be written (each loss is named); the script goes on";
+}
 
 // Reads the command line into `options`. Returns the exit status when the program ends here (help, version, a
 // usage error), nothing when the run goes ahead.
 std::optional<int> parse_command_line(int argc, char** argv, DrawOptions& options) {
   CLI::App app;
-  set_up_parser(app, "torval-quine-draw", description, "torval-quine-draw SCRIPT-FILE [OPTIONS]", footer);
+  set_up_parser(app, "torval-quine-draw", description, "torval-quine-draw SCRIPT-FILE [OPTIONS]", footer());
   app.add_option("SCRIPT-FILE", options.script_file, "The script of display operations; - reads it from standard "
                  "input");
   app.add_option("--shots", options.shots_dir, "The folder for pictures (the current folder), made when it does "

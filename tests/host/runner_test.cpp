@@ -196,7 +196,7 @@ TEST_F(Executables, ConsoleUsageErrorsNameTheLineAndRunNothingAfterIt) {
     const char* script;
     const char* message;
   } cases[] = {
-      {"plot_point 1,1\nfrobnicate\nshot x\n", "script.draw:2: unknown operation frobnicate, e.g. draw_line"},
+      {"plot_point 1,1\nfrobnicate\nshot x\n", "script.draw:2: unknown operation frobnicate (torval-quine-draw --help lists the operations)\n"},
       {"draw_line 1,1\n", "script.draw:1: draw_line takes two points, e.g. draw_line 0,0 @8,3\n"},
       {"set_viewport 1,1 @2,2\n", "script.draw:1: set_viewport takes four numbers or two points, e.g. set_viewport"},
       {"print_number 5\n", "script.draw:1: print_number takes a quoted text and a number, e.g. print_number"},
