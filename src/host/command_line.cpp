@@ -56,9 +56,11 @@ void wrap_line(const std::string& line, size_t width, size_t indent, std::string
   out += rest;
 }
 
-// The values an option takes, said in a sentence: "sharp or whole", "the name of a folder".
-std::string what_it_takes(const CLI::Option& option) {
-  const std::string& values = option.get_option_text();
+// The values an option takes, said in a sentence: "sharp or whole", "the name of a folder"; a value that may
+// be left out is written in brackets ("[FILE]").
+std::string values_in_words(const std::string& values) {
+  if (values.size() > 2 && values.front() == '[' && values.back() == ']')
+    return values_in_words(values.substr(1, values.size() - 2)) + " or nothing";
   if (values.find('|') != std::string::npos) {
     std::vector<std::string> choices;
     std::istringstream in(values);
@@ -78,6 +80,8 @@ std::string what_it_takes(const CLI::Option& option) {
     if (values == p.name) return p.said;
   return values.empty() ? "a value" : "a value (" + values + ")";
 }
+
+std::string what_it_takes(const CLI::Option& option) { return values_in_words(option.get_option_text()); }
 
 bool is_flag(const CLI::Option& option) { return option.get_expected_max() == 0; }
 
@@ -109,7 +113,10 @@ class HelpFormatter : public CLI::Formatter {
     for (size_t comma = names.find(','); comma != std::string::npos; comma = names.find(',', comma + 2))
       names.replace(comma, 1, ", ");
     std::string left = "  " + names;
-    if (!positional && !option.get_option_text().empty()) left += " " + option.get_option_text();
+    // The values as the option was given them to write ("sharp|whole", "DIR"); one left without says VALUE,
+    // never the parser's type.
+    if (!positional && !is_flag(option))
+      left += " " + (option.get_option_text().empty() ? std::string("VALUE") : option.get_option_text());
     std::string entry;
     if (columns(left) + 2 > description_column) {
       entry = left + "\n" + std::string(description_column, ' ');
