@@ -11,6 +11,10 @@ case "$verb" in
   *) echo "usage: scripts/package.sh [build|test|lint]" >&2; exit 2 ;;
 esac
 
+# What the package's build needs (the manual pages' help2man, dpkg-shlibdeps, lintian…): installed as root,
+# otherwise the one apt-get line to run.
+scripts/setup.sh package
+
 cmake --preset package >/dev/null
 cmake --build --preset package
 rm -f build/package/torval-quine_*.deb

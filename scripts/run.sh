@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
 # Sets up what the magazine's programs need, builds only them (optimised: the run preset, no tests or
-# benchmarks), and starts the magazine in its window.
+# benchmarks), and starts the magazine where it can be read: in its window where there is a display, in this
+# terminal where standard input and output are a terminal (over SSH too), and only where there is neither a
+# short walk through it in the headless runner, with a line saying so.
+#
+# TQ_PROGRAMS=DIR takes the programs already built in DIR (a build folder) and sets up and builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh run
-cmake --preset run >/dev/null
-cmake --build --preset run
-if [ -x build/run/src/host/window/torval-quine ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/run/src/host/window/torval-quine
+if [ -n "${TQ_PROGRAMS:-}" ]; then
+  programs=$TQ_PROGRAMS
+else
+  scripts/setup.sh run
+  cmake --preset run >/dev/null
+  cmake --build --preset run
+  programs=build/run
 fi
-# With no window (or no display to open it on), a short walk through the magazine in the headless runner.
-exec build/run/src/host/torval-quine-headless --keys 'x x a + q + 0 {Esc}'
+window=$programs/src/host/window/torval-quine
+# The window program shows the magazine in the terminal by itself when it has no display but a terminal.
+if [ -x "$window" ] && { [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || { [ -t 0 ] && [ -t 1 ]; }; }; then
+  exec "$window"
+fi
+if [ -x "$window" ]; then
+  why="no display for a window and no terminal here"
+else
+  why="the window program was not built"
+fi
+echo "run.sh: $why, so the headless runner walks through the magazine and prints its exit page. To read" \
+     "it, run scripts/run.sh on a desktop or in a terminal (over SSH too), or serve the web page with" \
+     "scripts/web.sh serve." >&2
+exec "$programs/src/host/torval-quine-headless" --keys 'x x a + q + 0 {Esc}'

@@ -2,12 +2,13 @@
 # Installs the Debian packages of one set: with apt-get when run as root, otherwise it prints the one line to
 # run and stops.
 #   scripts/setup.sh run    what building and running the magazine's three programs needs
+#   scripts/setup.sh package  that and what making and checking the Debian package needs
 #   scripts/setup.sh        (or: test) that and everything the tests, benchmarks, fuzzers, web page and package need
 set -euo pipefail
 set_name=${1:-test}
 case "$set_name" in
-  run|test) ;;
-  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 2 ;;
+  run|package|test) ;;
+  *) echo "usage: scripts/setup.sh [run|package|test]" >&2; exit 2 ;;
 esac
 
 # The run set: the compiler and build tools, the window's SDL2, pictures with libpng and zlib, the console
@@ -19,7 +20,15 @@ packages+=(libx11-dev)
 # The terminal host: ncurses with wide characters.
 packages+=(libncurses-dev)
 
+# The package set: the manual pages, made from each program's --help; dpkg-shlibdeps finds the package's
+# dependencies, file tells CPack which files are programs; lintian checks the package against Debian's rules.
+package_packages=(help2man dpkg-dev file lintian)
+if [ "$set_name" = package ]; then
+  packages+=("${package_packages[@]}")
+fi
+
 if [ "$set_name" = test ]; then
+  packages+=("${package_packages[@]}")
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev wamerican xvfb xdotool imagemagick x11-utils)
   # The window's key-to-screen figures (scripts/bench-window.sh): the XTEST and DAMAGE extensions.
   packages+=(libxtst-dev libxdamage-dev)
@@ -34,14 +43,8 @@ if [ "$set_name" = test ]; then
   packages+=(emscripten chromium)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
-  # The manual pages, made from each program's --help.
-  packages+=(help2man)
   # The install tree's checks: the desktop entry and the AppStream metainfo.
   packages+=(desktop-file-utils appstream)
-  # The Debian package: dpkg-shlibdeps finds its dependencies, file tells CPack which files are programs.
-  packages+=(dpkg-dev file)
-  # The package's check against Debian's rules.
-  packages+=(lintian)
 fi
 
 missing=()

@@ -153,10 +153,16 @@ int int_of(const Argument& a) { return truncated_int(std::round(a.x)); }
 
 // The state of a console run: the display and the macro variables that scripts set.
 struct ConsoleRun {
+  std::string script_name;  // as messages name the script, quoted
   DisplayState d;
   std::unique_ptr<int16_t[]> variables = std::make_unique<int16_t[]>(65536);
   int pictures_lost = 0;
 };
+
+// Starts a message about line `number` of the script: "torval-quine-draw: SCRIPT:LINE: ".
+std::ostream& report(const ConsoleRun& run, std::ostream& err, int number) {
+  return err << "torval-quine-draw: " << run.script_name << ":" << number << ": ";
+}
 
 // One line being run: the console's state, the line and where its results and errors go.
 struct Call {
@@ -192,7 +198,7 @@ void run_set_world_window(Call& c) {
 void run_set_variable(Call& c) {
   int h = int_of(c.a[0]);
   if (h < 0 || h > 65535) {
-    c.err << "line " << c.line.number << ": a variable handle is 0 to 65535\n";
+    report(c.run, c.err, c.line.number) << "a variable handle is 0 to 65535, e.g. set_variable 0 6\n";
     return;
   }
   // Handles are registered in order, so handle H of the script is the display's handle H.
@@ -204,60 +210,62 @@ void run_set_variable(Call& c) {
 void run_shot(Call& c) {
   std::string problem;
   if (!write_picture(c.d, c.shots_dir, c.line.options.at("name"), problem)) {
-    c.err << "line " << c.line.number << ": " << problem << "\n";
+    report(c.run, c.err, c.line.number) << problem << "\n";
     ++c.run.pictures_lost;
   }
 }
 
 // An operation of the console: its name, what it takes (its positional arguments, "n" number, "p" point, "t"
-// text, "c" four corner numbers or two points, and the options it allows) and what runs it.
+// text, "c" four corner numbers or two points, and the options it allows), what runs it, and a line that uses
+// it, which its messages show.
 struct Operation {
   const char* name;
   const char* positional;
   std::vector<std::string> options;
   void (*run)(Call& c);
+  const char* example;
 };
 
 const Operation operations[] = {
-    {"set_screen_mode", "n", {}, [](Call& c) { set_screen_mode(c.d, int_of(c.a[0])); }},
+    {"set_screen_mode", "n", {}, [](Call& c) { set_screen_mode(c.d, int_of(c.a[0])); }, "set_screen_mode 12"},
     {"set_text_colour", "n", {"background"},
-     [](Call& c) { set_text_colour(c.d, int_of(c.a[0]), option_colour(c.line, "background")); }},
-    {"move_text_cursor", "nn", {}, [](Call& c) { move_text_cursor(c.d, int_of(c.a[0]), int_of(c.a[1])); }},
-    {"text_cursor_row", "", {}, [](Call& c) { c.out << text_cursor_row(c.d) << "\n"; }},
-    {"text_cursor_column", "", {}, [](Call& c) { c.out << text_cursor_column(c.d) << "\n"; }},
-    {"print_text", "t", {}, [](Call& c) { print_text(c.d, c.a[0].bytes); }},
-    {"print_line", "t", {}, [](Call& c) { print_line(c.d, c.a[0].bytes); }},
-    {"print_number", "tn", {}, [](Call& c) { print_number(c.d, c.a[0].bytes, int_of(c.a[1])); }},
-    {"set_text_window", "nn", {}, [](Call& c) { set_text_window(c.d, int_of(c.a[0]), int_of(c.a[1])); }},
-    {"reset_text_window", "", {}, [](Call& c) { reset_text_window(c.d); }},
-    {"clear", "", {}, [](Call& c) { clear(c.d); }},
-    {"set_viewport", "c", {"fill", "border"}, run_set_viewport},
-    {"reset_viewport", "", {}, [](Call& c) { reset_viewport(c.d); }},
-    {"set_world_window", "c", {"screen"}, run_set_world_window},
-    {"reset_world_window", "", {}, [](Call& c) { reset_world_window(c.d); }},
+     [](Call& c) { set_text_colour(c.d, int_of(c.a[0]), option_colour(c.line, "background")); }, "set_text_colour 14 background=1"},
+    {"move_text_cursor", "nn", {}, [](Call& c) { move_text_cursor(c.d, int_of(c.a[0]), int_of(c.a[1])); }, "move_text_cursor 3 10"},
+    {"text_cursor_row", "", {}, [](Call& c) { c.out << text_cursor_row(c.d) << "\n"; }, "text_cursor_row"},
+    {"text_cursor_column", "", {}, [](Call& c) { c.out << text_cursor_column(c.d) << "\n"; }, "text_cursor_column"},
+    {"print_text", "t", {}, [](Call& c) { print_text(c.d, c.a[0].bytes); }, "print_text \"\\xB0 text\""},
+    {"print_line", "t", {}, [](Call& c) { print_line(c.d, c.a[0].bytes); }, "print_line \"a line\""},
+    {"print_number", "tn", {}, [](Call& c) { print_number(c.d, c.a[0].bytes, int_of(c.a[1])); }, "print_number \"###\" 42"},
+    {"set_text_window", "nn", {}, [](Call& c) { set_text_window(c.d, int_of(c.a[0]), int_of(c.a[1])); }, "set_text_window 5 20"},
+    {"reset_text_window", "", {}, [](Call& c) { reset_text_window(c.d); }, "reset_text_window"},
+    {"clear", "", {}, [](Call& c) { clear(c.d); }, "clear"},
+    {"set_viewport", "c", {"fill", "border"}, run_set_viewport, "set_viewport 0 56 639 424 fill=15"},
+    {"reset_viewport", "", {}, [](Call& c) { reset_viewport(c.d); }, "reset_viewport"},
+    {"set_world_window", "c", {"screen"}, run_set_world_window, "set_world_window 0,0 100,100 screen=true"},
+    {"reset_world_window", "", {}, [](Call& c) { reset_world_window(c.d); }, "reset_world_window"},
     {"plot_point", "p", {"colour"},
-     [](Call& c) { plot_point(c.d, point_of(c.a[0]), option_colour(c.line, "colour")); }},
+     [](Call& c) { plot_point(c.d, point_of(c.a[0]), option_colour(c.line, "colour")); }, "plot_point 8,0 colour=9"},
     {"draw_line", "pp", {"colour"},
-     [](Call& c) { draw_line(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }},
+     [](Call& c) { draw_line(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }, "draw_line 0,0 @8,3"},
     {"draw_box", "pp", {"colour"},
-     [](Call& c) { draw_box(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }},
+     [](Call& c) { draw_box(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }, "draw_box 10,10 @50,30 colour=4"},
     {"fill_box", "pp", {"colour"},
-     [](Call& c) { fill_box(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }},
+     [](Call& c) { fill_box(c.d, point_of(c.a[0]), point_of(c.a[1]), option_colour(c.line, "colour")); }, "fill_box 10,10 60,40 colour=2"},
     {"flood_fill", "p", {"fill", "border"},
      [](Call& c) {
        flood_fill(c.d, point_of(c.a[0]), option_colour(c.line, "fill"), option_colour(c.line, "border"));
-     }},
+     }, "flood_fill 20,20 fill=1 border=4"},
     {"draw_arc", "pn", {"colour", "start", "end", "aspect"},
      [](Call& c) {
        draw_arc(c.d, point_of(c.a[0]), c.a[1].x, option_colour(c.line, "colour"),
                 {option_real(c.line, "start"), option_real(c.line, "end"), option_real(c.line, "aspect")});
-     }},
-    {"draw_macro", "t", {}, [](Call& c) { draw_macro(c.d, c.a[0].bytes); }},
-    {"poll_key", "", {}, [](Call& c) { c.out << "\"" << utf8_from_cp437(poll_key(c.d)) << "\"\n"; }},
-    {"shift_state", "", {}, [](Call& c) { c.out << shift_state(c.d) << "\n"; }},
-    {"set_shift_state", "n", {}, [](Call& c) { set_shift_state(c.d, int_of(c.a[0])); }},
-    {"shot", "", {}, run_shot},
-    {"set_variable", "nn", {}, run_set_variable},
+     }, "draw_arc 208,405 10 start=0.61 end=5.76 aspect=1.25"},
+    {"draw_macro", "t", {}, [](Call& c) { draw_macro(c.d, c.a[0].bytes); }, "draw_macro \"r8 f32 e32\""},
+    {"poll_key", "", {}, [](Call& c) { c.out << "\"" << utf8_from_cp437(poll_key(c.d)) << "\"\n"; }, "poll_key"},
+    {"shift_state", "", {}, [](Call& c) { c.out << shift_state(c.d) << "\n"; }, "shift_state"},
+    {"set_shift_state", "n", {}, [](Call& c) { set_shift_state(c.d, int_of(c.a[0])); }, "set_shift_state 32"},
+    {"shot", "", {}, run_shot, "shot title"},
+    {"set_variable", "nn", {}, run_set_variable, "set_variable 0 6"},
 };
 
 // The operation of that name, or null.
@@ -267,10 +275,41 @@ const Operation* operation_named(const std::string& name) {
   return nullptr;
 }
 
+// What an operation's positional arguments are, in words: "two points", "a point and a number".
+std::string arguments_in_words(const std::string& positional) {
+  struct Words {
+    const char* positional;
+    const char* words;
+  };
+  static const Words words[] = {{"", "no arguments"},
+                                {"n", "one number"},
+                                {"nn", "two numbers"},
+                                {"p", "one point"},
+                                {"pp", "two points"},
+                                {"t", "one quoted text"},
+                                {"tn", "a quoted text and a number"},
+                                {"pn", "a point and a number"},
+                                {"c", "four numbers or two points"}};
+  for (const Words& w : words)
+    if (positional == w.positional) return w.words;
+  return "other arguments";
+}
+
+// The options an operation allows, as a line writes them: "fill=NUMBER and border=NUMBER".
+std::string options_in_words(const Operation& operation) {
+  std::string said;
+  for (size_t i = 0; i < operation.options.size(); ++i) {
+    const std::string& key = operation.options[i];
+    said += (i == 0 ? "" : i + 1 == operation.options.size() ? " and " : ", ") + key +
+            (key == "screen" ? "=true|false" : "=NUMBER");
+  }
+  return said.empty() ? "no options" : said;
+}
+
 bool check_line(const Line& line, std::string& problem) {
   const Operation* found = operation_named(line.operation);
   if (found == nullptr) {
-    problem = "unknown operation " + quoted_input(line.operation);
+    problem = "unknown operation " + quoted_input(line.operation) + " (torval-quine-draw --help lists the operations)";
     return false;
   }
   std::string kinds;
@@ -279,7 +318,7 @@ bool check_line(const Line& line, std::string& problem) {
   bool ok = kinds == want;
   if (want == "c") ok = kinds == "nnnn" || (kinds == "pp" && !line.arguments[0].relative && !line.arguments[1].relative);
   if (!ok) {
-    problem = line.operation + " takes other arguments";
+    problem = line.operation + " takes " + arguments_in_words(found->positional) + ", e.g. " + found->example;
     return false;
   }
   for (const auto& [key, value] : line.options) {
@@ -288,7 +327,8 @@ bool check_line(const Line& line, std::string& problem) {
     double v = 0;
     bool readable = key == "screen" ? (value == "true" || value == "false") : read_number(value, v);
     if (!allowed || !readable) {
-      problem = "bad option " + quoted_input(key + "=" + value) + " for " + line.operation;
+      problem = "bad option " + quoted_input(key + "=" + value) + ": " + line.operation + " takes " +
+                options_in_words(*found) + ", e.g. " + found->example;
       return false;
     }
   }
@@ -305,7 +345,7 @@ bool read_line(const std::string& text, int number, Line& line, std::string& pro
   if (first == "shot") {
     // A picture name is a plain file name, never a path.
     if (!valid_picture_name(name) || (!extra.empty() && extra[0] != '#')) {
-      problem = "shot takes one plain picture name";
+      problem = "shot takes one plain picture name (letters, digits, _, - and .), e.g. shot title";
       return false;
     }
     line.operation = first;
@@ -321,13 +361,21 @@ void run_line(ConsoleRun& run, const Line& line, const std::string& shots_dir, s
   Call call{run, run.d, line, line.arguments, shots_dir, out, err};
   operation_named(line.operation)->run(call);
   if (run.d.error_count != errors_before)
-    err << "line " << line.number << ": error " << run.d.last_error << " " << error_message(run.d.last_error) << "\n";
+    report(run, err, line.number) << "error " << run.d.last_error << " " << error_message(run.d.last_error) << "\n";
 }
 
 }  // namespace
 
-int run_draw_console(LineReader& script, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
+std::string console_operations() {
+  std::string names;
+  for (const Operation& o : operations) names += (names.empty() ? "" : ", ") + std::string(o.name);
+  return names;
+}
+
+int run_draw_console(LineReader& script, const std::string& script_name, const std::string& shots_dir,
+                     std::ostream& out, std::ostream& err) {
   ConsoleRun run;
+  run.script_name = quoted_input(script_name);
   run.d.skip_errors = true;
   set_screen_mode(run.d, graphics_mode);
   // Each line runs as it is read: the script is never held whole.
@@ -336,20 +384,21 @@ int run_draw_console(LineReader& script, const std::string& shots_dir, std::ostr
     Line line;
     std::string problem;
     if (!read_line(text, script.line_number(), line, problem)) {
-      err << "line " << script.line_number() << ": " << problem << "\n";
+      report(run, err, script.line_number()) << problem << "\n";
       return 2;
     }
     if (!line.operation.empty()) run_line(run, line, shots_dir, out, err);
   }
   if (!script.error().empty()) {
-    err << script.error() << "\n";
+    err << "torval-quine-draw: " << script.error() << "\n";
     return 2;
   }
   out.flush();
   return run.pictures_lost > 0 || !out ? 4 : 0;
 }
 
-int run_draw_console(const std::string& script, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
+int run_draw_console(const std::string& script, const std::string& script_name, const std::string& shots_dir,
+                     std::ostream& out, std::ostream& err) {
   LineReader reader(script);
-  return run_draw_console(reader, shots_dir, out, err);
+  return run_draw_console(reader, script_name, shots_dir, out, err);
 }

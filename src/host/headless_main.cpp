@@ -35,26 +35,29 @@ struct HeadlessOptions {
 };
 
 const char* const description =
-    "The Canadian TORVAL-QUINE, volume 1, number 7, run with no window: the keys come from a key script, the\n"
+    "The Canadian TORVAL-QUINE, volume 1, number 7, run with no window: the keys come from a key script, the "
     "pictures that the script asks for are written to a folder, and the exit page is printed on standard output.";
 
 const char* const footer =
-    "Key scripts: a printable character is that key (a, A with Shift, ?); {Esc}, {Enter}, {Space}, {Tab},\n"
-    "{Backspace}, {LBrace}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del},\n"
-    "{F1}...{F10}, {KP0}...{KP9}, {KP.}, {Shift}, {NumLock}, {CapsLock}; {ahead} ... {end} types the keys\n"
-    "between at once; {shot NAME} writes NAME.png and NAME.json into the picture folder (--shots, which a\n"
-    "script with {shot} needs). The runner adds final.png and final.json (the exit page) when the magazine has\n"
-    "ended, or end.png and end.json (the last screen) when the script ran out; no {shot} may take those names.\n"
+    "Key scripts: a printable character is that key (a, A with Shift, ?); {Esc}, {Enter}, {Space}, {Tab}, "
+    "{Backspace}, {LBrace}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del}, "
+    "{F1}...{F10}, {KP0}...{KP9}, {KP.}, {Shift}, {NumLock}, {CapsLock}; {ahead} ... {end} types the keys "
+    "between at once; {shot NAME} writes NAME.png and NAME.json into the picture folder (--shots, which a "
+    "script with {shot} needs). The runner adds final.png and final.json (the exit page) when the magazine "
+    "has ended, or end.png and end.json (the last screen) when the script ran out; no {shot} may take those "
+    "names.\n"
     "\n"
     "Example: torval-quine-headless --keys 'x x c {shot crossword} 0 {Esc}' --shots shots\n"
     "\n"
     "Exit status:\n"
     "  0  the magazine ended; the exit page is on standard output\n"
-    "  1  an error before the index page ended the run\n"
-    "  2  a usage error: an unknown option, a missing value, a key script or file that cannot be read, a {shot}\n"
-    "     without --shots or of one of the runner's own names\n"
+    "  1  an error before the index page ended the run, or a failure of the program itself (one line says "
+    "what)\n"
+    "  2  a usage error: an option it does not take, a missing value, a key script or file that cannot be read, "
+    "a bad key token (named with its line), a picture folder that cannot be made, a {shot} without --shots or "
+    "under one of the runner's own names\n"
     "  3  the key script ran out while the magazine waited for a key\n"
-    "  4  a picture or the exit page could not be written (each loss is named)";
+    "  4  a picture or the exit page could not be written (each loss is named); the run goes on";
 
 // Reads the command line into `options`. Returns the exit status when the program ends here (help, version, a
 // usage error), nothing when the run goes ahead.
@@ -63,30 +66,26 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
   set_up_parser(app, "torval-quine-headless", description, "torval-quine-headless --keys SCRIPT [OPTIONS]", footer);
   std::vector<std::string> keys, key_files;
   std::string num_lock = "off", caps_lock = "off";
-  const std::vector<std::string> on_off{"on", "off"};
   CLI::Option* keys_option =
       app.add_option("--keys", keys, "Keys to press, in the key-script notation below (may be given again)")
-          ->type_name("SCRIPT")
+          ->option_text("SCRIPT")
           ->expected(1)
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
           ->allow_extra_args(false);
   CLI::Option* files_option =
       app.add_option("--keys-file", key_files, "A file of keys in the same notation (may be given again)")
-          ->type_name("FILE")
+          ->option_text("FILE")
           ->expected(1)
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
           ->allow_extra_args(false);
   app.add_option("--shots", options.shots_dir, "The folder for pictures, made when it does not exist")
-      ->type_name("DIR");
-  app.add_option("--num-lock", num_lock, "Num Lock as the run starts (off)")
-      ->check(CLI::IsMember(on_off).description(""))
-      ->type_name("on|off");
-  app.add_option("--caps-lock", caps_lock, "Caps Lock as the run starts (off)")
-      ->check(CLI::IsMember(on_off).description(""))
-      ->type_name("on|off");
+      ->option_text("DIR");
+  add_choice(app, "--num-lock", num_lock, {"on", "off"}, "Num Lock as the run starts (off)");
+  add_choice(app, "--caps-lock", caps_lock, {"on", "off"}, "Caps Lock as the run starts (off)");
   try {
-    app.parse(argc, argv);
-    if (keys.empty() && key_files.empty()) throw CLI::RequiredError("--keys or --keys-file");
+    parse_options(app, argc, argv);
+    if (keys.empty() && key_files.empty())
+      throw OptionError("keys to press are needed: --keys SCRIPT or --keys-file FILE");
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
@@ -103,6 +102,8 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
   options.script->allow_pictures(!options.shots_dir.empty());
   std::string error;
   if (!options.script->check(error)) return argument_failed(app, error, std::cerr);
+  if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error))
+    return argument_failed(app, error, std::cerr);
   options.num_lock = num_lock == "on";
   options.caps_lock = caps_lock == "on";
   return std::nullopt;
@@ -153,8 +154,6 @@ int headless_main(int argc, char** argv) {
   HeadlessOptions options;
   if (std::optional<int> status = parse_command_line(argc, argv, options)) return *status;
   remove_temporaries_on_ending_signals();
-  std::string error;
-  if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error)) return usage(error);
 
   HeadlessHost host(std::move(options.script), options.shots_dir);
   host.on_picture_lost([](const std::string& message) {

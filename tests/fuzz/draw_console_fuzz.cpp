@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
   std::ostringstream out, err;
-  int status = run_draw_console(script, dir.string(), out, err);
+  int status = run_draw_console(script, "script", dir.string(), out, err);
   if (status != 0 && status != 2 && status != 4) __builtin_trap();
   if (status == 4 && err.str().find("cannot write") == std::string::npos) __builtin_trap();
   // Status 0: every shot line ran and wrote its picture whole, over any link planted at its name.

@@ -57,7 +57,7 @@ TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
   const Case cases[] = {
       {"full disk", Folder::small_disk, shots, "", Output::file, false, 0, 4, {"No space left on device"}, {}, "10\n"},
       {"read-only folder", Folder::read_only, shots, "", Output::file, false, 0, 4,
-       {"line 1: cannot write", "a.png: Read-only file system", "line 11: cannot write"}, {}, "10\n"},
+       {"script.draw:1: cannot write", "a.png: Read-only file system", "script.draw:11: cannot write"}, {}, "10\n"},
       {"a missing folder is made", Folder::missing, shots, "", Output::file, false, 0, 0, {}, shot_names, "10\n"},
       {"a file as the folder", Folder::a_file, shots, "", Output::file, false, 0, 2,
        {"cannot make the picture folder", "Not a directory"}, {}, ""},
@@ -68,11 +68,11 @@ TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
       {"an endless script", Folder::plain, "", "/dev/zero", Output::file, false, limit, 2,
        {"/dev/zero: line 1 is longer than 1048576 bytes"}, {}, ""},
       {"a bad line stops the run there", Folder::plain, "shot a\ntext_cursor_row\nfrobnicate\nshot b\n", "",
-       Output::file, false, 0, 2, {"line 3: unknown operation frobnicate"}, {"a"}, "1\n"},
+       Output::file, false, 0, 2, {"script.draw:3: unknown operation frobnicate"}, {"a"}, "1\n"},
       {"escape bytes in a word", Folder::plain, "plot_point 1,1\n\x1b]0;owned\x07\x1b[2J 1\n", "", Output::file, false,
-       0, 2, {"line 2: unknown operation \\x1b]0;owned\\x07\\x1b[2J"}, {}, ""},
+       0, 2, {"script.draw:2: unknown operation \\x1b]0;owned\\x07\\x1b[2J"}, {}, ""},
       {"a word of 500,000 bytes", Folder::plain, "draw_line 0,0 " + std::string(500000, '9') + "x\n", "", Output::file,
-       false, 0, 2, {"line 1: not a number: " + std::string(60, '9') + "…\n"}, {}, ""},
+       false, 0, 2, {"script.draw:1: not a number: " + std::string(60, '9') + "…\n"}, {}, ""},
       {"a line of more than 1 MB", Folder::plain, "shot a\n" + std::string((1 << 20) + 1, ' ') + "\nshot b\n", "",
        Output::file, false, 0, 2, {"line 2 is longer than 1048576 bytes"}, {"a"}, ""},
       {"standard output full", Folder::plain, shots, "", Output::full_device, false, 0, 4,
@@ -156,23 +156,23 @@ TEST(DrawConsoleColours, MinusOneGivenIsOutOfRangeAndAColourLeftOutIsItsOwnState
     const char* script;
     const char* error;  // the console's report, "" for none
   } rows[] = {
-      {"plot_point 5,5 colour=-1", "line 1: error 5 Illegal function call\n"},
-      {"plot_point 5,5 colour=-2", "line 1: error 5 Illegal function call\n"},
-      {"draw_line 0,0 9,9 colour=-1", "line 1: error 5 Illegal function call\n"},
-      {"fill_box 0,0 9,9 colour=-1", "line 1: error 5 Illegal function call\n"},
-      {"draw_arc 50,50 10 colour=-1", "line 1: error 5 Illegal function call\n"},
-      {"flood_fill 5,5 fill=-1", "line 1: error 5 Illegal function call\n"},
-      {"flood_fill 5,5 fill=4 border=-1", "line 1: error 5 Illegal function call\n"},
-      {"set_viewport 0 0 99 99 fill=-1", "line 1: error 5 Illegal function call\n"},
-      {"set_viewport 0 0 99 99 border=-1", "line 1: error 5 Illegal function call\n"},
-      {"set_screen_mode 0\nset_text_colour 2 background=-1", "line 2: error 5 Illegal function call\n"},
+      {"plot_point 5,5 colour=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"plot_point 5,5 colour=-2", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"draw_line 0,0 9,9 colour=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"fill_box 0,0 9,9 colour=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"draw_arc 50,50 10 colour=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"flood_fill 5,5 fill=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"flood_fill 5,5 fill=4 border=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"set_viewport 0 0 99 99 fill=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"set_viewport 0 0 99 99 border=-1", "torval-quine-draw: script:1: error 5 Illegal function call\n"},
+      {"set_screen_mode 0\nset_text_colour 2 background=-1", "torval-quine-draw: script:2: error 5 Illegal function call\n"},
       {"plot_point 5,5", ""},
       {"set_viewport 0 0 99 99", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);
     std::ostringstream out, err;
-    EXPECT_EQ(run_draw_console(std::string(row.script) + "\n", "", out, err), 0);
+    EXPECT_EQ(run_draw_console(std::string(row.script) + "\n", "script", "", out, err), 0);
     EXPECT_EQ(err.str(), row.error);
   }
 }

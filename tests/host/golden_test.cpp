@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "desktop_harness.h"
 
@@ -33,4 +34,25 @@ TEST(GoldenPictures, EveryScreenAsLookedAt) {
   }
   EXPECT_GT(compared, 0) << "no golden pictures in " << golden_dir;
   fs::remove_all(dir);
+}
+
+// The pictures that the README shows (docs/NAME.png) are the golden pictures of the same name, byte for byte, so
+// that the page shows the magazine as it is.
+TEST(GoldenPictures, TheReadmeShowsGoldenPictures) {
+  const fs::path source = TQ_SOURCE_DIR;
+  std::string readme = file_text(source / "README.md");
+  std::vector<std::string> shown;
+  const std::string marker = "src=\"docs/";
+  for (size_t at = readme.find(marker); at != std::string::npos; at = readme.find(marker, at + 1)) {
+    size_t start = at + marker.size(), end = readme.find('"', start);
+    if (end != std::string::npos) shown.push_back(readme.substr(start, end - start));
+  }
+  ASSERT_FALSE(shown.empty()) << "the README shows no picture";
+  for (const std::string& name : shown) {
+    SCOPED_TRACE(name);
+    std::string picture = file_text(source / "docs" / name);
+    ASSERT_FALSE(picture.empty()) << "docs/" << name << " is missing";
+    EXPECT_TRUE(picture == file_text(source / "tests" / "golden" / name))
+        << "docs/" << name << " is not tests/golden/" << name << ": copy the golden picture again";
+  }
 }

@@ -130,9 +130,16 @@ TEST_F(InstallTree, ManualPagesAreMadeFromEachProgramsHelp) {
   struct Case {
     const char* program;
     const char* option;  // an option of this program, as the page writes it
+    std::vector<const char*> named;  // what its ENVIRONMENT, FILES and SEE ALSO must name, as the page writes it
   };
-  for (const Case& c : {Case{"torval-quine", "\\-\\-version"}, Case{"torval-quine-headless", "\\-\\-keys\\-file"},
-                        Case{"torval-quine-draw", "\\-\\-shots"}}) {
+  const Case cases[] = {
+      {"torval-quine", "\\-\\-version",
+       {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM", "XDG_STATE_HOME", "torval\\-quine.desktop",
+        "torval\\-quine\\-headless", "torval\\-quine\\-draw"}},
+      {"torval-quine-headless", "\\-\\-keys\\-file", {"DISPLAY", "TERM", "final.png", "torval\\-quine\\-draw"}},
+      {"torval-quine-draw", "\\-\\-shots", {"DISPLAY", "TERM", ".png", "torval\\-quine\\-headless"}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     std::string page = gunzipped(usr(std::string("share/man/man1/") + c.program + ".1.gz"));
     ASSERT_FALSE(page.empty());
@@ -140,6 +147,15 @@ TEST_F(InstallTree, ManualPagesAreMadeFromEachProgramsHelp) {
     EXPECT_NE(page.find(".SH SYNOPSIS"), std::string::npos);
     EXPECT_NE(page.find(c.option), std::string::npos);
     EXPECT_NE(page.find("Exit status"), std::string::npos);
+    // The sections that the include file adds to what --help gives, in the order a manual page keeps.
+    size_t environment = page.find(".SH ENVIRONMENT"), files = page.find(".SH FILES");
+    size_t see_also = page.find(".SH \"SEE ALSO\"");
+    ASSERT_NE(environment, std::string::npos);
+    ASSERT_NE(files, std::string::npos);
+    ASSERT_NE(see_also, std::string::npos);
+    EXPECT_LT(environment, files);
+    EXPECT_LT(files, see_also);
+    for (const char* name : c.named) EXPECT_NE(page.find(name, environment), std::string::npos) << name;
   }
 }
 

@@ -39,8 +39,9 @@ class Executables : public ::testing::Test {
   }
   Result draw(const std::string& script) {
     std::ofstream(dir / "script.draw") << script;
-    return run(std::string(TQ_BINARY_DIR) + "/src/host/torval-quine-draw " + quoted((dir / "script.draw").string()) +
-                   " --shots " + quoted(dir.string()),
+    // Run from its folder, so that messages name the script as script.draw.
+    return run("cd " + quoted(dir.string()) + " && " + std::string(TQ_BINARY_DIR) +
+                   "/src/host/torval-quine-draw script.draw --shots " + quoted(dir.string()),
                dir);
   }
   fs::path dir;
@@ -184,9 +185,9 @@ TEST_F(Executables, ConsoleReproducesTheWorldWindowAndTheFlagFills) {
 TEST_F(Executables, ConsoleReportsRejectedCallsAndGoesOn) {
   Result r = draw("set_text_colour 16\nmove_text_cursor 31 1\ndraw_arc 10,10 40000\ntext_cursor_row\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("line 1: error 5 Illegal function call"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("line 2: error 5 Illegal function call"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("line 3: error 6 Overflow"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("torval-quine-draw: script.draw:1: error 5 Illegal function call\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("script.draw:2: error 5 Illegal function call\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("script.draw:3: error 6 Overflow\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "1\n");
 }
 
@@ -195,17 +196,23 @@ TEST_F(Executables, ConsoleUsageErrorsNameTheLineAndRunNothingAfterIt) {
     const char* script;
     const char* message;
   } cases[] = {
-      {"plot_point 1,1\nfrobnicate\nshot x\n", "line 2: unknown operation frobnicate"},
-      {"draw_line 1,1\n", "line 1: draw_line takes other arguments"},
-      {"print_text \"abc\n", "line 1: text without its closing quote"},
-      {"plot_point 1,1 colour=red\n", "line 1: bad option colour=red"},
-      {"shot ../../etc/x\n", "line 1: shot takes one plain picture name"},
+      {"plot_point 1,1\nfrobnicate\nshot x\n", "script.draw:2: unknown operation frobnicate (torval-quine-draw --help lists the operations)\n"},
+      {"draw_line 1,1\n", "script.draw:1: draw_line takes two points, e.g. draw_line 0,0 @8,3\n"},
+      {"set_viewport 1,1 @2,2\n", "script.draw:1: set_viewport takes four numbers or two points, e.g. set_viewport"},
+      {"print_number 5\n", "script.draw:1: print_number takes a quoted text and a number, e.g. print_number"},
+      {"print_text \"abc\n", "script.draw:1: text without its closing quote"},
+      {"plot_point 1,1 colour=red\n",
+       "script.draw:1: bad option colour=red: plot_point takes colour=NUMBER, e.g. plot_point 8,0 colour=9\n"},
+      {"flood_fill 1,1 colour=2\n", "flood_fill takes fill=NUMBER and border=NUMBER, e.g. flood_fill"},
+      {"clear screen=true\n", "clear takes no options, e.g. clear\n"},
+      {"shot ../../etc/x\n", "script.draw:1: shot takes one plain picture name (letters, digits, _, - and .)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Result r = draw(c.script);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("torval-quine-draw: ", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(dir / "x.png"));
   }
 }

@@ -381,6 +381,53 @@ TEST_F(WindowOnASmallDisplayTest, OpensOnceAndFillsTheWholeDisplayAt1024By768) {
   EXPECT_EQ(window_output(exit_page.size()), exit_page);
 }
 
+// Full screen with no window manager to make it (a kiosk, a bare X server, as here): each switch leaves the
+// picture whole, drawn for the size the window really has, and the window where it was when it comes back.
+TEST_F(WindowOnASmallDisplayTest, FullScreenWithoutAWindowManagerKeepsThePictureWholeBothWays) {
+  std::string exit_page = headless("{shot title} x {Esc}");
+  start_window();
+  ASSERT_EQ(wait_for_picture("title"), "");
+  std::string windowed = x_command("xdotool getwindowgeometry --shell " + window);
+  struct Step {
+    const char* name;
+    const char* keys;
+    Area area;  // where the title page must be, in the window as it is after the keys
+    int width, height;
+  };
+  const Step steps[] = {
+      {"F11 in", "F11", {171, 0, 1024, 768}, 1366, 768},
+      {"F11 out", "F11", {0, 0, 640, 480}, 640, 480},
+      {"Alt+Enter in", "alt+Return", {171, 0, 1024, 768}, 1366, 768},
+      {"Alt+Enter out", "alt+Return", {0, 0, 640, 480}, 640, 480},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    type(step.keys);
+    EXPECT_EQ(wait_for_scaled_picture("title", step.area), "");
+    EXPECT_EQ(last_window_width, step.width);
+    EXPECT_EQ(last_window_height, step.height);
+    std::string geometry = x_command("xdotool getwindowgeometry --shell " + window);
+    if (step.width == 1366) {
+      EXPECT_NE(geometry.find("X=0\nY=0\n"), std::string::npos) << geometry;
+    } else {
+      EXPECT_EQ(geometry, windowed);
+    }
+  }
+  // The exit page that the window keeps (its standard output is no terminal) says in the title bar what ends it.
+  type("x Escape");
+  EXPECT_EQ(wait_for_scaled_picture("final", {0, 0, 640, 480}), "");
+  EXPECT_EQ(window_output(exit_page.size()), exit_page);
+  std::string title;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while ((title = x_command("xdotool getwindowname " + window)).find("any key") == std::string::npos &&
+         Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(title, "The Canadian TORVAL-QUINE - any key or closing the window ends it\n");
+  type("space");
+  EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+  pid = -1;
+}
+
 // The peak memory of a process in kB (VmHWM), or -1.
 long peak_memory_kb(pid_t pid) {
   std::string status = file_text("/proc/" + std::to_string(pid) + "/status");

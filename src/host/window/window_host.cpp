@@ -378,6 +378,7 @@ KeyWaitResult WindowHost::await_keys(DisplayState& display, KeyWait wait) {
 }
 
 void WindowHost::show_until_key(DisplayState& display) {
+  if (!display_lost()) SDL_SetWindowTitle(window_, exit_page_title);
   if (display.screen_changed) show_screen(display);
   bool ended_by_key = false;
   SDL_Event event;
@@ -619,7 +620,35 @@ void WindowHost::keep_within_display() {
 }
 
 void WindowHost::toggle_full_screen() {
+  if (display_lost()) return;
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Where no window manager would make the window full screen, SDL would draw for the whole display inside the
+  // unchanged window: the host moves and sizes the window itself, and the picture follows the size it gets.
+  if (own_full_screen_ || (!full && !x11_full_screen_managed(window_))) {
+    toggle_own_full_screen();
+  } else {
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   present(true);
+}
+
+void WindowHost::toggle_own_full_screen() {
+  if (own_full_screen_) {
+    own_full_screen_ = false;
+    SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    return;
+  }
+  SDL_Rect bounds{0, 0, display_width_, display_height_};
+  int display_index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
+    bounds = {0, 0, display_width_, display_height_};
+  SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
+  SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
+  own_full_screen_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, std::min(bounds.w, display_width_), std::min(bounds.h, display_height_));
+  SDL_RaiseWindow(window_);
 }

@@ -16,6 +16,8 @@ struct SDL_Texture;
 union SDL_Event;
 
 constexpr const char* window_title = "The Canadian TORVAL-QUINE - Volume 1, Number 7";
+// The title while the window keeps the exit page after the run.
+constexpr const char* exit_page_title = "The Canadian TORVAL-QUINE - any key or closing the window ends it";
 
 // Makes SIGINT and SIGTERM (unless inherited as ignored) end the run: their handlers only set a flag that the
 // host's waits look at, and wake the wait that is under way.
@@ -67,6 +69,7 @@ class WindowHost : public DisplayHost {
   void present_in_window_surface(bool whole_window);
   void keep_within_display();
   void toggle_full_screen();
+  void toggle_own_full_screen();
   bool stopping() const;
   // Whether the connection is gone: no call may then be made on it.
   bool display_lost() const;
@@ -97,5 +100,9 @@ class WindowHost : public DisplayHost {
   bool closed_ = false;
   bool drop_next_text_ = false;  // the last key down types nothing of its own: its text event is dropped
   bool focus_seen_ = false;
+  // Full screen made by the host itself, where no window manager makes it: the window over the whole display,
+  // and the place and size it had before.
+  bool own_full_screen_ = false;
+  int windowed_x_ = 0, windowed_y_ = 0, windowed_width_ = 0, windowed_height_ = 0;
   bool first_frame_shown_ = false;
 };

@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "host/command_line.h"
 #include "host/guarded_main.h"
+#include "host/quoting.h"
 #include "host/standard_output.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal_printer.h"
@@ -22,9 +23,11 @@
 namespace {
 
 const char* const description =
-    "The Canadian TORVAL-QUINE, volume 1, number 7 (February 6, 1995), in a window: an electronic magazine with\n"
-    "a graphic title page, an editorial, a crossnumber and a crossword. When it ends, the exit page is printed\n"
-    "on standard output (or, with no terminal there, stays in the window until a key is pressed).";
+    "The Canadian TORVAL-QUINE, volume 1, number 7 (February 6, 1995): an electronic magazine with a graphic "
+    "title page, an editorial, a crossnumber and a crossword, read with the keyboard. It opens in a window; with "
+    "--terminal, or with no display for a window but a terminal, it shows in the terminal. When it ends, the exit "
+    "page is printed on standard output (with no terminal there, the window keeps it until a key is pressed or "
+    "the window is closed).";
 
 const char* const footer =
     "Keys:\n"
@@ -32,17 +35,19 @@ const char* const footer =
     "  index page            A editorial, B crossnumber, C crossword; Esc leaves\n"
     "  between sections      + and - next and previous section, ? or / the index, Esc leaves\n"
     "  crossnumber           arrows move, digits fill, Space blanks, / or ? the solution, Q leaves\n"
-    "  crossword             arrows move, letters fill, + and - step through the clues, ] or } across or\n"
-    "                        down, / or ? the solution, 0 leaves\n"
+    "  crossword             arrows move, letters fill, + and - step through the clues, ] or } across or "
+    "down, / or ? the solution, 0 leaves\n"
     "  the window            F11 or Alt+Enter full screen and back\n"
-    "The magazine switches Num Lock off and Caps Lock on while it runs, on its own copy of the keyboard's\n"
+    "\n"
+    "The magazine switches Num Lock off and Caps Lock on while it runs, on its own copy of the keyboard's "
     "locks, and switches them back at the end.\n"
     "\n"
     "Exit status:\n"
-    "  0  the magazine ended, or the window was closed\n"
-    "  1  no display to open the window on (nor a terminal), the window's display lost or the window destroyed\n"
-    "     by another program (after the exit page is printed), or an error before the index page ended the run\n"
-    "  2  a usage error: an unknown option or argument\n"
+    "  0  the magazine ended with its exit page, or the window was closed\n"
+    "  1  no display to open the window on and no terminal; a terminal that cannot be taken over; the window's "
+    "display lost or the window destroyed by another program (after the exit page is printed); an error before "
+    "the index page; or a failure of the program itself (one line says what)\n"
+    "  2  a usage error: an option or argument that it does not take\n"
     "  4  the exit page could not be printed to standard output";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
@@ -54,16 +59,14 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Sca
                "Show the magazine in this terminal instead of a window (chosen by itself when there is no display "
                "but standard input and output are a terminal)");
   std::string scale = "sharp", aspect = "4:3";
-  app.add_option("--scale", scale,
-                 "sharp (the default): the picture fills the largest 4:3 area of the window, pixel-exact at whole "
-                 "factors and sharply scaled between them; whole: whole factors only")
-      ->check(CLI::IsMember({"sharp", "whole"}));
-  app.add_option("--aspect", aspect,
-                 "4:3 (the default): the 640 x 400 exit page fills the same 4:3 area, as a VGA monitor showed it; "
-                 "square: square pixels")
-      ->check(CLI::IsMember({"4:3", "square"}));
+  add_choice(app, "--scale", scale, {"sharp", "whole"},
+             "sharp (the default): the picture fills the largest 4:3 area of the window, pixel-exact at whole "
+             "factors and sharply scaled between them; whole: whole factors only");
+  add_choice(app, "--aspect", aspect, {"4:3", "square"},
+             "4:3 (the default): the 640 x 400 exit page fills the same 4:3 area, as a VGA monitor showed it; "
+             "square: square pixels");
   try {
-    app.parse(argc, argv);
+    parse_options(app, argc, argv);
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
@@ -113,7 +116,7 @@ int window_main(int argc, char** argv) {
   if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal();
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
-                         "magazine without one\n", error.c_str());
+                         "magazine without one\n", quoted_input(error).c_str());
     return 1;
   }
   MagazineRun run = run_magazine(*host, host->desktop_locks());

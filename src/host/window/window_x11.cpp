@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(TQ_HAVE_X11)
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -91,11 +93,53 @@ bool x11_display_lost() { return lost != 0; }
 
 bool x11_window_destroyed() { return destroyed; }
 
+namespace {
+
+// The values of a root window's property of type `type`, at most `longest` of them.
+std::vector<unsigned long> root_property(Display* display, const char* name, Atom type, long longest) {
+  std::vector<unsigned long> values;
+  Atom property = XInternAtom(display, name, True);
+  if (property == None) return values;
+  Atom actual_type = None;
+  int actual_format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, longest, False, type, &actual_type,
+                         &actual_format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actual_type == type && actual_format == 32) {
+      const unsigned long* items = reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+}  // namespace
+
+bool x11_full_screen_managed(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  if (lost) return false;
+  Display* display = info.info.x11.display;
+  // A running manager names its check window on the root; what it supports stays behind when it has gone.
+  if (root_property(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty()) return false;
+  Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+  if (full_screen == None) return false;
+  for (unsigned long atom : root_property(display, "_NET_SUPPORTED", XA_ATOM, 4096))
+    if (atom == full_screen) return true;
+  return false;
+}
+
 #else
 
 int x11_attach(SDL_Window*) { return -1; }
 bool x11_events_queued() { return false; }
 bool x11_display_lost() { return false; }
 bool x11_window_destroyed() { return false; }
+
+bool x11_full_screen_managed(SDL_Window*) { return true; }
 
 #endif

@@ -20,3 +20,8 @@ bool x11_display_lost();
 // Whether the window was destroyed from outside: its destruction seen among the connection's events, or an X error
 // about it. The connection itself still works.
 bool x11_window_destroyed();
+
+// Whether the window's display has a window manager that makes a window full screen when asked
+// (_NET_WM_STATE_FULLSCREEN, announced by a running manager); true where the window is not on X, where the
+// window system itself does it.
+bool x11_full_screen_managed(SDL_Window* window);
