@@ -270,6 +270,7 @@ var tqPage = (function () {
   var signs = { '+': ['Equal', '+', true], '-': ['Minus', '-'], '?': ['Slash', '?', true], '/': ['Slash', '/'],
                 ']': ['BracketRight', ']'], ' ': ['Space', ' '] };
   var labels = { ' ': 'Space', Escape: 'Esc', Enter: 'Enter' };
+  var spoken = { '+': 'Plus', '-': 'Minus', '?': 'Question mark', '/': 'Slash', ']': 'Closing bracket' };
 
   function keyboard_key(name) {
     if (signs[name]) return signs[name];
@@ -284,6 +285,7 @@ var tqPage = (function () {
     button.type = 'button';
     button.dataset.key = name === ' ' ? 'Space' : name;
     button.textContent = label;
+    if (spoken[name]) button.setAttribute('aria-label', spoken[name]);
     if (name === ' ') button.className = 'wide-key';
     return button;
   }
@@ -337,17 +339,27 @@ var tqPage = (function () {
   // the title page and the masthead), in the screen's own pixels.
   function on_screen_tap(event) {
     if (ended) return;
+    var name = offered_at(event);
+    if (name === null) return;
+    event.preventDefault();
+    push_offered(name);
+  }
+
+  // The key offered where a pointer event lies on the screen, or null.
+  function offered_at(event) {
     var box = canvas.getBoundingClientRect();
     var x = (event.clientX - box.left) * screen_width / box.width;
     var y = (event.clientY - box.top) * screen_height / box.height;
     for (var i = 0; i < offer.keys.length; ++i) {
       var area = offer.keys[i].area;
-      if (area !== null && x >= area[0] && x < area[2] + 1 && y >= area[1] && y < area[3] + 1) {
-        event.preventDefault();
-        push_offered(offer.keys[i].name);
-        return;
-      }
+      if (area !== null && x >= area[0] && x < area[2] + 1 && y >= area[1] && y < area[3] + 1) return offer.keys[i].name;
     }
+    return null;
+  }
+
+  // The pointer shows where a click is a key.
+  function on_screen_hover(event) {
+    canvas.classList.toggle('tappable', !ended && offered_at(event) !== null);
   }
 
   // --- A picture of the screen ---
@@ -451,6 +463,7 @@ var tqPage = (function () {
     if (button !== null && button.dataset.key === 'typing') typing.focus({ preventScroll: true });
   });
   canvas.addEventListener('pointerdown', on_screen_tap);
+  canvas.addEventListener('pointermove', on_screen_hover);
   element('tools').addEventListener('click', on_tool);
   if (!document.fullscreenEnabled) element('full-screen-button').hidden = true;
   panel.hidden = false;
