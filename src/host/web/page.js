@@ -16,7 +16,6 @@ var tqPage = (function () {
 
   var element = function (id) { return document.getElementById(id); };
   var canvas = element('screen');
-  var stage = element('stage');
   var message = element('message');
   var panel = element('panel');
   var key_bar = element('key-bar');
@@ -34,7 +33,7 @@ var tqPage = (function () {
   var ended = false;
   var bar_chosen = false;  // the reader showed or hid the key bar: it stays as chosen
   // What the magazine's wait takes, as its offer said: the screen's name, and the keys with their tap areas.
-  var offer = { screen_name: 'title', keys: [], letters: false };
+  var offer = { screen_name: '', keys: [], letters: false };
 
   // How the run stands, for anyone who looks: the page's tests and its measurements.
   var status = {
@@ -266,7 +265,8 @@ var tqPage = (function () {
   // --- What the wait offers ---
 
   // The keyboard key that gives a key of an offer (named as KeyboardEvent.key names it): code, key and whether
-  // Shift is held; and its label on the key bar.
+  // Shift is held. Then the keys' labels on the key bar where they are not the key itself, and their names for a
+  // screen reader where a sign alone would not say.
   var signs = { '+': ['Equal', '+', true], '-': ['Minus', '-'], '?': ['Slash', '?', true], '/': ['Slash', '/'],
                 ']': ['BracketRight', ']'], ' ': ['Space', ' '] };
   var labels = { ' ': 'Space', Escape: 'Esc', Enter: 'Enter' };
@@ -401,6 +401,7 @@ var tqPage = (function () {
     status.runs++;
     window.addEventListener('keydown', on_key_down, true);
     fit();
+    canvas.focus({ preventScroll: true });
     if (begin_again !== null) {
       var resume = begin_again;
       begin_again = null;
