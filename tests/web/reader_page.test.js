@@ -1,5 +1,6 @@
-// The magazine's web page for every reader: on a phone by taps alone, in portrait and landscape; what the page
-// says when it cannot run; the screen's text for screen readers; offline; and its Content-Security-Policy.
+// The magazine's web page for every reader: on a phone by taps alone, in portrait and landscape, and reading
+// again; the key bar at each wait; the screen's size at windows of every kind; the picture of the screen; what the
+// page says when it cannot run; the screen's text for screen readers; offline; and its Content-Security-Policy.
 'use strict';
 const assert = require('assert');
 const { test, before, after } = require('node:test');
