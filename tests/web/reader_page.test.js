@@ -206,14 +206,24 @@ test('ReaderPage.DesktopKeepsTheBarHiddenAndTheLegendBesideTheScreen', async () 
     assert.ok(legend.bottom > legend.top && !overlap(shown.canvas, legend), 'the legend lies beside the canvas');
     assert.match(legend.text, /Crossword/);
     assert.deepStrictEqual(shown.scroll, shown.viewport, 'nothing to scroll');
-    // Taps: the title page and the masthead continue; at the index page a tap is nothing.
-    const expected = headless_pictures([stop('title'), { key: ' ' }, { key: ' ' }, stop('index'), { key: 'Escape' }]);
+    // Clicks: the title page and the masthead continue; at the index page a click away from the entries is
+    // nothing, one within half a row of an entry chooses it.
+    const expected = headless_pictures([stop('title'), { key: ' ' }, { key: ' ' }, stop('index'), { key: 'c' },
+                                        stop('crossword'), { key: '0' }, { key: 'Escape' }]);
+    const click_at = async (x, y) => {
+      const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      await page.click('#screen', { position: { x: x * box.width / 640, y: y * box.height / 480 } });
+    };
     await page.click('#screen');
     await until_idle(page);
     await page.click('#screen');
-    await page.click('#screen');
+    await until_idle(page);
+    // Entry C is text row 12, pixels 176 to 191, from column 40 (pixel 312).
+    for (const [x, y] of [[320, 240], [400, 204], [300, 184], [400, 120]]) await click_at(x, y);
     await page.waitForTimeout(200);
-    await compare_with_runner(page, expected.index, 'index after taps');
+    await compare_with_runner(page, expected.index, 'index after clicks away from the entries');
+    await click_at(400, 196);
+    await compare_with_runner(page, expected.crossword, 'a click just under entry C');
   } finally {
     await browser.close();
   }

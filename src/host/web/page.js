@@ -345,16 +345,24 @@ var tqPage = (function () {
     push_offered(name);
   }
 
-  // The key offered where a pointer event lies on the screen, or null.
+  // The key offered where a pointer event lies on the screen, or null: the area that holds the point, else the
+  // nearest within half a text row (a fingertip covers more than one row of a phone's screen).
+  var tap_reach = 8;  // screen pixels
   function offered_at(event) {
     var box = canvas.getBoundingClientRect();
     var x = (event.clientX - box.left) * screen_width / box.width;
     var y = (event.clientY - box.top) * screen_height / box.height;
+    var nearest = null, nearest_distance = Infinity;
     for (var i = 0; i < offer.keys.length; ++i) {
       var area = offer.keys[i].area;
-      if (area !== null && x >= area[0] && x < area[2] + 1 && y >= area[1] && y < area[3] + 1) return offer.keys[i].name;
+      if (area === null) continue;
+      var distance = Math.max(area[0] - x, x - (area[2] + 1), area[1] - y, y - (area[3] + 1), 0);
+      if (distance < nearest_distance) {
+        nearest = offer.keys[i].name;
+        nearest_distance = distance;
+      }
     }
-    return null;
+    return nearest_distance <= tap_reach ? nearest : null;
   }
 
   // The pointer shows where a click is a key.
