@@ -3,7 +3,9 @@
 # goes around them) built with Debian's emscripten, and the same page in one file.
 #
 # usage: scripts/web.sh build             builds the folder build/web/web and build/web/single/torval-quine.html
-#        scripts/web.sh serve [PORT]      builds it and serves it on http://127.0.0.1:PORT/ (default 8000)
+#        scripts/web.sh serve [PORT] [ADDRESS]
+#                                         builds it and serves it on http://ADDRESS:PORT/ (default 127.0.0.1:8000;
+#                                         0.0.0.0 or :: for every interface, so that a phone on the network can open it)
 #        scripts/web.sh test              builds it and walks it in headless Chromium against the headless runner
 #        scripts/web.sh figures [DIR]     builds it and measures it in headless Chromium (DIR: pictures of the
 #                                         phone layout)
@@ -40,8 +42,26 @@ case "${1:-}" in
   serve)
     build_web
     port=${2:-8000}
-    echo "Serving the magazine on http://127.0.0.1:$port/ (Ctrl+C stops)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$web_build/web" "$port"
+    address=${3:-127.0.0.1}
+    url_host() { case "$1" in *:*) echo "[$1]" ;; *) echo "$1" ;; esac; }
+    echo "Serving the magazine on http://$(url_host "$address"):$port/ (Ctrl+C stops)"
+    case "$address" in
+      127.*|::1|localhost)
+        echo "Only this machine can open it; \"scripts/web.sh serve $port 0.0.0.0\" serves it to other devices too." ;;
+      0.0.0.0|::)
+        # The addresses of this machine that another device on the network can reach.
+        others=$(hostname -I 2>/dev/null || true)
+        [ "$address" = 0.0.0.0 ] && others=$(printf '%s\n' $others | grep -v : || true)
+        if [ -n "$others" ]; then
+          for other in $others; do echo "On another device, open http://$(url_host "$other"):$port/"; done
+        else
+          echo "On another device, open http://THIS-MACHINE'S-ADDRESS:$port/"
+        fi ;;
+      *)
+        echo "On another device, open http://$(url_host "$address"):$port/" ;;
+    esac
+    echo "(Outside this machine the browser keeps no files for offline use: that needs https.)"
+    exec python3 -m http.server --bind "$address" --directory "$web_build/web" "$port"
     ;;
   test)
     build_web
@@ -60,7 +80,7 @@ case "${1:-}" in
       node tests/web/figures.js ${2:+"$2"}
     ;;
   *)
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -35,6 +35,15 @@ constexpr int underline_colour = 14, underline_erase_colour = 0, underline_lengt
 
 constexpr std::string_view quit_key = "Q";
 
+// The loop's keys, and the key that ends the solution's wait.
+constexpr OfferedKey board_keys[] = {
+    {key_up}, {key_left}, {key_down}, {key_right}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"},
+    {key_space}, {"?"}, {quit_key},
+};
+constexpr KeyOffer board_offer = {"crossnumber", board_keys};
+constexpr OfferedKey solution_keys[] = {{key_space}};
+constexpr KeyOffer solution_offer = {"crossnumber-solution", solution_keys};
+
 constexpr int loop_colour = 14, digit_colour = 10, shade_colour = 15;
 constexpr std::string_view shade = "░"_cp437;
 
@@ -177,6 +186,7 @@ void show_crossnumber_solution(DisplayState& d) {
   set_text_colour(d, solution_prompt_colour);
   print_text(d, solution_prompt);
 
+  offer_keys(d, solution_offer);
   while (poll_key(d) != key_space) {
   }
 
@@ -195,6 +205,7 @@ void run_crossnumber(DisplayState& d) {
 
   for (;;) {
     set_text_colour(d, loop_colour);
+    offer_keys(d, board_offer);
     const std::string k = upper_case(poll_key(d));
     if (k >= "1" && k <= "9") {
       set_text_colour(d, digit_colour);

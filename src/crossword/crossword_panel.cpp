@@ -3,6 +3,14 @@
 #include "crossword/crossword_panel.h"
 
 #include "display/font.h"
+#include "display/keys.h"
+
+namespace {
+
+constexpr OfferedKey solution_keys[] = {{key_enter}};
+constexpr KeyOffer solution_offer = {"crossword-solution", solution_keys};
+
+}  // namespace
 
 const std::array<PlacedText, 7> panel_instructions = {{
     {5, 45, "Move Cursor Using ArrowKeys ←↑↓→"_cp437},
@@ -97,7 +105,8 @@ void show_solution(DisplayState& d, ClueState& clues) {
   }
   for (FillPoint p : solution_regions) flood_fill(d, at(p.x, p.y), solution_blocked_colour, solution_colour);
 
-  // The key that ends the wait stays queued: the key loop acts on it next.
+  // The key that ends the wait stays queued: the key loop acts on it next (Enter does nothing there).
+  offer_keys(d, solution_offer);
   wait_for_key(d);
 
   for (int row = 5; row <= 25; ++row) {

@@ -23,6 +23,12 @@ constexpr ArrowKey arrow_keys[] = {
     {key_left, Arrow::left},
 };
 const std::string leave_key = "0";
+
+// The loop's keys besides the letters (Space erases a square).
+constexpr OfferedKey puzzle_keys[] = {
+    {key_up}, {key_left}, {key_down}, {key_right}, {"+"}, {"-"}, {"]"}, {"?"}, {key_space}, {"0"},
+};
+constexpr KeyOffer puzzle_offer = {"crossword", puzzle_keys, true};
 const PlacedText leaving_prompt = {10, 10, "Press +"};
 
 constexpr int underline_colour = 15, underline_erase_colour = 0;
@@ -110,6 +116,7 @@ void run_crossword(DisplayState& d) {
   while (!leave_requested) {
     cursor.column = text_cursor_column(d);
     cursor.row = text_cursor_row(d);
+    offer_keys(d, puzzle_offer);
     const std::string key = upper_case(poll_key(d));
 
     const ArrowKey* arrow = nullptr;

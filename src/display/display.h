@@ -62,6 +62,10 @@ void wait_for_key(DisplayState& d);
 int shift_state(const DisplayState& d);
 void set_shift_state(DisplayState& d, int byte);
 
+// Says what the page takes at the wait it is about to begin (and what its screen is called), for the hosts that
+// offer keys on the screen; the offer stays until the next. Changes nothing else.
+void offer_keys(DisplayState& d, const KeyOffer& offer);
+
 // Upper-cases a key string as the pages compare keys: only a-z change.
 std::string upper_case(std::string_view text);
 

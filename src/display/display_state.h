@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int graphics_mode = 12;
@@ -38,6 +40,29 @@ namespace scan {
 constexpr int f1 = 59, f10 = 68, home = 71, up = 72, page_up = 73, left = 75, keypad_5 = 76, right = 77,
               end = 79, down = 80, page_down = 81, insert = 82, del = 83;
 }
+
+// A rectangle of screen pixels, both corners included.
+struct ScreenArea {
+  int left, top, right, bottom;
+};
+constexpr ScreenArea whole_screen = {0, 0, screen_width - 1, screen_height - 1};
+constexpr ScreenArea no_area = {0, 0, -1, -1};
+
+// A key that a page's wait takes, for a host that offers keys to a reader without a keyboard: the key string as
+// the page compares it (letters in capitals), and the part of the screen where a tap gives it (no_area: none).
+struct OfferedKey {
+  std::string_view key;
+  ScreenArea tap_area = no_area;
+};
+
+// What a page offers while it waits: a name for its screen (a picture of it is named after it), the keys that do
+// something there, and whether it takes letters typed as well. A page offers before each wait; the offer names
+// constant tables that last as long as the program.
+struct KeyOffer {
+  std::string_view screen_name;
+  std::span<const OfferedKey> keys;
+  bool takes_letters = false;
+};
 
 struct TextCell {
   uint8_t character = ' ';
@@ -169,6 +194,7 @@ struct DisplayState {
   int shift_state = 0;
   uint64_t key_presses = 0;  // every press, lock and modifier keys included
   DisplayHost* host = nullptr;
+  const KeyOffer* key_offer = nullptr;  // what the page offers at its wait, or nothing yet
 
   // Errors.
   bool skip_errors = false;  // the error-skipping policy

@@ -72,6 +72,8 @@ void wait_for_key(DisplayState& d) {
   while (d.key_presses == presses_before) ask_host(d, KeyWait::wait);
 }
 
+void offer_keys(DisplayState& d, const KeyOffer& offer) { d.key_offer = &offer; }
+
 uint32_t caps_lock_swapped(uint32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
   if (c >= 'A' && c <= 'Z') return c + 32;

@@ -6,11 +6,6 @@
 
 #include "display/display.h"
 
-// A rectangle of screen pixels, both corners included.
-struct ScreenArea {
-  int left, top, right, bottom;
-};
-
 // The header band with the flag and the banner, the content area the sections draw in (their viewport), and the
 // footer bar with the section and page numbers and the key hints.
 constexpr ScreenArea header_band = {0, 0, screen_width - 1, 55};
@@ -29,6 +24,12 @@ struct PlacedText {
   int row, column;
   std::string_view text;
 };
+
+// The screen pixels of fixed texts on one text row, from the first text's first cell to the last text's last.
+constexpr ScreenArea text_area(const PlacedText& first, const PlacedText& last) {
+  return {text_column_left(first.column), text_row_top(first.row),
+          text_column_left(last.column + static_cast<int>(last.text.size())) - 1, text_row_top(first.row) + cell_height - 1};
+}
 
 enum class AfterText {
   stay,      // the text cursor stays behind the text

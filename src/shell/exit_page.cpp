@@ -44,6 +44,8 @@ constexpr int announcement_colour = 15, announcement_on = 9;
 
 constexpr int final_row = 24, final_column = 1;
 
+constexpr KeyOffer exit_offer = {"exit-page", {}};
+
 // A frame line from the frame's column: its text, then the space that ends the line.
 void print_frame_line(DisplayState& d, std::string_view line) {
   print_text(d, line);
@@ -54,6 +56,8 @@ void print_frame_line(DisplayState& d, std::string_view line) {
 
 void show_exit_page(DisplayState& d) {
   set_screen_mode(d, text_mode);
+  // No wait follows: the page offers no key, only its name.
+  offer_keys(d, exit_offer);
 
   set_text_colour(d, background_colour, background_on);
   for (int row = 1; row <= background_rows; ++row) {

@@ -3,6 +3,7 @@
 #include "shell/index_page.h"
 
 #include "display/font.h"
+#include "display/keys.h"
 #include "display/page_layout.h"
 
 namespace {
@@ -32,17 +33,26 @@ const char* const instructions[] = {
 constexpr int instructions_row = 7, instructions_colour = 6;
 
 // Each entry's highlighted letter, then what it chooses.
-const PlacedText menu_letters[] = {
+constexpr PlacedText menu_letters[] = {
     {10, menu_column, " A "},
     {11, menu_column, " B "},
     {12, menu_column, " C "},
 };
-const PlacedText menu_entries[] = {
+constexpr PlacedText menu_entries[] = {
     {10, menu_column + 3, "- Editorial                        "},
     {11, menu_column + 3, "- Crossnumber Puzzle (Velmorine)   "},
     {12, menu_column + 3, "- Velmorine Crossword Puzzle       "},
 };
 constexpr int letter_colour = 6, entry_colour = 15;
+
+// Each entry, its letter and its text, is a tap on its letter; Esc leaves.
+constexpr OfferedKey menu_keys[] = {
+    {"A", text_area(menu_letters[0], menu_entries[0])},
+    {"B", text_area(menu_letters[1], menu_entries[1])},
+    {"C", text_area(menu_letters[2], menu_entries[2])},
+    {key_escape},
+};
+constexpr KeyOffer index_offer = {"index", menu_keys};
 
 const char* const choice_prompt = " Your Choice: ";
 constexpr int choice_row = 16;
@@ -76,6 +86,7 @@ void show_index_page(Magazine& m) {
   print_text(d, choice_prompt);
 
   // The wait: only A to E and Esc end it; A, B and C choose a section.
+  offer_keys(d, index_offer);
   for (;;) {
     std::string key = upper_case(read_key(d));
     if (key == "A" || key == "B" || key == "C") {

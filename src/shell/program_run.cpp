@@ -9,6 +9,16 @@
 #include "shell/section_frame.h"
 #include "title/title_page.h"
 
+namespace {
+
+// The title page and the masthead go on with any key: a tap anywhere on the screen is a Space.
+constexpr OfferedKey any_key[] = {{key_space, whole_screen}};
+constexpr KeyOffer title_offer = {"title", any_key};
+constexpr OfferedKey masthead_keys[] = {{key_space, whole_screen}, {key_escape}};
+constexpr KeyOffer masthead_offer = {"masthead", masthead_keys};
+
+}  // namespace
+
 void switch_keyboard_locks(Magazine& m) {
   DisplayState& d = m.display;
   int byte = shift_state(d);
@@ -32,6 +42,7 @@ void restore_keyboard_locks(Magazine& m) {
 void navigation_loop(Magazine& m) {
   NavigationState& nav = m.navigation;
   while (nav.quit_requested != 1) {
+    offer_keys(m.display, navigation_offer(nav));
     std::string key = poll_key(m.display);
     if (key == "?" || key == "/") {
       show_index_page(m);
@@ -59,6 +70,7 @@ void navigation_loop(Magazine& m) {
   draw_masthead(d);
   move_text_cursor(d, 10, 20);
   print_line(d, "Press Any Key To Go To Index-page");
+  offer_keys(d, masthead_offer);
   if (read_key(d) != m.escape_key) {
     set_viewport(d, content_area);
     clear(d);
@@ -83,6 +95,7 @@ void run_issue(Magazine& m) {
   m.escape_key = std::string(key_escape);
   set_viewport(d, 0, 0, 639, 479);
   draw_title_page(d);
+  offer_keys(d, title_offer);
   read_key(d);
   clear(d);
   run_from_masthead(m);

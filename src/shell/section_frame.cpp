@@ -4,6 +4,7 @@
 #include "crossnumber/crossnumber.h"
 #include "crossword/crossword.h"
 #include "display/font.h"
+#include "display/keys.h"
 #include "display/page_layout.h"
 #include "editorial/editorial_page.h"
 
@@ -17,11 +18,26 @@ const PlacedText footer_labels[] = {
     {28, 69, " PAGE: "},
 };
 
-const PlacedText footer_hints[] = {
+constexpr PlacedText footer_hints[] = {
     {29, 2, " »/« or »?« To Change Section "_cp437},
     {29, 35, " »Esc« To Quit "_cp437},
     {29, 52, " »-« PrevPage "_cp437},
     {29, 66, " »+« NextPage "_cp437},
+};
+
+// The navigation keys, each given by a tap on its hint.
+constexpr OfferedKey navigation_keys[] = {
+    {"?", text_area(footer_hints[0], footer_hints[0])},
+    {key_escape, text_area(footer_hints[1], footer_hints[1])},
+    {"-", text_area(footer_hints[2], footer_hints[2])},
+    {"+", text_area(footer_hints[3], footer_hints[3])},
+};
+// By the section number shown; 0 is the empty content area that a first index page choosing nothing leaves.
+constexpr KeyOffer navigation_offers[] = {
+    {"magazine", navigation_keys},
+    {"editorial", navigation_keys},
+    {"crossnumber", navigation_keys},
+    {"crossword", navigation_keys},
 };
 
 }  // namespace
@@ -45,6 +61,11 @@ void show_footer(Magazine& m) {
   move_text_cursor(d, 28, 76);
   set_text_colour(d, number_colour);
   print_number(d, "##", m.navigation.page_number);
+}
+
+const KeyOffer& navigation_offer(const NavigationState& navigation) {
+  int section = navigation.section_number;
+  return navigation_offers[section >= 1 && section <= 3 ? section : 0];
 }
 
 void sync_section_number(NavigationState& navigation) {

@@ -6,5 +6,8 @@
 
 void draw_footer_bar(DisplayState& d);
 void show_footer(Magazine& m);
+// What the navigation loop takes, named after the section whose number the footer shows: the footer's
+// hints are its keys.
+const KeyOffer& navigation_offer(const NavigationState& navigation);
 void sync_section_number(NavigationState& navigation);
 void show_current_section(Magazine& m);

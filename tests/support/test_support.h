@@ -16,9 +16,6 @@ std::string text_at(const DisplayState& d, int row, int column, int length);
 // The colour of the glyph pixels at a text cell of the graphics screen (-1 for a blank cell).
 int text_colour_at(const DisplayState& d, int row, int column);
 
-// The whole screen, in screen pixels.
-constexpr ScreenArea whole_screen = {0, 0, screen_width - 1, screen_height - 1};
-
 // Describes the first pixel, in reading order within the area, where two screens differ, or returns "" when they
 // are equal there.
 std::string first_difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,

@@ -136,7 +136,8 @@ async function main() {
     }
     const picture_dir = process.argv[2];
     if (picture_dir) {
-      // The phone's layout: the index page with the key bar, in portrait and landscape.
+      // The phone's layout: the index page with its letters on the key bar in portrait, the crossnumber with its
+      // digits in landscape.
       for (const [name, viewport] of [['portrait', { width: 390, height: 844 }], ['landscape', { width: 844, height: 390 }]]) {
         const context = await browser.newContext({ viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
         const page = await context.newPage();
@@ -144,6 +145,10 @@ async function main() {
         await until_idle(page);
         for (let tap = 0; tap < 2; ++tap) {
           await page.tap('#screen');
+          await until_idle(page);
+        }
+        if (name === 'landscape') {
+          await page.tap('#key-bar button[data-key="B"]');
           await until_idle(page);
         }
         const file = path.join(picture_dir, `web-phone-${name}.png`);

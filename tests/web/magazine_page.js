@@ -128,14 +128,18 @@ async function canvas_colour_numbers(page, palette) {
     return { width: 640, height: picture_height, rgba: btoa(text) };
   });
   if (error) throw new Error(error);
-  const bytes = Buffer.from(rgba, 'base64');
+  return rgba_colour_numbers({ width, height, rgba: Buffer.from(rgba, 'base64') }, palette, 'canvas');
+}
+
+// A picture in RGBA as colour numbers, mapped back through the palette; a colour outside it is an error.
+function rgba_colour_numbers({ width, height, rgba }, palette, what = 'picture') {
   const by_rgb = new Map(palette.map(([r, g, b], colour) => [(r << 16) | (g << 8) | b, colour]));
   const pixels = new Uint8Array(width * height);
   for (let i = 0; i < pixels.length; ++i) {
-    const [r, g, b, a] = bytes.subarray(i * 4, i * 4 + 4);
+    const [r, g, b, a] = rgba.subarray(i * 4, i * 4 + 4);
     const colour = by_rgb.get((r << 16) | (g << 8) | b);
     if (colour === undefined || a !== 255)
-      throw new Error(`canvas pixel (${i % width},${Math.floor(i / width)}) is rgba(${r},${g},${b},${a}), ` +
+      throw new Error(`${what} pixel (${i % width},${Math.floor(i / width)}) is rgba(${r},${g},${b},${a}), ` +
                       'no colour of the palette');
     pixels[i] = colour;
   }
@@ -197,5 +201,5 @@ function headless_pictures(walk, options = []) {
 
 module.exports = {
   web_dir, single_page, headless_program, chromium_program, serve_web_folder, open_browser, until_idle, load_magazine,
-  canvas_colour_numbers, first_difference, headless_pictures,
+  canvas_colour_numbers, rgba_colour_numbers, first_difference, headless_pictures,
 };

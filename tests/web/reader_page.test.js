@@ -1,5 +1,6 @@
-// The magazine's web page for every reader: on a phone by taps alone, in portrait and landscape; what the page
-// says when it cannot run; the screen's text for screen readers; offline; and its Content-Security-Policy.
+// The magazine's web page for every reader: on a phone by taps alone, in portrait and landscape, and reading
+// again; the key bar at each wait; the screen's size at windows of every kind; the picture of the screen; what the
+// page says when it cannot run; the screen's text for screen readers; offline; and its Content-Security-Policy.
 'use strict';
 const assert = require('assert');
 const { test, before, after } = require('node:test');
@@ -9,8 +10,9 @@ const os = require('os');
 const path = require('path');
 const {
   web_dir, single_page, serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers,
-  first_difference, headless_pictures,
+  rgba_colour_numbers, first_difference, headless_pictures,
 } = require('./magazine_page');
+const { read_truecolour_png } = require('./png');
 const { screen_text } = require('./screen_text');
 
 let server;
@@ -23,35 +25,38 @@ const orientations = [
   { name: 'landscape', viewport: { width: 844, height: 390 } },
 ];
 
-// Taps: { tap: 'screen' }, { bar: name } (a key of the key bar, by its data-key), { type: text } (the device's
-// keyboard, brought up by the bar's key for it), { stop: name }. Each with the keyboard key it stands for, for the
-// headless runner.
-const bar_equivalents = {
-  up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', escape: 'Escape', space: ' ',
-  enter: 'Enter', plus: '+', minus: '-', question: '?', bracket: ']', zero: '0',
-};
+// Taps: { tap: 'screen' } (anywhere), { cell: [row, column], key } (the text cell of an index entry or a hint of
+// the footer bar, and the key it stands for), { bar: name } (a key of the key bar, by its data-key), { type: text }
+// (the device's keyboard, brought up by the bar's key for it), { again: true } ("Read again"), { stop: name }
+// (compared with the runner's picture of that name, or of `same_as`). Each but "Read again" with the keyboard key
+// it stands for, for the headless runner.
+const bar_equivalents = { Space: ' ', Escape: 'Escape', Enter: 'Enter', ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown',
+                          ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight' };
 const tap = { tap: 'screen' };
 const bar = (...names) => names.map(name => ({ bar: name }));
 const type = text => ({ type: text });
-const stop = name => ({ stop: name });
+const stop = (name, same_as) => ({ stop: name, same_as });
+const cell = (row, column, key) => ({ cell: [row, column], key });
 
 const tap_walk = [
-  stop('title'), tap, stop('masthead'), tap, stop('index'), type('a'), stop('editorial'),
-  ...bar('plus'), stop('crossnumber'), ...bar('right', 'down'), type('7'), ...bar('left', 'up'), type('3'),
-  stop('crossnumber_typed'), ...bar('question'), stop('crossnumber_solution'), ...bar('space'), type('q'),
-  stop('crossnumber_left'), ...bar('plus'), stop('crossword'), type('tor'), ...bar('bracket', 'down', 'plus', 'plus', 'minus'),
-  type('e'), stop('crossword_typed'), ...bar('question'), stop('crossword_solution'), ...bar('enter'),
-  stop('crossword_after_solution'), ...bar('zero'), stop('crossword_left'), ...bar('question'), stop('index_again'),
-  type('c'), stop('crossword_again'), ...bar('zero', 'minus'), stop('crossnumber_again'), type('q'), ...bar('escape'),
-  stop('final'),
+  stop('title'), tap, stop('masthead'), tap, stop('index'), cell(10, 46, 'a'), stop('editorial'),
+  cell(29, 72, '+'), stop('crossnumber'), ...bar('ArrowRight', 'ArrowDown', '7', 'ArrowLeft', 'ArrowUp', '3'),
+  stop('crossnumber_typed'), ...bar('?'), stop('crossnumber_solution'), ...bar('Space', 'Q'),
+  stop('crossnumber_left'), ...bar('+'), stop('crossword'), type('tor'), ...bar(']', 'ArrowDown', '+', '+', '-'),
+  type('e'), stop('crossword_typed'), ...bar('?'), stop('crossword_solution'), ...bar('Enter'),
+  stop('crossword_after_solution'), ...bar('0'), stop('crossword_left'), ...bar('?'), stop('index_again'),
+  cell(12, 60, 'c'), stop('crossword_again'), ...bar('0', '-'), stop('crossnumber_again'), ...bar('Q'),
+  cell(29, 40, 'Escape'), stop('final'), { again: true }, stop('title_again', 'title'), tap, stop('masthead_again', 'masthead'),
 ];
 
 function keyboard_walk(walk) {
   const steps = [];
   for (const step of walk) {
+    if (step.again) break;
     if (step.stop !== undefined) steps.push(step);
     else if (step.tap) steps.push({ key: ' ' });
-    else if (step.bar) steps.push({ key: bar_equivalents[step.bar] });
+    else if (step.cell) steps.push({ key: step.key });
+    else if (step.bar) steps.push({ key: bar_equivalents[step.bar] || step.bar.toLowerCase() });
     else for (const character of step.type) steps.push({ key: character });
   }
   return steps;
@@ -64,20 +69,28 @@ async function compare_with_runner(page, picture, label) {
   assert.strictEqual(difference, null, `at ${label}: ${difference}`);
 }
 
-// Where the canvas and the key bar lie, and whether anything scrolls.
+// Where the canvas, the panel and the key bar lie, and whether anything scrolls.
 function layout(page) {
   return page.evaluate(() => {
     const rect = id => {
       const box = document.getElementById(id).getBoundingClientRect();
       return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
     };
-    return { canvas: rect('screen'), bar: rect('key-bar'), bar_shown: !document.getElementById('key-bar').hidden,
+    return { canvas: rect('screen'), bar: rect('key-bar'), panel: rect('panel'),
+             bar_shown: !document.getElementById('key-bar').hidden,
              scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
              viewport: [innerWidth, innerHeight] };
   });
 }
 
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// Taps the text cell at (row, column) of the graphics screen, wherever the canvas shows it.
+async function tap_cell(page, [row, column]) {
+  const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+  await page.tap('#screen', { position: { x: (8 * (column - 1) + 4) * box.width / 640,
+                                          y: (16 * (row - 1) + 8) * box.height / 480 } });
+}
 
 for (const orientation of orientations) {
   test(`ReaderPage.PhoneWalkByTapsMatchesHeadlessPictures.${orientation.name}`, async () => {
@@ -87,31 +100,41 @@ for (const orientation of orientations) {
     try {
       await load_magazine(page, server.url);
       const shown = await layout(page);
-      const { canvas } = shown;
+      const { canvas, panel } = shown;
       const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
       assert.ok(shown.bar_shown, 'the key bar is shown on a touch screen');
       assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= shown.viewport[0] + 0.01 &&
                 canvas.bottom <= shown.viewport[1] + 0.01, `the canvas ${JSON.stringify(canvas)} lies inside the viewport`);
       assert.ok(width >= 0.95 * shown.viewport[0] || height >= 0.95 * shown.viewport[1],
                 `the canvas (${width} x ${height}) fills 95 % of the viewport's width or height`);
-      assert.ok(!overlap(canvas, shown.bar), 'the key bar lies beside the canvas');
-      assert.ok(shown.bar.right <= shown.viewport[0] + 0.01 && shown.bar.bottom <= shown.viewport[1] + 0.01,
-                `the key bar ${JSON.stringify(shown.bar)} lies inside the viewport`);
+      assert.ok(!overlap(canvas, shown.bar) && !overlap(canvas, panel), 'the panel lies beside the canvas');
+      assert.ok(panel.right <= shown.viewport[0] + 0.01 && panel.bottom <= shown.viewport[1] + 0.01,
+                `the panel ${JSON.stringify(panel)} lies inside the viewport`);
       assert.deepStrictEqual(shown.scroll, shown.viewport, 'nothing to scroll');
-      if (orientation.name === 'landscape') assert.ok(shown.bar.left >= canvas.right, 'the bar is at the side');
-      else assert.ok(shown.bar.top >= canvas.bottom, 'the bar is below');
+      // The screen and the panel touch, and the pair is centred: no empty band between them.
+      if (orientation.name === 'landscape') {
+        assert.ok(Math.abs(panel.left - canvas.right) < 1, `the panel (${panel.left}) is right beside the canvas (${canvas.right})`);
+        assert.ok(Math.abs(canvas.left - (shown.viewport[0] - panel.right)) < 2, 'the pair is centred across');
+      } else {
+        assert.ok(Math.abs(panel.top - canvas.bottom) < 1, `the panel (${panel.top}) is right under the canvas (${canvas.bottom})`);
+        assert.ok(Math.abs(canvas.top - (shown.viewport[1] - panel.bottom)) < 2, 'the pair is centred down');
+      }
 
       for (const step of tap_walk) {
-        if (step.stop !== undefined) await compare_with_runner(page, expected[step.stop], step.stop);
+        if (step.stop !== undefined) await compare_with_runner(page, expected[step.same_as || step.stop], step.stop);
         else if (step.tap) await page.tap('#screen');
+        else if (step.cell) await tap_cell(page, step.cell);
         else if (step.bar) await page.tap(`#key-bar button[data-key="${step.bar}"]`);
-        else {
+        else if (step.again) {
+          assert.strictEqual(await page.evaluate(() => window.tq.ended), true, 'the run ended');
+          await page.tap('#read-again-button');
+        } else {
           await page.tap('#key-bar button[data-key="typing"]');
           assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'typing', 'the input has the focus');
           for (const character of step.type) await page.keyboard.insertText(character);
         }
       }
-      assert.strictEqual(await page.evaluate(() => window.tq.ended), true, 'the program ended');
+      assert.deepStrictEqual(await page.evaluate(() => [window.tq.runs, window.tq.ended]), [2, false]);
       assert.strictEqual(await page.evaluate(() => window.scrollY), 0);
       assert.deepStrictEqual(await page.evaluate(() => window.tq_policy_violations), []);
       assert.deepStrictEqual(browser.errors, []);
@@ -121,8 +144,48 @@ for (const orientation of orientations) {
   });
 }
 
+// The key bar holds what the wait in progress takes, no more: the index's letters, the crossnumber's digits and
+// Q, the crossword's 0 and its letters from the device's keyboard.
+test('ReaderPage.TheKeyBarHoldsTheKeysOfTheWait', async () => {
+  const browser = await open_browser(orientations[0].viewport, phone);
+  const page = browser.page;
+  const bar_keys = async () => {
+    await until_idle(page);
+    return page.evaluate(() => [...document.querySelectorAll('#key-bar button')]
+                                 .filter(button => getComputedStyle(button).visibility === 'visible')
+                                 .map(button => button.dataset.key));
+  };
+  const arrows = ['ArrowUp', 'ArrowLeft', 'ArrowDown', 'ArrowRight'];
+  const cases = [
+    { keys: [], bar: ['Space'], screen: 'title' },
+    { keys: ['x'], bar: ['Space', 'Escape'], screen: 'masthead' },
+    { keys: ['x'], bar: ['A', 'B', 'C', 'Escape'], screen: 'index' },
+    { keys: ['a'], bar: ['?', 'Escape', '-', '+'], screen: 'editorial' },
+    { keys: ['+'], bar: [...arrows, '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Space', '?', 'Q'], screen: 'crossnumber' },
+    { keys: ['?'], bar: ['Space'], screen: 'crossnumber-solution' },
+    { keys: [' ', 'q', '+'], bar: [...arrows, '+', '-', ']', '?', 'Space', '0', 'typing'], screen: 'crossword' },
+    { keys: ['?'], bar: ['Enter'], screen: 'crossword-solution' },
+  ];
+  try {
+    await load_magazine(page, server.url);
+    const box = (await layout(page)).bar;
+    for (const c of cases) {
+      for (const key of c.keys) await page.keyboard.press(key);
+      // A key of the keyboard hides a bar that showed itself: shown again here, as a reader would.
+      if (c.keys.length > 0 && await page.evaluate(() => document.getElementById('key-bar').hidden))
+        await page.tap('#bar-button');
+      assert.deepStrictEqual(await bar_keys(), c.bar, c.screen);
+      assert.strictEqual(await page.evaluate(() => window.tq.screen_name), c.screen);
+      assert.deepStrictEqual((await layout(page)).bar, box, `${c.screen}: the bar keeps its room`);
+    }
+  } finally {
+    await browser.close();
+  }
+});
+
 // On a desktop the key bar stays hidden until its button shows it; the legend opens beside the screen, never
-// over it; a tap on the screen counts only while the title page and the masthead wait.
+// over it; a click on the screen counts anywhere on the title page and the masthead, and then only where a key is
+// offered (the middle of the index page has none).
 test('ReaderPage.DesktopKeepsTheBarHiddenAndTheLegendBesideTheScreen', async () => {
   const browser = await open_browser({ width: 1300, height: 1000 });
   const page = browser.page;
@@ -143,14 +206,103 @@ test('ReaderPage.DesktopKeepsTheBarHiddenAndTheLegendBesideTheScreen', async () 
     assert.ok(legend.bottom > legend.top && !overlap(shown.canvas, legend), 'the legend lies beside the canvas');
     assert.match(legend.text, /Crossword/);
     assert.deepStrictEqual(shown.scroll, shown.viewport, 'nothing to scroll');
-    // Taps: the title page and the masthead continue; at the index page a tap is nothing.
-    const expected = headless_pictures([stop('title'), { key: ' ' }, { key: ' ' }, stop('index'), { key: 'Escape' }]);
+    // Clicks: the title page and the masthead continue; at the index page a click away from the entries is
+    // nothing, one within half a row of an entry chooses it.
+    const expected = headless_pictures([stop('title'), { key: ' ' }, { key: ' ' }, stop('index'), { key: 'c' },
+                                        stop('crossword'), { key: '0' }, { key: 'Escape' }]);
+    const click_at = async (x, y) => {
+      const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      await page.click('#screen', { position: { x: x * box.width / 640, y: y * box.height / 480 } });
+    };
     await page.click('#screen');
     await until_idle(page);
     await page.click('#screen');
-    await page.click('#screen');
+    await until_idle(page);
+    // Entry C is text row 12, pixels 176 to 191, from column 40 (pixel 312).
+    for (const [x, y] of [[320, 240], [400, 204], [300, 184], [400, 120]]) await click_at(x, y);
     await page.waitForTimeout(200);
-    await compare_with_runner(page, expected.index, 'index after taps');
+    await compare_with_runner(page, expected.index, 'index after clicks away from the entries');
+    await click_at(400, 196);
+    await compare_with_runner(page, expected.crossword, 'a click just under entry C');
+  } finally {
+    await browser.close();
+  }
+});
+
+// The screen's box at windows of every kind: inside the window, nothing scrolled, and at least 95 % of the largest
+// 4:3 area that the window holds once the controls have what they need, which each case names: the key bar with
+// the controls (a touch screen's), or a column of the controls as icons, beside the screen or below it.
+test('ReaderPage.TheScreenTakesAllButWhatTheControlsNeed', async () => {
+  const touch = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const tablet = { deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  // The key bar is four by four keys of 48 px beside the arrows (364 x 204 across, 204 x 312 down), the controls a
+  // row of 32 px above it: below the screen 250 px with the padding, beside it 212 px. On a desktop the controls
+  // are a column of icons, 40 px wide with the padding, which the margin of a window wider than 4:3 holds.
+  const cases = [
+    { name: 'phone portrait', viewport: [390, 844], options: touch, below: 250 },
+    { name: 'phone landscape', viewport: [844, 390], options: touch, beside: 212 },
+    { name: 'tablet portrait', viewport: [768, 1024], options: tablet, below: 250 },
+    { name: 'tablet landscape', viewport: [1024, 768], options: tablet, beside: 212 },
+    { name: 'desktop 600 x 400', viewport: [600, 400], options: {}, beside: 40 },
+    { name: 'desktop 800 x 600', viewport: [800, 600], options: {}, beside: 40 },
+    { name: 'desktop 1280 x 800', viewport: [1280, 800], options: {}, beside: 40 },
+    { name: 'desktop 1920 x 1080', viewport: [1920, 1080], options: {}, beside: 40 },
+    { name: 'desktop 2560 x 1080', viewport: [2560, 1080], options: {}, beside: 40 },
+  ];
+  for (const c of cases) {
+    const browser = await open_browser({ width: c.viewport[0], height: c.viewport[1] }, c.options);
+    const page = browser.page;
+    try {
+      await load_magazine(page, server.url);
+      const shown = await layout(page);
+      const { canvas, panel } = shown;
+      const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
+      const [left_width, left_height] = [c.viewport[0] - (c.beside || 0), c.viewport[1] - (c.below || 0)];
+      const largest = Math.min(left_width, left_height * 4 / 3);
+      const area = largest * largest * 3 / 4;
+      assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= c.viewport[0] + 0.01 &&
+                canvas.bottom <= c.viewport[1] + 0.01, `${c.name}: the canvas ${JSON.stringify(canvas)} lies inside`);
+      assert.ok(panel.left >= 0 && panel.top >= 0 && panel.right <= c.viewport[0] + 0.01 &&
+                panel.bottom <= c.viewport[1] + 0.01, `${c.name}: the panel ${JSON.stringify(panel)} lies inside`);
+      assert.ok(!overlap(canvas, panel), `${c.name}: the panel never covers the screen`);
+      assert.deepStrictEqual(shown.scroll, shown.viewport, `${c.name}: nothing to scroll`);
+      assert.ok(Math.abs(width / height - 4 / 3) < 0.01, `${c.name}: ${width} x ${height} is 4:3`);
+      assert.ok(width * height >= 0.95 * area, `${c.name}: the screen ${width} x ${height} takes ` +
+                `${(100 * width * height / area).toFixed(1)} % of the ${largest.toFixed(0)} px wide area left`);
+      assert.strictEqual(shown.bar_shown, c.options.hasTouch === true, `${c.name}: the key bar on a touch screen only`);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+// The saved picture is the screen's own pixels, the runner's picture of the same moment, named after the screen.
+test('ReaderPage.SavedPictureIsTheRunnersPicture', async () => {
+  const walk = [
+    { key: 'x' }, { key: 'x' }, { key: 'c' }, { key: 't' }, { key: '?' }, stop('crossword-solution'), { key: '0' },
+    { key: 'Escape' }, stop('final'),
+  ];
+  const expected = headless_pictures(walk);
+  const saves = { 'crossword-solution': 'torval-quine-crossword-solution.png', final: 'torval-quine-exit-page.png' };
+  const browser = await open_browser({ width: 900, height: 700 });
+  const page = browser.page;
+  try {
+    await load_magazine(page, server.url);
+    for (const step of walk) {
+      if (step.stop === undefined) {
+        await page.keyboard.press(step.key);
+        continue;
+      }
+      await until_idle(page);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#picture-button')]);
+      assert.strictEqual(download.suggestedFilename(), saves[step.stop]);
+      const saved = read_truecolour_png(fs.readFileSync(await download.path()));
+      const picture = expected[step.stop];
+      const difference = first_difference(picture, rgba_colour_numbers(saved, picture.palette));
+      assert.strictEqual(difference, null, `the picture saved at ${step.stop}: ${difference}`);
+    }
+    assert.deepStrictEqual(await page.evaluate(() => window.tq_policy_violations), []);
+    assert.deepStrictEqual(browser.errors, []);
   } finally {
     await browser.close();
   }
@@ -213,6 +365,7 @@ test('ReaderPage.FailuresAreShownInPlaceOfTheScreen', async () => {
         await page.waitForFunction(() => !document.getElementById('message') || !document.getElementById('message').hidden ||
                                           document.querySelector('noscript') !== null, null, { timeout: 10000 });
         if (c.options && c.options.javaScriptEnabled === false) {
+          assert.strictEqual(await page.isVisible('#panel'), false, `${c.name}: no controls, which would do nothing`);
           assert.match(await page.innerText('body'), c.says, c.name);
           assert.strictEqual(await page.isVisible('#screen'), false, `${c.name}: no empty screen`);
           continue;
@@ -226,6 +379,7 @@ test('ReaderPage.FailuresAreShownInPlaceOfTheScreen', async () => {
         assert.match(shown.message, c.says, c.name);
         assert.strictEqual(shown.error, shown.message, `${c.name}: tq.error carries the message`);
         assert.ok(shown.canvas_hidden && shown.box > 0, `${c.name}: the message takes the canvas's place`);
+        assert.strictEqual(await page.isVisible('#panel'), false, `${c.name}: no controls with the message`);
       } finally {
         await browser.close();
       }
@@ -344,6 +498,7 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
           text: document.getElementById('screen-text').textContent,
         }));
         assert.match(shown.message, /stopped with the error "Illegal function call"/, name);
+        assert.strictEqual(await page.isVisible('#panel'), false, `${name}: no controls with the message`);
         assert.ok(shown.ended, `${name}: the run has ended`);
         assert.match(shown.text, /before the error/, name);
         assert.doesNotMatch(shown.text, /after the error/, `${name}: nothing after the error ran`);

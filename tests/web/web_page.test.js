@@ -129,15 +129,36 @@ test('WebPage.MagazineKeysStayOnThePageUntilTheEnd', async () => {
     await until_idle(page);
     await page.evaluate(() => window.seen_keys.splice(0));
 
-    // Esc at the index page ended the run: the exit page stays, and keys are the browser's again.
+    // Esc at the index page ended the run: the exit page stays, and keys are the browser's again but for Enter
+    // and Space, which read again.
     assert.strictEqual(await page.evaluate(() => window.tq.ended), true);
     const frames = await page.evaluate(() => window.tq.frames);
-    for (const key of ['ArrowDown', ' ', 'x']) await page.keyboard.press(key);
+    for (const key of ['ArrowDown', 'x', 'Shift+Space', 'Tab']) await page.keyboard.press(key);
     await page.waitForTimeout(100);
     const after_end = await page.evaluate(() => window.seen_keys.splice(0));
-    assert.deepStrictEqual(after_end.map(([, prevented]) => prevented), [false, false, false]);
+    assert.deepStrictEqual(after_end.filter(([code]) => code !== 'ShiftLeft').map(([, prevented]) => prevented),
+                           [false, false, false, false]);
     assert.strictEqual(await page.evaluate(() => window.tq.frames), frames, 'nothing drawn after the end');
     assert.deepStrictEqual(await page.evaluate(() => window.tq.screen), [640, 400]);
+    // Space reads again: a new run from the title page, which takes the magazine's keys again.
+    const title = headless_pictures([stop('title'), { key: 'x' }, { key: 'Escape' }]).title;
+    for (const [n, key] of [[2, ' '], [3, 'Enter']]) {
+      if (n === 3) {
+        for (const step of ['x', 'Escape']) {
+          await page.keyboard.press(step);
+          await until_idle(page);
+        }
+        await page.evaluate(() => window.seen_keys.splice(0));
+      }
+      await page.keyboard.press(key);
+      await until_idle(page);
+      const shown = await canvas_colour_numbers(page, title.palette);
+      assert.strictEqual(first_difference(title, shown), null, `${key} read again: ${first_difference(title, shown)}`);
+      assert.deepStrictEqual(await page.evaluate(() => [window.tq.runs, window.tq.ended, window.tq.screen]),
+                             [n, false, [640, 480]]);
+      assert.deepStrictEqual(await page.evaluate(() => window.seen_keys.splice(0).map(([, prevented]) => prevented)),
+                             [true], `${key} is the page's`);
+    }
   } finally {
     await browser.close();
   }
@@ -151,8 +172,11 @@ test('WebPage.ScreenFillsTheLargestFourByThreeArea', async () => {
   const page = browser.page;
   const placement = () => page.evaluate(() => {
     const canvas = document.getElementById('screen');
-    const box = canvas.getBoundingClientRect(), stage = document.getElementById('stage').getBoundingClientRect();
-    return { box: [box.left, box.top, box.right, box.bottom], stage: [stage.width, stage.height],
+    const box = canvas.getBoundingClientRect(), panel = document.getElementById('panel').getBoundingClientRect();
+    // What the panel leaves the screen, beside it or below it.
+    const beside = document.body.classList.contains('beside');
+    const stage = [innerWidth - (beside ? panel.width : 0), innerHeight - (beside ? 0 : panel.height)];
+    return { box: [box.left, box.top, box.right, box.bottom], stage,
              backing: [canvas.width, canvas.height], rendering: getComputedStyle(canvas).imageRendering,
              scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
              viewport: [innerWidth, innerHeight] };
@@ -188,7 +212,7 @@ test('WebPage.ScreenFillsTheLargestFourByThreeArea', async () => {
       assert.deepStrictEqual(shown.scroll, shown.viewport, `${label}: nothing to scroll`);
       const aspect = c.screen === 'graphics' || !c.exact ? 4 / 3 : 8 / 5;
       assert.ok(Math.abs(width / height - aspect) < 0.01, `${label}: ${width} x ${height} is 4:3`);
-      // The largest 4:3 area of the stage, within the 5 % a whole factor may leave.
+      // The largest 4:3 area that the panel leaves, within the 5 % a whole factor may leave.
       const area = Math.min(shown.stage[0], shown.stage[1] * 4 / 3);
       assert.ok(width <= area + 0.5 && width >= (c.exact ? 0.95 : 1) * area - 1,
                 `${label}: width ${width} fills the 4:3 area ${area}`);

@@ -1,7 +1,8 @@
 // The page around the magazine: loading the WebAssembly and saying what went wrong, the canvas and its
-// scaling, the keys that went down (on the keyboard, the on-screen key bar or the device's own keyboard) and are
-// not yet taken, the screen's text for screen readers, and the waits of the web host. The web host's C++
-// reaches it as tqPage; window.tq tells how the run stands.
+// scaling, the layout of the screen and the panel, the keys that went down (on the keyboard, the key bar, a tap on
+// the screen or the device's own keyboard) and are not yet taken, what the magazine's wait offers, the screen's
+// text for screen readers, a picture of the screen, reading again after the end, and the waits of the web host.
+// The web host's C++ reaches it as tqPage; window.tq tells how the run stands.
 var tqPage = (function () {
   'use strict';
 
@@ -15,9 +16,10 @@ var tqPage = (function () {
 
   var element = function (id) { return document.getElementById(id); };
   var canvas = element('screen');
-  var stage = element('stage');
   var message = element('message');
+  var panel = element('panel');
   var key_bar = element('key-bar');
+  var bar_keys_grid = key_bar.querySelector('.keys');
   var legend = element('legend');
   var typing = element('typing');
   var screen_text = element('screen-text');
@@ -29,8 +31,9 @@ var tqPage = (function () {
   var keys = [];      // key-down records the magazine has not taken yet
   var wake = null;    // ends the wait in progress
   var ended = false;
-  var taps_count = false;  // a tap on the screen counts as a key (the title page and the masthead)
   var bar_chosen = false;  // the reader showed or hid the key bar: it stays as chosen
+  // What the magazine's wait takes, as its offer said: the screen's name, and the keys with their tap areas.
+  var offer = { screen_name: '', keys: [], letters: false };
 
   // How the run stands, for anyone who looks: the page's tests and its measurements.
   var status = {
@@ -40,7 +43,9 @@ var tqPage = (function () {
     screen: [640, 480],   // the size of the screen shown, in its own pixels
     shift_state: 0,       // the magazine's shift-state byte at the last wait
     first_frame_ms: null, // performance.now() when the first picture was put on the canvas
-    ended: false,         // the program has ended; the last page stays
+    runs: 1,              // runs of the magazine begun (reading again begins another)
+    screen_name: null,    // the name of the screen shown, as the magazine's offer gives it
+    ended: false,         // the run has ended; the last page stays
     error: null,          // what stopped the page or the magazine, as the reader is told it
   };
   window.tq = status;
@@ -60,6 +65,7 @@ var tqPage = (function () {
     status.ended = true;
     ended = true;
     canvas.hidden = true;
+    panel.hidden = true;  // nothing there would do anything now
     say(text);
     console.error('torval-quine: ' + text);
   }
@@ -127,17 +133,55 @@ var tqPage = (function () {
 
   // --- Fit ---
 
-  // Lays out the page: the panel (key bar, legend, buttons) beside the screen when the window is wider than
-  // 4:3, else below it; the screen fills the largest 4:3 area left (the 640 x 400 text screen too, as a monitor
-  // shows it). The picture is shown pixel for pixel at a whole factor of device pixels when that covers the area
-  // to within 5 %; otherwise the canvas holds it scaled up by the next whole factors and the browser smooths it
-  // down to the area, which keeps its pixels sharp at any size.
+  // The layouts tried, in order of preference: the panel below the screen or beside it, the controls with their
+  // labels or as icons alone, beside the screen in a column or in rows. The one that leaves the screen the largest
+  // 4:3 area wins.
+  var layouts = [
+    { beside: false, compact: false, column: false }, { beside: true, compact: false, column: true },
+    { beside: true, compact: false, column: false }, { beside: false, compact: true, column: false },
+    { beside: true, compact: true, column: true }, { beside: true, compact: true, column: false },
+  ];
+
+  function apply_layout(layout) {
+    document.body.classList.toggle('beside', layout.beside);
+    document.body.classList.toggle('compact', layout.compact);
+    document.body.classList.toggle('tools-column', layout.column);
+  }
+
+  // The largest 4:3 area, in CSS pixels, that a layout leaves the screen in the window; 0 when its panel does not
+  // fit.
+  function screen_width_left(layout, window_width, window_height) {
+    apply_layout(layout);
+    var box = panel.hidden ? { width: 0, height: 0 } : panel.getBoundingClientRect();
+    var width = window_width, height = window_height;
+    if (layout.beside) {
+      if (box.height > window_height + 0.5) return 0;
+      width -= box.width;
+    } else {
+      if (box.width > window_width + 0.5) return 0;
+      height -= box.height;
+    }
+    return Math.max(0, Math.min(width, height * 4 / 3));
+  }
+
+  // Lays out the page: the layout that leaves the screen the largest 4:3 area (the 640 x 400 text screen too, as
+  // a monitor shows it). The picture is shown pixel for pixel at a whole factor of device pixels when that covers
+  // the area to within 5 %; otherwise the canvas holds it scaled up by the next whole factors and the browser
+  // smooths it down to the area, which keeps its pixels sharp at any size.
   function fit() {
-    document.body.classList.toggle('wide', window.innerWidth * 3 > window.innerHeight * 4);
+    var window_width = document.documentElement.clientWidth, window_height = document.documentElement.clientHeight;
+    var best = null, best_width = -1;
+    for (var i = 0; i < layouts.length; ++i) {
+      var left = screen_width_left(layouts[i], window_width, window_height);
+      if (left > best_width + 0.5) {
+        best = layouts[i];
+        best_width = left;
+      }
+    }
+    apply_layout(best);
     var ratio = window.devicePixelRatio || 1;
     // The 4:3 area, in device pixels.
-    var area = stage.getBoundingClientRect();
-    var width = Math.floor(Math.min(area.width * ratio, area.height * ratio * 4 / 3));
+    var width = Math.floor(best_width * ratio);
     var height = Math.floor(width * 3 / 4);
     var whole = Math.floor(Math.min(width / screen_width, height / screen_height));
     var exact = whole >= 1 && screen_width * whole >= 0.95 * width && screen_height * whole >= 0.95 * height;
@@ -218,27 +262,175 @@ var tqPage = (function () {
     }
   }
 
-  // The key bar's keys, as the keyboard's keys that give them: code, key and whether Shift is held.
-  var bar_keys = {
-    up: ['ArrowUp', 'ArrowUp'], down: ['ArrowDown', 'ArrowDown'], left: ['ArrowLeft', 'ArrowLeft'],
-    right: ['ArrowRight', 'ArrowRight'], escape: ['Escape', 'Escape'], space: ['Space', ' '], enter: ['Enter', 'Enter'],
-    plus: ['Equal', '+', true], minus: ['Minus', '-'], question: ['Slash', '?', true], bracket: ['BracketRight', ']'],
-    zero: ['Digit0', '0'],
-  };
+  // --- What the wait offers ---
+
+  // The keyboard key that gives a key of an offer (named as KeyboardEvent.key names it): code, key and whether
+  // Shift is held. Then the keys' labels on the key bar where they are not the key itself, and their names for a
+  // screen reader where a sign alone would not say.
+  var signs = { '+': ['Equal', '+', true], '-': ['Minus', '-'], '?': ['Slash', '?', true], '/': ['Slash', '/'],
+                ']': ['BracketRight', ']'], ' ': ['Space', ' '] };
+  var labels = { ' ': 'Space', Escape: 'Esc', Enter: 'Enter' };
+  var spoken = { '+': 'Plus', '-': 'Minus', '?': 'Question mark', '/': 'Slash', ']': 'Closing bracket' };
+
+  function keyboard_key(name) {
+    if (signs[name]) return signs[name];
+    if (/^[A-Za-z]$/.test(name)) return ['Key' + name.toUpperCase(), name.toLowerCase()];
+    if (/^[0-9]$/.test(name)) return ['Digit' + name, name];
+    return [name, name];
+  }
+
+  // The bar button of a key: its name in data-key (Space for the space bar).
+  function bar_button(name, label) {
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.key = name === ' ' ? 'Space' : name;
+    button.textContent = label;
+    if (spoken[name]) button.setAttribute('aria-label', spoken[name]);
+    if (name === ' ') button.className = 'wide-key';
+    return button;
+  }
+
+  // The offer of the wait about to begin, as the web host writes it: the screen's name, "letters" or nothing,
+  // then a line for each key: its name and, after tabs, its tap area's left, top, right and bottom in the
+  // screen's pixels. The bar shows the keys offered (the arrows in their places), and "abc", which brings up the
+  // device's keyboard, when letters are taken.
+  function take_offer(text) {
+    var lines = text.split('\n');
+    offer = { screen_name: lines[0], letters: lines[1] === 'letters', keys: [] };
+    status.screen_name = offer.screen_name;
+    var arrows_taken = {};
+    var grid = document.createDocumentFragment();
+    for (var i = 2; i < lines.length; ++i) {
+      if (lines[i] === '') continue;
+      var fields = lines[i].split('\t');
+      var name = fields[0];
+      var area = fields.length === 5 ? fields.slice(1).map(Number) : null;
+      offer.keys.push({ name: name, area: area });
+      if (/^Arrow/.test(name)) arrows_taken[name] = true;
+      else grid.appendChild(bar_button(name, labels[name] || name));
+    }
+    if (offer.letters) {
+      var letters = bar_button('typing', 'abc');
+      letters.setAttribute('aria-label', "Letters: the device's keyboard");
+      grid.appendChild(letters);
+    }
+    var arrows = key_bar.querySelectorAll('.arrows button');
+    for (var k = 0; k < arrows.length; ++k) {
+      var taken = arrows_taken[arrows[k].dataset.key] === true;
+      arrows[k].classList.toggle('untaken', !taken);
+      arrows[k].disabled = !taken;
+    }
+    bar_keys_grid.replaceChildren(grid);
+  }
+
+  function push_offered(name) {
+    var key = keyboard_key(name);
+    push_key(key[0], key[1], key[2] ? flag.shift : 0);
+  }
 
   function on_bar_key(event) {
     var button = event.target.closest('button');
-    if (button === null) return;
+    if (button === null || button.disabled || button.dataset.key === 'typing') return;
     event.preventDefault();
-    var key = bar_keys[button.dataset.key];
-    if (key !== undefined) push_key(key[0], key[1], key[2] ? flag.shift : 0);
+    push_offered(button.dataset.key === 'Space' ? ' ' : button.dataset.key);
   }
 
-  // A tap on the screen while the title page or the masthead waits: a key that only continues.
+  // A tap on the screen: the key offered where it landed (an index entry, a hint of the footer, or anywhere on
+  // the title page and the masthead), in the screen's own pixels.
   function on_screen_tap(event) {
-    if (!taps_count || ended) return;
+    if (ended) return;
+    var name = offered_at(event);
+    if (name === null) return;
     event.preventDefault();
-    push_key('Space', ' ', 0);
+    push_offered(name);
+  }
+
+  // The key offered where a pointer event lies on the screen, or null: the area that holds the point, else the
+  // nearest within half a text row (a fingertip covers more than one row of a phone's screen).
+  var tap_reach = 8;  // screen pixels
+  function offered_at(event) {
+    var box = canvas.getBoundingClientRect();
+    var x = (event.clientX - box.left) * screen_width / box.width;
+    var y = (event.clientY - box.top) * screen_height / box.height;
+    var nearest = null, nearest_distance = Infinity;
+    for (var i = 0; i < offer.keys.length; ++i) {
+      var area = offer.keys[i].area;
+      if (area === null) continue;
+      var distance = Math.max(area[0] - x, x - (area[2] + 1), area[1] - y, y - (area[3] + 1), 0);
+      if (distance < nearest_distance) {
+        nearest = offer.keys[i].name;
+        nearest_distance = distance;
+      }
+    }
+    return nearest_distance <= tap_reach ? nearest : null;
+  }
+
+  // The pointer shows where a click is a key.
+  function on_screen_hover(event) {
+    canvas.classList.toggle('tappable', !ended && offered_at(event) !== null);
+  }
+
+  // --- A picture of the screen ---
+
+  // Saves the screen as it stands, at one pixel a pixel of its own (640 x 480, or 640 x 400 for the text
+  // screen), as a PNG named after the screen.
+  function save_picture() {
+    if (last_pixels === 0) return;
+    var shot = document.createElement('canvas');
+    shot.width = picture.width;
+    shot.height = picture.height;
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, last_pixels, shot.width * shot.height * 4).slice();
+    shot.getContext('2d').putImageData(new ImageData(pixels, shot.width, shot.height), 0, 0);
+    var name = 'torval-quine-' + (status.screen_name || 'screen') + '.png';
+    shot.toBlob(function (blob) {
+      if (blob === null) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+  }
+
+  // --- Reading again ---
+
+  var read_again_button = element('read-again-button');
+  var begin_again = null;  // ends the wait for the reader to read again
+  var again_asked = false;  // the reader asked before the wait began
+
+  function ask_read_again() {
+    if (!ended || status.error !== null) return;
+    window.removeEventListener('keydown', on_key_at_end, true);
+    read_again_button.hidden = true;
+    ended = false;
+    status.ended = false;
+    status.runs++;
+    window.addEventListener('keydown', on_key_down, true);
+    fit();
+    canvas.focus({ preventScroll: true });
+    if (begin_again !== null) {
+      var resume = begin_again;
+      begin_again = null;
+      resume();
+    } else {
+      again_asked = true;
+    }
+  }
+
+  // After the end, Enter and Space read again; every other key is the browser's.
+  function on_key_at_end(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;
+    if (event.code !== 'Enter' && event.code !== 'NumpadEnter' && event.code !== 'Space') return;
+    event.preventDefault();
+    ask_read_again();
+  }
+
+  function offer_read_again() {
+    read_again_button.hidden = false;
+    window.addEventListener('keydown', on_key_at_end, true);
+    fit();
   }
 
   // --- Around the canvas ---
@@ -263,6 +455,10 @@ var tqPage = (function () {
     } else if (button.id === 'full-screen-button') {
       if (document.fullscreenElement) document.exitFullscreen();
       else document.documentElement.requestFullscreen().catch(function () {});
+    } else if (button.id === 'picture-button') {
+      save_picture();
+    } else if (button.id === 'read-again-button') {
+      ask_read_again();
     }
   }
 
@@ -276,8 +472,10 @@ var tqPage = (function () {
     if (button !== null && button.dataset.key === 'typing') typing.focus({ preventScroll: true });
   });
   canvas.addEventListener('pointerdown', on_screen_tap);
+  canvas.addEventListener('pointermove', on_screen_hover);
   element('tools').addEventListener('click', on_tool);
   if (!document.fullscreenEnabled) element('full-screen-button').hidden = true;
+  panel.hidden = false;
   key_bar.hidden = !window.matchMedia('(pointer: coarse)').matches;
   element('bar-button').setAttribute('aria-pressed', String(!key_bar.hidden));
   fit();
@@ -302,11 +500,9 @@ var tqPage = (function () {
     // The oldest key-down record, or null.
     take_key: function () { return keys.length > 0 ? keys.shift() : null; },
 
-    // A promise that a wait of the given kind resolves. Keys already down end it at once. `taps`: a tap on the
-    // screen counts as a key during the wait.
-    wait: function (kind, taps) {
+    // A promise that a wait of the given kind resolves. Keys already down end it at once.
+    wait: function (kind) {
       status.waits++;
-      taps_count = taps !== 0;
       return new Promise(function (resolve) {
         if (keys.length > 0) return resolve();
         var timer = null, frame = null;
@@ -356,21 +552,37 @@ var tqPage = (function () {
       }
     },
 
+    // What the wait about to begin takes, and the screen's name (see take_offer): given when it changed.
+    offer: take_offer,
+
     // The text the screen shows, for screen readers: rewritten only when it changed.
     put_text: function (text) {
       screen_text.textContent = text;
     },
 
-    // The program has ended: the last page stays, and the keyboard is the browser's again. An error stopped it
-    // before the index page: its message takes the canvas's place.
+    // The run has ended: the last page stays, and the keyboard is the browser's again but for Enter and Space,
+    // which read again, as the "Read again" button does. An error stopped it before the index page: its message
+    // takes the canvas's place, for good.
     end: function (shift_state, error) {
       ended = true;
       keys.length = 0;
       window.removeEventListener('keydown', on_key_down, true);
       status.shift_state = shift_state;
       if (error !== null) fail('The magazine stopped with the error "' + error + '". Reload the page to start it again.');
+      else offer_read_again();
       status.idle = true;
       status.ended = true;
+    },
+
+    // A promise that the reader's asking to read again resolves.
+    read_again: function () {
+      return new Promise(function (resolve) {
+        if (again_asked) {
+          again_asked = false;
+          return resolve();
+        }
+        begin_again = resolve;
+      });
     },
   };
 })();

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/font.h"
+#include "display/keys.h"
 #include "display/screen_reading.h"
 #include "host/key_translation.h"
 #include "host/screen_colours.h"
@@ -30,7 +31,11 @@ EM_JS(int, page_take_key, (char* code, char* key, int size), {
   return record.flags;
 });
 
-EM_ASYNC_JS(void, page_sleep, (int kind, int taps), { await tqPage.wait(kind, taps); });
+EM_ASYNC_JS(void, page_sleep, (int kind), { await tqPage.wait(kind); });
+
+EM_ASYNC_JS(void, page_sleep_until_read_again, (), { await tqPage.read_again(); });
+
+EM_JS(void, page_offer, (const char* offer), { tqPage.offer(UTF8ToString(offer)); });
 
 EM_JS(void, page_report_idle, (int shift_state), { tqPage.report_idle(shift_state); });
 
@@ -49,9 +54,34 @@ EM_JS(void, page_end, (int shift_state, const char* error), {
 // made resumable.
 EM_JS(void, page_halt, (), { throw 'unwind'; });
 
-// Whether a tap on the screen counts as a key: while the title page and the masthead wait, where any key only
-// continues (until the error-skipping policy is switched on, just before the index page).
-int taps_count(const DisplayState& display) { return display.skip_errors ? 0 : 1; }
+// An offered key as the page's keyboard names it (KeyboardEvent.key): Escape, Enter, the arrows, or the character.
+std::string browser_key_name(std::string_view key) {
+  if (key == key_escape) return "Escape";
+  if (key == key_enter) return "Enter";
+  if (key == key_up) return "ArrowUp";
+  if (key == key_down) return "ArrowDown";
+  if (key == key_left) return "ArrowLeft";
+  if (key == key_right) return "ArrowRight";
+  if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~') return std::string(key);
+  return "";
+}
+
+// What the page is told of an offer: the screen's name, "letters" when letters are taken, then a line for each
+// key that the page's keyboard names: its name, and the tap area's left, top, right and bottom (or nothing).
+std::string offer_text(const KeyOffer& offer) {
+  std::string text(offer.screen_name);
+  text += offer.takes_letters ? "\nletters\n" : "\n\n";
+  for (const OfferedKey& key : offer.keys) {
+    std::string name = browser_key_name(key.key);
+    if (name.empty()) continue;
+    text += name;
+    const ScreenArea& a = key.tap_area;
+    if (a.right >= a.left && a.bottom >= a.top)
+      for (int edge : {a.left, a.top, a.right, a.bottom}) text += "\t" + std::to_string(edge);
+    text += '\n';
+  }
+  return text;
+}
 
 // Whether a code page 437 character is a letter, digit or sign that a reader reads, as against shading, box
 // lines and blocks, which only decorate.
@@ -137,13 +167,14 @@ KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
     if (display.screen_changed) show_screen(display);
     if (drawn_since_sleep_) {
       // The page shows the picture first; its text is read afterwards, while nothing else is to be done.
-      page_sleep(sleep_until_shown, taps_count(display));
+      page_sleep(sleep_until_shown);
       drawn_since_sleep_ = false;
     } else {
       // Nothing drawn since the picture was shown: only a key can change the screen.
       put_text(display);
+      put_offer(display);
       page_report_idle(display.shift_state);
-      page_sleep(sleep_until_key, taps_count(display));
+      page_sleep(sleep_until_key);
     }
     take_keys(display);
   } while (wait != KeyWait::poll && display.key_presses == presses_before);
@@ -153,7 +184,17 @@ KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
 void WebHost::finish(DisplayState& display, const std::string& error) {
   show_screen(display);
   put_text(display);
+  put_offer(display);
   page_end(display.shift_state, error.empty() ? nullptr : error.c_str());
+}
+
+void WebHost::await_read_again() {
+  page_sleep_until_read_again();
+  // A new run: the page's locks are read again from its first key, and everything is given to the page anew.
+  locks_taken_ = false;
+  text_.clear();
+  offer_ = nullptr;
+  drawn_since_sleep_ = false;
 }
 
 void WebHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
@@ -222,6 +263,12 @@ void WebHost::show_screen(DisplayState& display) {
   page_put_picture(picture_.get(), width, height);
   display.screen_changed = false;
   drawn_since_sleep_ = true;
+}
+
+void WebHost::put_offer(const DisplayState& display) {
+  if (display.key_offer == offer_ || display.key_offer == nullptr) return;
+  offer_ = display.key_offer;
+  page_offer(offer_text(*offer_).c_str());
 }
 
 void WebHost::put_text(const DisplayState& display) {

@@ -28,6 +28,9 @@ class WebHost final : public DisplayHost {
   // message of an error that ended the program, or empty.
   void finish(DisplayState& display, const std::string& error);
 
+  // After finish() without an error: sleeps until the reader asks to read again, and readies the host for a new run.
+  void await_read_again();
+
  private:
   void take_keys(DisplayState& display);
   // One key-down record of the page: its translation is compiled only once the first key comes, which keeps it
@@ -35,6 +38,8 @@ class WebHost final : public DisplayHost {
   [[gnu::noinline]] void take_key(DisplayState& display, const char* code, const std::string& key_text, int flags);
   void show_screen(DisplayState& display);
   void put_text(const DisplayState& display);
+  // Tells the page what the wait takes, when the page's offer changed.
+  void put_offer(const DisplayState& display);
 
   // Two pixels in RGBA as the canvas stores them (red in the lowest byte), by their two colour numbers: the
   // first in the low four bits of the index and the low half of the value.
@@ -42,6 +47,7 @@ class WebHost final : public DisplayHost {
   std::unique_ptr<uint32_t[]> picture_;  // the screen in RGBA, which the page reads until the next picture
   size_t picture_size_ = 0;
   std::string text_;               // the screen's text as last given to the page
+  const KeyOffer* offer_ = nullptr;  // the offer as last given to the page
   bool drawn_since_sleep_ = false;
   bool locks_taken_ = false;       // the page's Num Lock and Caps Lock were read from the first key
 };
