@@ -195,7 +195,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
   // The terminal is asked before ncurses takes it, so that its answers reach no key reading.
   TerminalAbilities abilities;
   if (shown == TerminalDisplay::pictures) {
-    abilities = ask_terminal(STDIN_FILENO, STDOUT_FILENO, terminal_answer_timeout_ms);
+    abilities = ask_terminal(STDIN_FILENO, STDOUT_FILENO, terminal_answer_timeout_ms,
+                             !inside_multiplexer(std::getenv("TMUX"), term));
     host->pictures_ = TerminalPictures::make(abilities);
   }
   host->screen_ = newterm(nullptr, stdout, stdin);

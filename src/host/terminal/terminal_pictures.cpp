@@ -15,7 +15,15 @@
 
 #include "host/screen_colours.h"
 
-const char terminal_queries[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[?2;1S\x1b[c";
+std::string terminal_queries(bool graphics_query) {
+  std::string queries = graphics_query ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";
+  return queries + "\x1b[16t\x1b[14t\x1b[?2;1S\x1b[c";
+}
+
+bool inside_multiplexer(const char* tmux, const char* term) {
+  std::string_view name = term != nullptr ? term : "";
+  return (tmux != nullptr && *tmux != '\0') || name.substr(0, 4) == "tmux" || name.substr(0, 6) == "screen";
+}
 
 namespace {
 
@@ -175,7 +183,7 @@ TerminalAbilities read_terminal_answers(std::string_view answers, int columns, i
   return abilities;
 }
 
-TerminalAbilities ask_terminal(int in, int out, int timeout_ms) {
+TerminalAbilities ask_terminal(int in, int out, int timeout_ms, bool graphics_query) {
   termios saved{};
   if (tcgetattr(in, &saved) != 0) return {};
   termios raw = saved;
@@ -184,7 +192,7 @@ TerminalAbilities ask_terminal(int in, int out, int timeout_ms) {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(in, TCSANOW, &raw) != 0) return {};
   std::string answers;
-  if (write_all(out, terminal_queries)) {
+  if (write_all(out, terminal_queries(graphics_query))) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!attributes_answered(answers)) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

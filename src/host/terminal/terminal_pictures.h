@@ -26,10 +26,15 @@ struct TerminalAbilities {
   std::string typed;      // what came back that was no answer: keys typed meanwhile, to be read as keys
 };
 
-// The queries, in the order they are sent: the kitty graphics query, the cell size (CSI 16 t), the window's size
-// in pixels (CSI 14 t), the largest sixel image (the graphics attributes' geometry, CSI ? 2 ; 1 S), and last the primary device attributes, which every terminal answers, so that their
-// answer ends the wait.
-extern const char terminal_queries[];
+// The queries, in the order they are sent: the kitty graphics query (when `graphics_query`), the cell size
+// (CSI 16 t), the window's size in pixels (CSI 14 t), the largest sixel image (the graphics attributes' geometry,
+// CSI ? 2 ; 1 S), and last the primary device attributes, which every terminal answers, so that their answer ends
+// the wait.
+std::string terminal_queries(bool graphics_query);
+
+// Whether the program runs inside a terminal multiplexer (tmux, screen: TMUX set, or TERM naming one), which
+// takes the kitty graphics query for a title of its own and shows no kitty pictures.
+bool inside_multiplexer(const char* tmux, const char* term);
 
 // Reads the terminal's answers to the queries, and keeps apart what is no answer; `columns` and `rows` are the
 // terminal's size in cells, by which a window size in pixels gives the cell size.
@@ -38,7 +43,7 @@ TerminalAbilities read_terminal_answers(std::string_view answers, int columns, i
 // Asks the terminal on `in` and `out` (a terminal, not yet taken over) what it can do and waits at most
 // `timeout_ms` for the answers, in raw mode; the terminal's modes are put back and the line the queries may have
 // left is erased. The cell size comes from the window size's pixel fields where the answers lack it.
-TerminalAbilities ask_terminal(int in, int out, int timeout_ms);
+TerminalAbilities ask_terminal(int in, int out, int timeout_ms, bool graphics_query);
 
 // How long the terminal has to answer: long enough for a terminal at the far end of a network connection, short
 // enough not to be noticed when it answers nothing.
