@@ -38,8 +38,10 @@ TEST(TerminalAnswers, ProtocolCellSizeAndLimitsComeFromTheAnswersAndKeysBetweenT
     std::string typed;
   };
   const Case cases[] = {
-      {"a VT340 with sixel graphics (4 among the features)",
-       "\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c", PictureProtocol::sixel, 0, 0, 1000, 1000, true, ""},
+      {"a VT340 with sixel graphics (4 among the features) and the largest image it draws",
+       "\x1b[?2;0;2000;1500S\x1b[?63;1;2;4;6;9;15;16;22;28c", PictureProtocol::sixel, 0, 0, 2000, 1500, true, ""},
+      {"a sixel terminal that does not say how large: xterm's bound", "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+       PictureProtocol::sixel, 0, 0, 1000, 1000, true, ""},
       {"a terminal without sixel: a 4 as its class is no feature", "\x1b[?4;1;2c", PictureProtocol::none, 0, 0, 0, 0,
        true, ""},
       {"tmux: no pictures", "\x1b[?1;2c", PictureProtocol::none, 0, 0, 0, 0, true, ""},
@@ -48,11 +50,11 @@ TEST(TerminalAnswers, ProtocolCellSizeAndLimitsComeFromTheAnswersAndKeysBetweenT
       {"a graphics error is no kitty", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;c", PictureProtocol::none, 0, 0, 0, 0, true,
        ""},
       {"the window size in pixels gives the cell size by the terminal's cells", "\x1b[4;480;800t\x1b[?62;4c",
-       PictureProtocol::sixel, 10, 16, 0, 0, true, ""},
-      {"a graphics geometry that failed says no limit", "\x1b[?2;3;0;0S\x1b[?62;4c", PictureProtocol::sixel, 0, 0, 0, 0,
-       true, ""},
+       PictureProtocol::sixel, 10, 16, 1000, 1000, true, ""},
+      {"a graphics geometry that failed says nothing", "\x1b[?2;3;0;0S\x1b[?62;4c", PictureProtocol::sixel, 0, 0, 1000,
+       1000, true, ""},
       {"keys typed before, between and after the answers are kept in order",
-       "x\x1b[A\x1b[6;16;8t5\x1b[?62;4c\x1b[B", PictureProtocol::sixel, 8, 16, 0, 0, true, "x\x1b[A5\x1b[B"},
+       "x\x1b[A\x1b[6;16;8t5\x1b[?62;4c\x1b[B", PictureProtocol::sixel, 8, 16, 1000, 1000, true, "x\x1b[A5\x1b[B"},
       {"no answer at all", "", PictureProtocol::none, 0, 0, 0, 0, false, ""},
   };
   for (const Case& c : cases) {
@@ -505,6 +507,86 @@ TEST_F(TerminalPicturesTest, EveryUpdateOfTheWalkLeavesTheTerminalShowingTheScre
     cleared.read(sent);
     ASSERT_EQ(cleared.error, "");
     EXPECT_EQ(first_shown_difference(cleared, page, width, height, page_layout), "");
+  }
+}
+
+// "" when the window's pixels at the layout's place show the screen enlarged by its factor, each pixel a colour
+// of the palette (within the rounding of a sixel colour's percent); else the first pixel that differs.
+std::string first_window_difference(const Screenshot& shot, const std::vector<uint8_t>& screen,
+                                    const PictureLayout& layout, int font_width, int font_height) {
+  if (shot.rgb.empty()) return "no screenshot";
+  int left = layout.left_column * font_width, top = layout.top_row * font_height;
+  if (left + layout.width > shot.width || top + layout.height > shot.height) return "the window is too small";
+  for (int y = 0; y < layout.height; ++y)
+    for (int x = 0; x < layout.width; ++x) {
+      const uint8_t* p = &shot.rgb[(static_cast<size_t>(top + y) * shot.width + left + x) * 3];
+      int shown = nearest_colour(p[0], p[1], p[2]);
+      int expected = screen[static_cast<size_t>(y / layout.factor) * screen_width + x / layout.factor];
+      if (shown != expected)
+        return "picture pixel (" + std::to_string(x) + "," + std::to_string(y) + "): expected colour " +
+               std::to_string(expected) + ", the window shows " + std::to_string(p[0]) + "," + std::to_string(p[1]) +
+               "," + std::to_string(p[2]);
+    }
+  return "";
+}
+
+TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlargedByTheChosenFactor) {
+  std::string xterm = command_output("command -v xterm");
+  while (!xterm.empty() && xterm.back() == '\n') xterm.pop_back();
+  if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
+  VirtualDisplay x;
+  std::string problem = start_desktop(x, "1600x1200");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  // 1320 x 1014 pixels in cells of 6 x 13: room for twice the screen, but xterm draws no image larger than
+  // 1000 x 1000 and does not say so, so the picture is the screen once.
+  constexpr int columns = 220, rows = 78;
+  {
+    fs::path dir = shared_dir / "xterm";
+    fs::create_directories(dir);
+    std::string d = dir.string();
+    std::vector<std::string> argv = {xterm, "-ti", "vt340", "-fn", "6x13", "-geometry",
+                                     std::to_string(columns) + "x" + std::to_string(rows) + "+0+0",
+                                     "-xrm", "XTerm*internalBorder: 0", "-xrm", "XTerm*numColorRegisters: 256"};
+    argv.insert(argv.end(), {"-e", "sh", "-c",
+                             "'" + window_program + "' --terminal 2> '" + d + "/err'; echo $? > '" + d +
+                                 "/status.tmp'; mv '" + d + "/status.tmp' '" + d + "/status'; exec sleep 600"});
+    pid_t pid = start(argv, {"DISPLAY=" + x.name, "LC_ALL=C.UTF-8"}, dir / "xterm.out", dir / "xterm.err");
+    ASSERT_GT(pid, 0);
+    // However the test ends, xterm and the display go.
+    std::shared_ptr<void> ending(nullptr, [&](void*) {
+      ::kill(pid, SIGTERM);
+      finish(pid, 10);
+      stop_virtual_display(x);
+    });
+    std::string window = wait_for_window(x.name, pid);
+    ASSERT_NE(window, "") << "xterm did not open its window: " << file_text(dir / "xterm.err");
+    Screenshot first = screenshot(x.name, window);
+    ASSERT_EQ(first.width % columns, 0);
+    ASSERT_EQ(first.height % rows, 0);
+    TerminalAbilities terminal;
+    terminal.font_width = first.width / columns, terminal.font_height = first.height / rows;
+    terminal.largest_width = terminal.largest_height = unsaid_sixel_limit;
+    PictureLayout layout = picture_layout(columns, rows, terminal, screen_width, screen_height);
+    ASSERT_EQ(layout.factor, 1);
+    for (const Stop& stop : walk) {
+      SCOPED_TRACE(stop.picture);
+      if (*stop.keys != '\0') x_command(x.name, std::string("xdotool key --delay 40 ") + stop.keys);
+      std::vector<uint8_t> screen = colour_numbers(shot(stop.picture));
+      std::string difference;
+      auto deadline = Clock::now() + std::chrono::seconds(20);
+      do {
+        difference = first_window_difference(screenshot(x.name, window), screen, layout, terminal.font_width,
+                                             terminal.font_height);
+        if (difference.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      } while (Clock::now() < deadline);
+      ASSERT_EQ(difference, "") << file_text(dir / "err");
+    }
+    x_command(x.name, "xdotool key Escape");
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (!fs::exists(dir / "status") && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(file_text(dir / "status"), "0\n") << file_text(dir / "err");
   }
 }
 

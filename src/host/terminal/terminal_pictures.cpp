@@ -180,6 +180,11 @@ TerminalAbilities read_terminal_answers(std::string_view answers, int columns, i
     abilities.typed += answers[at++];
   }
   abilities.protocol = kitty ? PictureProtocol::kitty : sixel ? PictureProtocol::sixel : PictureProtocol::none;
+  if (abilities.protocol == PictureProtocol::sixel && abilities.largest_width == 0) {
+    // A sixel terminal that does not say how large an image it draws may draw none larger than xterm's own
+    // bound, and shows nothing of a larger one.
+    abilities.largest_width = unsaid_sixel_limit, abilities.largest_height = unsaid_sixel_limit;
+  }
   return abilities;
 }
 

@@ -36,6 +36,10 @@ std::string terminal_queries(bool graphics_query);
 // takes the kitty graphics query for a title of its own and shows no kitty pictures.
 bool inside_multiplexer(const char* tmux, const char* term);
 
+// The largest sixel image taken for granted when the terminal does not say (xterm draws none larger by default, and
+// does not answer the geometry query).
+constexpr int unsaid_sixel_limit = 1000;
+
 // Reads the terminal's answers to the queries, and keeps apart what is no answer; `columns` and `rows` are the
 // terminal's size in cells, by which a window size in pixels gives the cell size.
 TerminalAbilities read_terminal_answers(std::string_view answers, int columns, int rows);
