@@ -2,7 +2,9 @@
 # Figures of the terminal's pictures, measured in xterm's VT340 emulation (sixel) on a virtual X server: the
 # bytes written to the terminal at each stop of a walk through every section, and the time from the key's
 # arrival (the read that brings it) to the end of the last write it causes, from strace's timestamps (strace
-# adds a few microseconds to each system call it records). TQ_FONT picks xterm's font (6x13 when unset).
+# adds a few microseconds to each system call it records). TQ_FONT picks xterm's font (6x13 when unset);
+# TQ_LARGEST_IMAGE, when set (e.g. 2000x2000), the largest sixel image xterm draws (1000x1000 when unset), so
+# that the 220 x 78 cells show the screen twice.
 # Usage: scripts/terminal_picture_figures.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -24,6 +26,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 
 resources=(-xrm 'XTerm*internalBorder: 0' -xrm 'XTerm*numColorRegisters: 256')
+[ -n "${TQ_LARGEST_IMAGE:-}" ] && resources+=(-xrm "XTerm*maxGraphicSize: $TQ_LARGEST_IMAGE")
 xterm -ti vt340 -fn "${TQ_FONT:-6x13}" -geometry 220x78+0+0 "${resources[@]}" -e sh -c \
   "LC_ALL=C.UTF-8 strace -qq -ttt -T -e trace=read,write -o '$work/trace' '$program' --terminal; echo \$? > '$work/status'; exec sleep 600" \
   2>/dev/null &

@@ -537,26 +537,40 @@ TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlarg
   VirtualDisplay x;
   std::string problem = start_desktop(x, "1600x1200");
   if (!problem.empty()) GTEST_SKIP() << problem;
-  // 1320 x 1014 pixels in cells of 6 x 13: room for twice the screen, but xterm draws no image larger than
-  // 1000 x 1000 and does not say so, so the picture is the screen once.
+  std::shared_ptr<void> display_ending(nullptr, [&](void*) { stop_virtual_display(x); });
+  // 1320 x 1014 pixels in cells of 6 x 13: room for twice the screen, where xterm draws images that large.
+  struct Case {
+    const char* name;
+    const char* largest_image;  // xterm's resource; "" its own, 1000 x 1000
+    int largest;
+    int factor;
+  };
+  const Case cases[] = {
+      {"xterm drawing images up to 2000 x 2000: twice", "2000x2000", 2000, 2},
+      {"xterm's own largest image: once", "", 1000, 1},
+  };
   constexpr int columns = 220, rows = 78;
-  {
-    fs::path dir = shared_dir / "xterm";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = shared_dir / ("xterm-" + std::to_string(c.factor));
     fs::create_directories(dir);
     std::string d = dir.string();
     std::vector<std::string> argv = {xterm, "-ti", "vt340", "-fn", "6x13", "-geometry",
                                      std::to_string(columns) + "x" + std::to_string(rows) + "+0+0",
                                      "-xrm", "XTerm*internalBorder: 0", "-xrm", "XTerm*numColorRegisters: 256"};
+    if (*c.largest_image != '\0') {
+      argv.push_back("-xrm");
+      argv.push_back(std::string("XTerm*maxGraphicSize: ") + c.largest_image);
+    }
     argv.insert(argv.end(), {"-e", "sh", "-c",
                              "'" + window_program + "' --terminal 2> '" + d + "/err'; echo $? > '" + d +
                                  "/status.tmp'; mv '" + d + "/status.tmp' '" + d + "/status'; exec sleep 600"});
     pid_t pid = start(argv, {"DISPLAY=" + x.name, "LC_ALL=C.UTF-8"}, dir / "xterm.out", dir / "xterm.err");
     ASSERT_GT(pid, 0);
-    // However the test ends, xterm and the display go.
+    // However the case ends, xterm goes.
     std::shared_ptr<void> ending(nullptr, [&](void*) {
       ::kill(pid, SIGTERM);
       finish(pid, 10);
-      stop_virtual_display(x);
     });
     std::string window = wait_for_window(x.name, pid);
     ASSERT_NE(window, "") << "xterm did not open its window: " << file_text(dir / "xterm.err");
@@ -565,9 +579,9 @@ TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlarg
     ASSERT_EQ(first.height % rows, 0);
     TerminalAbilities terminal;
     terminal.font_width = first.width / columns, terminal.font_height = first.height / rows;
-    terminal.largest_width = terminal.largest_height = unsaid_sixel_limit;
+    terminal.largest_width = terminal.largest_height = c.largest;
     PictureLayout layout = picture_layout(columns, rows, terminal, screen_width, screen_height);
-    ASSERT_EQ(layout.factor, 1);
+    ASSERT_EQ(layout.factor, c.factor);
     for (const Stop& stop : walk) {
       SCOPED_TRACE(stop.picture);
       if (*stop.keys != '\0') x_command(x.name, std::string("xdotool key --delay 40 ") + stop.keys);

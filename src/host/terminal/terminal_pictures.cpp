@@ -17,7 +17,7 @@
 
 std::string terminal_queries(bool graphics_query) {
   std::string queries = graphics_query ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";
-  return queries + "\x1b[16t\x1b[14t\x1b[?2;1S\x1b[c";
+  return queries + "\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[c";
 }
 
 bool inside_multiplexer(const char* tmux, const char* term) {
@@ -182,7 +182,7 @@ TerminalAbilities read_terminal_answers(std::string_view answers, int columns, i
   abilities.protocol = kitty ? PictureProtocol::kitty : sixel ? PictureProtocol::sixel : PictureProtocol::none;
   if (abilities.protocol == PictureProtocol::sixel && abilities.largest_width == 0) {
     // A sixel terminal that does not say how large an image it draws may draw none larger than xterm's own
-    // bound, and shows nothing of a larger one.
+    // bound, and show nothing of a larger one.
     abilities.largest_width = unsaid_sixel_limit, abilities.largest_height = unsaid_sixel_limit;
   }
   return abilities;

@@ -28,7 +28,7 @@ struct TerminalAbilities {
 
 // The queries, in the order they are sent: the kitty graphics query (when `graphics_query`), the cell size
 // (CSI 16 t), the window's size in pixels (CSI 14 t), the largest sixel image (the graphics attributes' geometry,
-// CSI ? 2 ; 1 S), and last the primary device attributes, which every terminal answers, so that their answer ends
+// CSI ? 2 ; 1 ; 0 S), and last the primary device attributes, which every terminal answers, so that their answer ends
 // the wait.
 std::string terminal_queries(bool graphics_query);
 
@@ -36,8 +36,8 @@ std::string terminal_queries(bool graphics_query);
 // takes the kitty graphics query for a title of its own and shows no kitty pictures.
 bool inside_multiplexer(const char* tmux, const char* term);
 
-// The largest sixel image taken for granted when the terminal does not say (xterm draws none larger by default, and
-// does not answer the geometry query).
+// The largest sixel image taken for granted when the terminal does not say (xterm's own bound: of a larger image it
+// shows nothing).
 constexpr int unsaid_sixel_limit = 1000;
 
 // Reads the terminal's answers to the queries, and keeps apart what is no answer; `columns` and `rows` are the
