@@ -2,8 +2,11 @@
 // the sixel and kitty sequences decoded back into what a terminal would show after each step of a walk, and
 // torval-quine --terminal in xterm's VT340 emulation under Xvfb, its window compared with the headless runner's
 // pictures at every stop. The xterm test is skipped when Xvfb, xdotool, import or xterm is missing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -82,6 +85,77 @@ TEST(TerminalAnswers, OnlyATerminalOutsideAMultiplexerIsSentTheGraphicsQuery) {
     std::string queries = terminal_queries(graphics);
     EXPECT_EQ(queries.find("\x1b_G") != std::string::npos, graphics);
     EXPECT_EQ(queries.rfind("\x1b[c"), queries.size() - 3);
+  }
+}
+
+// A pseudo-terminal whose far end the test holds: what the program writes, and what the terminal answers.
+struct PseudoTerminal {
+  int far = -1, near = -1;
+  PseudoTerminal() {
+    if (openpty(&far, &near, nullptr, nullptr, nullptr) != 0) return;
+    termios modes{};
+    tcgetattr(near, &modes);
+    modes.c_lflag |= ICANON | ECHO;
+    tcsetattr(near, TCSANOW, &modes);
+  }
+  ~PseudoTerminal() {
+    if (far >= 0) close(far);
+    if (near >= 0) close(near);
+  }
+  std::string written() const {
+    std::string out;
+    char buffer[512];
+    fcntl(far, F_SETFL, fcntl(far, F_GETFL) | O_NONBLOCK);
+    ssize_t n;
+    while ((n = read(far, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    return out;
+  }
+};
+
+TEST(TerminalAnswers, AskingATerminalReadsWhatItAnswersOrNothingAndLeavesItsModesAndNoTextBehind) {
+  struct Case {
+    const char* name;
+    std::string answers;  // already waiting when the questions go out ("" a terminal that answers nothing)
+    bool graphics_query;
+    PictureProtocol protocol;
+    bool answered;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a terminal that answers nothing", "", true, PictureProtocol::none, false, ""},
+      {"a sixel terminal, with a key typed first", "q\x1b[6;13;6t\x1b[?62;4c", true, PictureProtocol::sixel, true,
+       "q"},
+      {"inside a multiplexer, without the graphics query", "\x1b[?1;2c", false, PictureProtocol::none, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal pty;
+    ASSERT_GE(pty.near, 0);
+    termios before{};
+    tcgetattr(pty.near, &before);
+    // Typed with the line discipline in the terminal's own modes: the answer waits, unechoed once raw is set.
+    if (!c.answers.empty()) {
+      termios raw = before;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      tcsetattr(pty.near, TCSANOW, &raw);
+      ASSERT_EQ(write(pty.far, c.answers.data(), c.answers.size()), static_cast<ssize_t>(c.answers.size()));
+      tcsetattr(pty.near, TCSANOW, &raw);
+      before = raw;
+    }
+    TerminalAbilities abilities = ask_terminal(pty.near, pty.near, 150, c.graphics_query);
+    EXPECT_EQ(abilities.protocol, c.protocol);
+    EXPECT_EQ(abilities.answered, c.answered);
+    EXPECT_EQ(abilities.typed, c.typed);
+    if (c.protocol == PictureProtocol::sixel) {
+      EXPECT_EQ(abilities.font_width, 6);
+      EXPECT_EQ(abilities.font_height, 13);
+    }
+    // The questions, then the line they may have left erased, and nothing else.
+    EXPECT_EQ(pty.written(), terminal_queries(c.graphics_query) + "\r\x1b[K");
+    termios after{};
+    tcgetattr(pty.near, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   }
 }
 
