@@ -14,7 +14,7 @@ bool TerminalHost::show_picture(DisplayState& display, bool& written) {
     if (picture_shown_) picture_shown_ = false, redraw_ = true;
     return false;
   }
-  bool whole = redraw_ || !picture_shown_;
+  bool whole = redraw_ || !picture_shown_ || !pictures_->shows(width, height);
   if (!whole && !display.screen_changed) return true;
   if (whole) {
     // The terminal is cleared through ncurses, which then knows it blank and has nothing more to send.

@@ -122,6 +122,11 @@ class TerminalPictures {
   // The escape sequences that bring the terminal from what it shows to the screen's colour numbers; the whole
   // picture after `redraw` (the terminal cleared) or a change of size or layout.
   std::string update(const uint8_t* colours, int source_width, int source_height, int columns, int rows, bool redraw);
+  // Whether the picture last sent was of a screen of that size (a screen of another size is sent whole, on a
+  // cleared terminal).
+  bool shows(int source_width, int source_height) const {
+    return source_width == shown_width_ && source_height == shown_height_;
+  }
   // What ends the picture when the terminal is given back (the kitty protocol's images deleted).
   std::string farewell() const;
   PictureProtocol protocol() const { return abilities_.protocol; }
