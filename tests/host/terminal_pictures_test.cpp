@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -389,12 +389,19 @@ struct DecodingTerminal {
       return;
     }
     if (first["q"] != "2") error = "a kitty command that the terminal would answer";
-    if (first["f"] != "24" || first["o"] != "z") error = "a kitty payload that is not compressed RGB";
+    if (first["f"] != "100") error = "a kitty payload that is not a PNG";
     int width = std::stoi(first["s"]), height = std::stoi(first["v"]);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    if (uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || size != rgb.size()) {
-      error = "a kitty payload that does not inflate to its size";
+    if (!png_image_begin_read_from_memory(&png, packed.data(), packed.size()) ||
+        static_cast<int>(png.width) != width || static_cast<int>(png.height) != height) {
+      error = "a kitty PNG that cannot be read or is not of its size";
+      return;
+    }
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+      error = "a kitty PNG that cannot be read";
       return;
     }
     std::vector<int> colours(static_cast<size_t>(width) * height);

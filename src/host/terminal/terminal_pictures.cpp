@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/picture.h"
 #include "host/screen_colours.h"
 
 std::string terminal_queries(bool graphics_query) {
@@ -89,15 +89,11 @@ std::string base64(const uint8_t* bytes, size_t size) {
   return out;
 }
 
-// The colour numbers as RGB bytes, compressed with zlib.
-std::vector<uint8_t> compressed_rgb(const std::vector<uint8_t>& colours) {
-  std::vector<uint8_t> rgb(colours.size() * 3);
-  for (size_t i = 0; i < colours.size(); ++i) palette_rgb(colours[i] & 15, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-  uLongf size = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<uint8_t> packed(size);
-  if (compress2(packed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_BEST_SPEED) != Z_OK) return {};
-  packed.resize(size);
-  return packed;
+// The colour numbers as a PNG with the sixteen colours as its palette.
+std::vector<uint8_t> palette_png(const std::vector<uint8_t>& colours, int width, int height) {
+  std::string png;
+  if (!encode_png(colours, width, height, png)) return {};
+  return std::vector<uint8_t>(png.begin(), png.end());
 }
 
 // One command of the kitty graphics protocol with its payload in chunks of 4096 base64 characters, the keys on
@@ -303,15 +299,15 @@ std::vector<uint8_t> enlarged_part(const uint8_t* colours, int source_width, con
 }
 
 std::string kitty_whole_picture(const std::vector<uint8_t>& colours, int width, int height, int id) {
-  std::string keys = "a=T,q=2,C=1,f=24,o=z,i=" + std::to_string(id) + ",s=" + std::to_string(width) +
+  std::string keys = "a=T,q=2,C=1,f=100,i=" + std::to_string(id) + ",s=" + std::to_string(width) +
                      ",v=" + std::to_string(height);
-  return kitty_command(keys, compressed_rgb(colours));
+  return kitty_command(keys, palette_png(colours, width, height));
 }
 
 std::string kitty_picture_part(const std::vector<uint8_t>& colours, int width, int height, int x, int y, int id) {
-  std::string keys = "a=f,r=1,q=2,f=24,o=z,i=" + std::to_string(id) + ",x=" + std::to_string(x) +
+  std::string keys = "a=f,r=1,q=2,f=100,i=" + std::to_string(id) + ",x=" + std::to_string(x) +
                      ",y=" + std::to_string(y) + ",s=" + std::to_string(width) + ",v=" + std::to_string(height);
-  return kitty_command(keys, compressed_rgb(colours));
+  return kitty_command(keys, palette_png(colours, width, height));
 }
 
 std::unique_ptr<SixelEncoder> SixelEncoder::make() {

@@ -87,8 +87,8 @@ std::vector<uint8_t> enlarged_part(const uint8_t* colours, int source_width, con
                                    int& height);
 
 // The kitty graphics protocol: the picture sent whole as image `id`, placed at the cursor without moving it, and
-// a part of it sent again into the image's frame; RGB, compressed with zlib, base64 in chunks of 4096, with the
-// terminal's answers switched off.
+// a part of it sent again into the image's frame; as a PNG with the sixteen colours as its palette (a quarter of
+// RGB through zlib), base64 in chunks of 4096, with the terminal's answers switched off.
 std::string kitty_whole_picture(const std::vector<uint8_t>& colours, int width, int height, int id);
 std::string kitty_picture_part(const std::vector<uint8_t>& colours, int width, int height, int x, int y, int id);
 
