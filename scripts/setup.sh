@@ -17,8 +17,9 @@ packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev con
 packages+=(libcli11-dev)
 # The window waits on its X connection and ends the run when it is lost: Xlib's headers.
 packages+=(libx11-dev)
-# The terminal host: ncurses with wide characters.
-packages+=(libncurses-dev)
+# The terminal host: ncurses with wide characters, and libsixel for the pictures of terminals that show sixel
+# images.
+packages+=(libncurses-dev libsixel-dev)
 
 # The package set: the manual pages, made from each program's --help; dpkg-shlibdeps finds the package's
 # dependencies, file tells CPack which files are programs; lintian checks the package against Debian's rules.
@@ -36,6 +37,8 @@ if [ "$set_name" = test ]; then
   # sixteen colours).
   packages+=(tmux)
   packages+=(ncurses-term)
+  # The terminal's pictures are checked in xterm's VT340 emulation, which draws sixel images.
+  packages+=(xterm)
   # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
   packages+=(clang-14 libclang-rt-14-dev)
   # The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come

@@ -2,7 +2,9 @@
 // JSON description of the text state.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/display_state.h"
 
@@ -12,6 +14,10 @@ bool write_picture(const DisplayState& d, const std::string& dir, const std::str
 
 // Whether a picture name is a plain file name: letters, digits, "_", "-" and ".", not starting with ".".
 bool valid_picture_name(const std::string& name);
+
+// The colour numbers (width x height) as an 8-bit PNG with the sixteen colours as its palette, appended to `out`;
+// false when the encoder fails.
+bool encode_png(const std::vector<uint8_t>& pixels, int width, int height, std::string& out);
 
 // The JSON description alone.
 std::string picture_json(const DisplayState& d);

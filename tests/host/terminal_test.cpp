@@ -623,4 +623,33 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
   expect_clean_end();
 }
 
+TEST_F(TerminalHostTest, InTmuxWithoutSixelBothDisplaysAreCellsAndNothingIsLeftOfTheQuestions) {
+  for (const char* shown : {"pictures", "cells"}) {
+    SCOPED_TRACE(shown);
+    fs::remove(dir / "status");
+    start(100, 40, "tmux-256color", "", std::string("--terminal --terminal-display ") + shown);
+    ASSERT_EQ(wait_for_screen("title", 100, 40), "") << file_text(dir / "err");
+    // Around the centred screen the pane is blank: no answer or query shows as text.
+    std::vector<std::string> rows = lines_of(tmux->capture(false));
+    int top = (40 - graphics_text_rows) / 2, left = (100 - text_columns) / 2;
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+      SCOPED_TRACE("pane row " + std::to_string(y));
+      std::vector<std::vector<PaneCell>> cells = pane_cells(rows[y] + "\n", 100);
+      ASSERT_EQ(cells.size(), 1u);
+      const std::vector<PaneCell>& row = cells[0];
+      for (int x = 0; x < 100; ++x) {
+        bool on_screen = y >= top && y < top + graphics_text_rows && x >= left && x < left + text_columns;
+        if (!on_screen) {
+          EXPECT_EQ(row[x].character, U' ') << "column " << x;
+        }
+      }
+    }
+    EXPECT_EQ(tmux->run("display-message -p -t tq '#{pane_title}'").find("Gi="), std::string::npos);
+    tmux->keys("x");
+    ASSERT_EQ(wait_for_screen("masthead", 100, 40), "");
+    tmux->keys("Escape");
+    expect_clean_end();
+  }
+}
+
 }  // namespace

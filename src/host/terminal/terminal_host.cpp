@@ -170,7 +170,7 @@ void deliver_key_code(DisplayState& display, int code, bool alt) {
 
 }  // namespace
 
-std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error) {
+std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output are not a terminal";
     return nullptr;
@@ -192,6 +192,13 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error) {
     return nullptr;
   }
   std::unique_ptr<TerminalHost> host(new TerminalHost());
+  // The terminal is asked before ncurses takes it, so that its answers reach no key reading.
+  TerminalAbilities abilities;
+  if (shown == TerminalDisplay::pictures) {
+    abilities = ask_terminal(STDIN_FILENO, STDOUT_FILENO, terminal_answer_timeout_ms,
+                             !inside_multiplexer(std::getenv("TMUX"), term));
+    host->pictures_ = TerminalPictures::make(abilities);
+  }
   host->screen_ = newterm(nullptr, stdout, stdin);
   if (host->screen_ == nullptr) {
     host->ended_ = true;
@@ -208,6 +215,8 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error) {
   nodelay(stdscr, TRUE);
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
+  // Keys typed while the terminal was asked are read first, as typed.
+  for (size_t i = abilities.typed.size(); i-- > 0;) ungetch(static_cast<unsigned char>(abilities.typed[i]));
   if (has_colors() && start_color() == OK) {
     host->depth_ = COLORS >= 0x1000000 ? Depth::direct
                    : COLORS >= 256     ? Depth::palette_256
@@ -223,6 +232,7 @@ TerminalHost::~TerminalHost() { end(); }
 void TerminalHost::end() {
   if (ended_) return;
   ended_ = true;
+  if (pictures_ && picture_shown_) send_to_terminal(pictures_->farewell());
   curs_set(1);
   endwin();
   delscreen(screen_);
@@ -362,6 +372,8 @@ void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
 }
 
 bool TerminalHost::show(DisplayState& display) {
+  bool picture_written = false;
+  if (pictures_ && show_picture(display, picture_written)) return picture_written;
   if (too_small()) {
     if (small_line_shown_ && !redraw_) return false;
     redraw_ = false;
@@ -435,9 +447,9 @@ bool TerminalHost::show(DisplayState& display) {
   return written;
 }
 
-int run_magazine_in_terminal() {
+int run_magazine_in_terminal(TerminalDisplay shown) {
   std::string error;
-  std::unique_ptr<TerminalHost> host = TerminalHost::open(error);
+  std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
   if (!host) {
     std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
     return 1;

@@ -10,6 +10,7 @@
 
 #include "display/display_state.h"
 #include "host/terminal/terminal_cells.h"
+#include "host/terminal/terminal_pictures.h"
 
 struct screen;  // ncurses' record of one terminal
 
@@ -20,8 +21,9 @@ constexpr int terminal_min_rows = graphics_text_rows;
 class TerminalHost : public DisplayHost {
  public:
   // Takes over the terminal on standard input and output; returns null with a message in `error` when they are
-  // not a terminal, the locale cannot show Unicode, or ncurses does not know the terminal.
-  static std::unique_ptr<TerminalHost> open(std::string& error);
+  // not a terminal, the locale cannot show Unicode, or ncurses does not know the terminal. With `shown` pictures,
+  // the terminal is first asked whether it shows them; the screen is a picture where it does.
+  static std::unique_ptr<TerminalHost> open(std::string& error, TerminalDisplay shown = TerminalDisplay::pictures);
   // Gives the terminal back as it was (end()).
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
@@ -48,6 +50,9 @@ class TerminalHost : public DisplayHost {
   // Blocks until the terminal has input, changes size, is lost, or a stop signal arrives.
   void block_for_input();
   void take_size_change();
+  // Shows the screen as a picture when the terminal shows pictures and the screen fits it; false when the cells
+  // must show it. `written`: whether anything was sent.
+  bool show_picture(DisplayState& display, bool& written);
   void write_cell(int y, int x, const TerminalCell& cell);
   int colour_value(int colour) const;
   int pair_of(int colour, int background);
@@ -67,8 +72,13 @@ class TerminalHost : public DisplayHost {
   bool redraw_ = true;
   bool small_line_shown_ = false;
   int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;
+
+  // The picture, where the terminal shows one.
+  std::unique_ptr<TerminalPictures> pictures_;
+  std::vector<uint8_t> text_screen_;
+  bool picture_shown_ = false;
 };
 
 // Runs the magazine in the terminal and prints the exit page there once the terminal is given back; the
-// program's exit status.
-int run_magazine_in_terminal();
+// program's exit status. `shown`: cells, or pictures where the terminal shows them.
+int run_magazine_in_terminal(TerminalDisplay shown = TerminalDisplay::pictures);

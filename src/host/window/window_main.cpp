@@ -52,12 +52,19 @@ const char* const footer =
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
-std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, ScalingChoice& choice) {
+std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, TerminalDisplay& terminal_display,
+                                      ScalingChoice& choice) {
   CLI::App app;
   set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
   app.add_flag("--terminal", terminal,
                "Show the magazine in this terminal instead of a window (chosen by itself when there is no display "
                "but standard input and output are a terminal)");
+  std::string shown = "pictures";
+  app.add_option("--terminal-display", shown,
+                 "pictures (the default): in a terminal that shows pictures (sixel or the kitty graphics protocol) "
+                 "the screen is a picture, pixel-exact at the largest whole factor; cells: text cells everywhere, "
+                 "which screen readers and braille displays read")
+      ->check(CLI::IsMember({"cells", "pictures"}));
   std::string scale = "sharp", aspect = "4:3";
   add_choice(app, "--scale", scale, {"sharp", "whole"},
              "sharp (the default): the picture fills the largest 4:3 area of the window, pixel-exact at whole "
@@ -70,6 +77,7 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Sca
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
+  terminal_display = shown == "cells" ? TerminalDisplay::cells : TerminalDisplay::pictures;
   choice.whole_factors_only = scale == "whole";
   choice.square_pixels = aspect == "square";
   return std::nullopt;
@@ -107,13 +115,14 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
 
 int window_main(int argc, char** argv) {
   bool terminal = false;
+  TerminalDisplay terminal_display = TerminalDisplay::pictures;
   ScalingChoice choice;
-  if (std::optional<int> status = parse_command_line(argc, argv, terminal, choice)) return *status;
-  if (terminal) return run_magazine_in_terminal();
+  if (std::optional<int> status = parse_command_line(argc, argv, terminal, terminal_display, choice)) return *status;
+  if (terminal) return run_magazine_in_terminal(terminal_display);
   install_stop_signals();
   std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
-  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal();
+  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(terminal_display);
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
                          "magazine without one\n", quoted_input(error).c_str());

@@ -1,0 +1,402 @@
+#include "host/terminal/terminal_pictures.h"
+
+#include <poll.h>
+#include <sixel/sixel.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "host/picture.h"
+#include "host/screen_colours.h"
+
+std::string terminal_queries(bool graphics_query) {
+  std::string queries = graphics_query ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";
+  return queries + "\x1b[16t\x1b[14t\x1b[?2;1;0S\x1b[c";
+}
+
+bool inside_multiplexer(const char* tmux, const char* term) {
+  std::string_view name = term != nullptr ? term : "";
+  return (tmux != nullptr && *tmux != '\0') || name.substr(0, 4) == "tmux" || name.substr(0, 6) == "screen";
+}
+
+namespace {
+
+// The numbers of a CSI answer ending in `final` whose parameters start right after `from`; empty when there is
+// none.
+std::vector<int> csi_numbers(std::string_view text, size_t from, char final, size_t& end) {
+  std::vector<int> numbers;
+  int value = 0;
+  bool digits = false;
+  for (size_t i = from; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      digits = true;
+      if (value > 1000000) return {};
+    } else if (c == ';') {
+      numbers.push_back(digits ? value : 0);
+      value = 0, digits = false;
+    } else if (c == final) {
+      numbers.push_back(digits ? value : 0);
+      end = i + 1;
+      return numbers;
+    } else {
+      return {};
+    }
+  }
+  return {};
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Whether the answers hold the device attributes' answer, which comes last.
+bool attributes_answered(std::string_view answers) {
+  for (size_t at = answers.find("\x1b[?"); at != std::string_view::npos; at = answers.find("\x1b[?", at + 1)) {
+    size_t end = 0;
+    if (!csi_numbers(answers, at + 3, 'c', end).empty()) return true;
+  }
+  return false;
+}
+
+const char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const uint8_t* bytes, size_t size) {
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (size_t i = 0; i < size; i += 3) {
+    uint32_t group = static_cast<uint32_t>(bytes[i]) << 16;
+    if (i + 1 < size) group |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+    if (i + 2 < size) group |= bytes[i + 2];
+    out += base64_digits[(group >> 18) & 63];
+    out += base64_digits[(group >> 12) & 63];
+    out += i + 1 < size ? base64_digits[(group >> 6) & 63] : '=';
+    out += i + 2 < size ? base64_digits[group & 63] : '=';
+  }
+  return out;
+}
+
+// The colour numbers as a PNG with the sixteen colours as its palette.
+std::vector<uint8_t> palette_png(const std::vector<uint8_t>& colours, int width, int height) {
+  std::string png;
+  if (!encode_png(colours, width, height, png)) return {};
+  return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+// One command of the kitty graphics protocol with its payload in chunks of 4096 base64 characters, the keys on
+// the first chunk and m=1 on every chunk but the last.
+std::string kitty_command(const std::string& keys, const std::vector<uint8_t>& payload) {
+  constexpr size_t chunk = 4096;
+  std::string data = base64(payload.data(), payload.size());
+  std::string out;
+  size_t at = 0;
+  do {
+    size_t n = std::min(chunk, data.size() - at);
+    bool last = at + n >= data.size();
+    out += "\x1b_G";
+    if (at == 0) out += keys + ",";
+    out += last ? "m=0;" : "m=1;";
+    out.append(data, at, n);
+    out += "\x1b\\";
+    at += n;
+  } while (at < data.size());
+  return out;
+}
+
+std::string cursor_to(int row, int column) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
+  return text;
+}
+
+int write_to_string(char* data, int size, void* target) {
+  static_cast<std::string*>(target)->append(data, static_cast<size_t>(size));
+  return size;
+}
+
+}  // namespace
+
+TerminalAbilities read_terminal_answers(std::string_view answers, int columns, int rows) {
+  TerminalAbilities abilities;
+  bool kitty = false, sixel = false;
+  size_t at = 0;
+  while (at < answers.size()) {
+    std::string_view rest = answers.substr(at);
+    size_t end = 0;
+    if (rest.substr(0, 3) == "\x1b_G") {
+      // A graphics answer, whatever it says, ends with the string terminator.
+      size_t terminator = rest.find("\x1b\\");
+      if (terminator != std::string_view::npos) {
+        kitty = kitty || rest.substr(0, terminator) == "\x1b_Gi=31;OK";
+        at += terminator + 2;
+        continue;
+      }
+    } else if (rest.substr(0, 3) == "\x1b[?") {
+      std::vector<int> geometry = csi_numbers(rest, 3, 'S', end);
+      if (geometry.size() == 4 && geometry[0] == 2) {
+        if (geometry[1] == 0) abilities.largest_width = geometry[2], abilities.largest_height = geometry[3];
+        at += end;
+        continue;
+      }
+      std::vector<int> attributes = csi_numbers(rest, 3, 'c', end);
+      if (!attributes.empty()) {
+        abilities.answered = true;
+        // The first number is the terminal's class; those after it its features, 4 the sixel graphics.
+        sixel = std::find(attributes.begin() + 1, attributes.end(), 4) != attributes.end();
+        at += end;
+        continue;
+      }
+    } else if (rest.substr(0, 2) == "\x1b[") {
+      std::vector<int> size = csi_numbers(rest, 2, 't', end);
+      if (size.size() == 3 && (size[0] == 4 || size[0] == 6)) {
+        if (size[0] == 6 && size[1] > 0 && size[2] > 0) {
+          abilities.font_height = size[1], abilities.font_width = size[2];
+        } else if (size[0] == 4 && size[1] > 0 && size[2] > 0 && abilities.font_width == 0 && columns > 0 &&
+                   rows > 0) {
+          abilities.font_height = size[1] / rows, abilities.font_width = size[2] / columns;
+        }
+        at += end;
+        continue;
+      }
+    }
+    // Not an answer: a key the reader typed meanwhile.
+    abilities.typed += answers[at++];
+  }
+  abilities.protocol = kitty ? PictureProtocol::kitty : sixel ? PictureProtocol::sixel : PictureProtocol::none;
+  if (abilities.protocol == PictureProtocol::sixel && abilities.largest_width == 0) {
+    // A sixel terminal that does not say how large an image it draws may draw none larger than xterm's own
+    // bound, and show nothing of a larger one.
+    abilities.largest_width = unsaid_sixel_limit, abilities.largest_height = unsaid_sixel_limit;
+  }
+  return abilities;
+}
+
+TerminalAbilities ask_terminal(int in, int out, int timeout_ms, bool graphics_query) {
+  termios saved{};
+  if (tcgetattr(in, &saved) != 0) return {};
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in, TCSANOW, &raw) != 0) return {};
+  std::string answers;
+  if (write_all(out, terminal_queries(graphics_query))) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!attributes_answered(answers)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd wait{in, POLLIN, 0};
+      int ready = poll(&wait, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || (wait.revents & POLLIN) == 0) break;
+      char buffer[256];
+      ssize_t n = read(in, buffer, sizeof buffer);
+      if (n <= 0) break;
+      answers.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  // A terminal that took a query for text has printed it on this line: the line is erased.
+  write_all(out, "\r\x1b[K");
+  tcsetattr(in, TCSANOW, &saved);
+  winsize size{};
+  ioctl(out, TIOCGWINSZ, &size);
+  TerminalAbilities abilities = read_terminal_answers(answers, size.ws_col, size.ws_row);
+  if (abilities.font_width == 0 && size.ws_col > 0 && size.ws_row > 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    abilities.font_width = size.ws_xpixel / size.ws_col;
+    abilities.font_height = size.ws_ypixel / size.ws_row;
+  }
+  return abilities;
+}
+
+bool send_to_terminal(std::string_view text) {
+  std::fflush(stdout);
+  return write_all(STDOUT_FILENO, text);
+}
+
+PictureLayout picture_layout(int columns, int rows, const TerminalAbilities& terminal, int source_width,
+                             int source_height) {
+  PictureLayout layout;
+  int font_width = terminal.font_width, font_height = terminal.font_height;
+  if (columns < 1 || rows < 2 || font_width < 1 || font_height < 1 || source_width < 1 || source_height < 1)
+    return layout;
+  int wide = columns * font_width, high = (rows - 1) * font_height;
+  if (terminal.largest_width > 0 && terminal.largest_height > 0)
+    wide = std::min(wide, terminal.largest_width), high = std::min(high, terminal.largest_height);
+  int factor = std::min(wide / source_width, high / source_height);
+  if (factor < 1) return layout;
+  layout.factor = factor;
+  layout.width = source_width * factor;
+  layout.height = source_height * factor;
+  int picture_columns = (layout.width + font_width - 1) / font_width;
+  int picture_rows = (layout.height + font_height - 1) / font_height;
+  layout.left_column = (columns - picture_columns) / 2;
+  layout.top_row = (rows - 1 - picture_rows) / 2;
+  return layout;
+}
+
+std::vector<CellRectangle> changed_rectangles(const uint8_t* before, const uint8_t* after, int source_width,
+                                              int source_height, const PictureLayout& layout, int font_width,
+                                              int font_height) {
+  std::vector<CellRectangle> parts;
+  if (layout.factor < 1) return parts;
+  int k = layout.factor;
+  int picture_rows = (layout.height + font_height - 1) / font_height;
+  for (int row = 0; row < picture_rows; ++row) {
+    // The screen rows that this cell row shows, whole or in part.
+    int first = row * font_height / k;
+    int last = std::min((std::min((row + 1) * font_height, layout.height) - 1) / k, source_height - 1);
+    int left = source_width, right = -1;
+    for (int y = first; y <= last; ++y) {
+      const uint8_t* a = before + static_cast<size_t>(y) * source_width;
+      const uint8_t* b = after + static_cast<size_t>(y) * source_width;
+      int x = 0;
+      while (x < source_width && a[x] == b[x]) ++x;
+      if (x == source_width) continue;
+      int z = source_width - 1;
+      while (a[z] == b[z]) --z;
+      left = std::min(left, x), right = std::max(right, z);
+    }
+    if (right < 0) continue;
+    int column = left * k / font_width, end_column = ((right + 1) * k - 1) / font_width + 1;
+    if (!parts.empty() && parts.back().row + parts.back().rows == row) {
+      CellRectangle& part = parts.back();
+      int from = std::min(part.column, column), to = std::max(part.column + part.columns, end_column);
+      part.column = from, part.columns = to - from, part.rows += 1;
+    } else {
+      parts.push_back({column, row, end_column - column, 1});
+    }
+  }
+  return parts;
+}
+
+std::vector<uint8_t> enlarged_part(const uint8_t* colours, int source_width, const PictureLayout& layout,
+                                   const CellRectangle& part, int font_width, int font_height, int& width,
+                                   int& height) {
+  int x0 = part.column * font_width, y0 = part.row * font_height;
+  width = std::max(0, std::min((part.column + part.columns) * font_width, layout.width) - x0);
+  height = std::max(0, std::min((part.row + part.rows) * font_height, layout.height) - y0);
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height);
+  int k = std::max(1, layout.factor);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source = colours + static_cast<size_t>((y0 + y) / k) * source_width;
+    uint8_t* target = &out[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) target[x] = source[(x0 + x) / k];
+  }
+  return out;
+}
+
+std::string kitty_whole_picture(const std::vector<uint8_t>& colours, int width, int height, int id) {
+  std::string keys = "a=T,q=2,C=1,f=100,i=" + std::to_string(id) + ",s=" + std::to_string(width) +
+                     ",v=" + std::to_string(height);
+  return kitty_command(keys, palette_png(colours, width, height));
+}
+
+std::string kitty_picture_part(const std::vector<uint8_t>& colours, int width, int height, int x, int y, int id) {
+  std::string keys = "a=f,r=1,q=2,f=100,i=" + std::to_string(id) + ",x=" + std::to_string(x) +
+                     ",y=" + std::to_string(y) + ",s=" + std::to_string(width) + ",v=" + std::to_string(height);
+  return kitty_command(keys, palette_png(colours, width, height));
+}
+
+std::unique_ptr<SixelEncoder> SixelEncoder::make() {
+  std::unique_ptr<SixelEncoder> encoder(new SixelEncoder());
+  if (SIXEL_FAILED(sixel_output_new(&encoder->output_, write_to_string, &encoder->buffer_, nullptr))) return nullptr;
+  if (SIXEL_FAILED(sixel_dither_new(&encoder->dither_, 16, nullptr))) return nullptr;
+  unsigned char palette[16 * 3];
+  for (int c = 0; c < 16; ++c) palette_rgb(c, palette[3 * c], palette[3 * c + 1], palette[3 * c + 2]);
+  sixel_dither_set_palette(encoder->dither_, palette);
+  sixel_dither_set_pixelformat(encoder->dither_, SIXEL_PIXELFORMAT_PAL8);
+  sixel_output_set_palette_type(encoder->output_, SIXEL_PALETTETYPE_RGB);
+  sixel_output_set_encode_policy(encoder->output_, SIXEL_ENCODEPOLICY_SIZE);
+  // The envelope is ours: its second parameter 1 keeps what the terminal shows under the bits left clear.
+  sixel_output_set_skip_dcs_envelope(encoder->output_, 1);
+  return encoder;
+}
+
+SixelEncoder::~SixelEncoder() {
+  if (dither_ != nullptr) sixel_dither_unref(dither_);
+  if (output_ != nullptr) sixel_output_unref(output_);
+}
+
+std::string SixelEncoder::encode(const std::vector<uint8_t>& colours, int width, int height) {
+  if (width < 1 || height < 1 || colours.size() < static_cast<size_t>(width) * height) return "";
+  buffer_ = "\x1bP0;1;0";
+  std::vector<uint8_t> pixels(colours.begin(), colours.begin() + static_cast<ptrdiff_t>(width) * height);
+  if (SIXEL_FAILED(sixel_encode(pixels.data(), width, height, 8, dither_, output_))) return "";
+  buffer_ += "\x1b\\";
+  return std::move(buffer_);
+}
+
+std::unique_ptr<TerminalPictures> TerminalPictures::make(const TerminalAbilities& abilities) {
+  if (abilities.protocol == PictureProtocol::none || abilities.font_width < 1 || abilities.font_height < 1)
+    return nullptr;
+  std::unique_ptr<TerminalPictures> pictures(new TerminalPictures());
+  pictures->abilities_ = abilities;
+  if (abilities.protocol == PictureProtocol::sixel && !(pictures->sixel_ = SixelEncoder::make())) return nullptr;
+  return pictures;
+}
+
+bool TerminalPictures::fits(int columns, int rows, int source_width, int source_height) const {
+  return picture_layout(columns, rows, abilities_, source_width, source_height)
+             .factor >= 1;
+}
+
+std::string TerminalPictures::send_part(const uint8_t* colours, int source_width, const CellRectangle& part) {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels = enlarged_part(colours, source_width, layout_, part, abilities_.font_width,
+                                              abilities_.font_height, width, height);
+  if (width < 1 || height < 1) return "";
+  if (abilities_.protocol == PictureProtocol::kitty)
+    return kitty_picture_part(pixels, width, height, part.column * abilities_.font_width,
+                              part.row * abilities_.font_height, 1);
+  return cursor_to(layout_.top_row + part.row, layout_.left_column + part.column) +
+         sixel_->encode(pixels, width, height);
+}
+
+std::string TerminalPictures::update(const uint8_t* colours, int source_width, int source_height, int columns,
+                                     int rows, bool redraw) {
+  PictureLayout layout =
+      picture_layout(columns, rows, abilities_, source_width, source_height);
+  if (layout.factor < 1) return "";
+  size_t size = static_cast<size_t>(source_width) * source_height;
+  bool whole = redraw || source_width != shown_width_ || source_height != shown_height_ ||
+               layout.factor != layout_.factor || layout.left_column != layout_.left_column ||
+               layout.top_row != layout_.top_row;
+  std::vector<CellRectangle> parts;
+  if (!whole) {
+    parts = changed_rectangles(shown_.data(), colours, source_width, source_height, layout, abilities_.font_width,
+                               abilities_.font_height);
+  } else {
+    parts.push_back({0, 0, (layout.width + abilities_.font_width - 1) / abilities_.font_width,
+                     (layout.height + abilities_.font_height - 1) / abilities_.font_height});
+  }
+  layout_ = layout;
+  shown_.assign(colours, colours + size);
+  shown_width_ = source_width, shown_height_ = source_height;
+  std::string out;
+  if (whole && abilities_.protocol == PictureProtocol::kitty) {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels = enlarged_part(colours, source_width, layout_, parts[0], abilities_.font_width,
+                                                abilities_.font_height, width, height);
+    out = farewell() + cursor_to(layout_.top_row, layout_.left_column) + kitty_whole_picture(pixels, width, height, 1);
+    return out;
+  }
+  for (const CellRectangle& part : parts) out += send_part(colours, source_width, part);
+  return out;
+}
+
+std::string TerminalPictures::farewell() const {
+  return abilities_.protocol == PictureProtocol::kitty ? "\x1b_Ga=d,d=A,q=2\x1b\\" : "";
+}
