@@ -19,6 +19,14 @@ int text_colour_at(const DisplayState& d, int row, int column);
 // The whole screen, in screen pixels.
 constexpr ScreenArea whole_screen = {0, 0, screen_width - 1, screen_height - 1};
 
+// Whether a pixel lies in an area (its edges included).
+constexpr bool contains(const ScreenArea& area, int x, int y) {
+  return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+}
+
+// The colour number of a pixel of the graphics screen.
+int colour_at(const DisplayState& d, int x, int y);
+
 // Describes the first pixel, in reading order within the area, where two screens differ, or returns "" when they
 // are equal there.
 std::string first_difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
