@@ -30,10 +30,11 @@ bool read_png_stream(FILE* file, PngPicture& picture, std::vector<png_byte>& row
     for (int i = 0; i < count; ++i) picture.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
   }
   row.resize(png_get_rowbytes(png, info));
-  if (picture.palette_image) picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-  for (int y = 0; y < picture.height; ++y) {
+  const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (picture.palette_image) picture.pixels.resize(width * height);
+  for (size_t y = 0; y < height; ++y) {
     png_read_row(png, row.data(), nullptr);
-    if (picture.palette_image) std::memcpy(&picture.pixels[static_cast<size_t>(y) * picture.width], row.data(), row.size());
+    if (picture.palette_image) std::memcpy(&picture.pixels[y * width], row.data(), width);
   }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
