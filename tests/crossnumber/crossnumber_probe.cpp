@@ -8,6 +8,7 @@
 #include "crossnumber/crossnumber.h"
 #include "host/key_script.h"
 #include "shell/section_frame.h"
+#include "support/key_script_groups.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
 

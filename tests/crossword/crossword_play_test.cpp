@@ -8,6 +8,7 @@
 #include "crossword/crossword_play.h"
 #include "crossword/crossword_test_support.h"
 #include "display/font.h"
+#include "support/key_script_groups.h"
 #include "support/scripted_host.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"

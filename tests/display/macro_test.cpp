@@ -13,8 +13,6 @@
 
 namespace {
 
-int colour_at(const DisplayState& d, int x, int y) { return d.pixels[static_cast<size_t>(y) * screen_width + x]; }
-
 constexpr int start_x = 200, start_y = 200;
 constexpr int start_colour = 14;
 

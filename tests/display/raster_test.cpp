@@ -23,8 +23,6 @@ constexpr double pi = 3.14159265358979323846;
 
 using Screen = std::vector<uint8_t>;
 
-int colour_at(const DisplayState& d, int x, int y) { return d.pixels[static_cast<size_t>(y) * screen_width + x]; }
-
 void put(Screen& screen, int x, int y, int colour) {
   if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
     screen[static_cast<size_t>(y) * screen_width + x] = static_cast<uint8_t>(colour);
@@ -55,17 +53,10 @@ std::vector<std::pair<int, int>> formula_line(int x0, int y0, int x1, int y1) {
   return out;
 }
 
-struct Rect {
-  int left, top, right, bottom;
-  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-constexpr Rect whole_screen{0, 0, screen_width - 1, screen_height - 1};
-
-Screen expected_line(int x0, int y0, int x1, int y1, int colour, Rect clip = whole_screen) {
+Screen expected_line(int x0, int y0, int x1, int y1, int colour, ScreenArea clip = whole_screen) {
   Screen screen = blank_screen();
   for (auto [x, y] : formula_line(x0, y0, x1, y1)) {
-    if (clip.contains(x, y)) put(screen, x, y, colour);
+    if (contains(clip, x, y)) put(screen, x, y, colour);
   }
   return screen;
 }
@@ -133,7 +124,7 @@ TEST(LineRule, FortyFiveDegreesStepsDiagonallyEveryTime) {
 // A cut line sets exactly the pixels of the uncut line that lie inside the viewport, also when its ends are
 // far outside the screen.
 TEST(LineRule, ClippedLineKeepsTheUncutPixels) {
-  const Rect viewport{100, 120, 300, 260};
+  const ScreenArea viewport{100, 120, 300, 260};
   struct Case {
     int x0, y0, x1, y1;
   };
@@ -296,8 +287,8 @@ void spiral_walls(Screen& s) {
 }
 
 // Breadth-first search over 4-neighbours inside the rectangle, not entering the border colour.
-Screen reference_fill(Screen s, Rect clip, int x, int y, int fill, int border) {
-  if (!clip.contains(x, y) || s[static_cast<size_t>(y) * screen_width + x] == border) return s;
+Screen reference_fill(Screen s, ScreenArea clip, int x, int y, int fill, int border) {
+  if (!contains(clip, x, y) || s[static_cast<size_t>(y) * screen_width + x] == border) return s;
   std::vector<bool> seen(s.size(), false);
   std::deque<std::pair<int, int>> queue{{x, y}};
   seen[static_cast<size_t>(y) * screen_width + x] = true;
@@ -307,7 +298,7 @@ Screen reference_fill(Screen s, Rect clip, int x, int y, int fill, int border) {
     const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (auto& st : steps) {
       int nx = px + st[0], ny = py + st[1];
-      if (!clip.contains(nx, ny)) continue;
+      if (!contains(clip, nx, ny)) continue;
       size_t i = static_cast<size_t>(ny) * screen_width + nx;
       if (seen[i] || s[i] == border) continue;
       seen[i] = true;
@@ -329,7 +320,7 @@ TEST(FloodFillRule, PaintsExactlyTheConnectedRegion) {
       {"spiral", spiral_walls, 5, wall},
       {"empty screen", [](Screen&) {}, 3, wall},
   };
-  const Rect viewport{15, 25, 610, 460};
+  const ScreenArea viewport{15, 25, 610, 460};
   for (const MazeCase& c : cases) {
     SCOPED_TRACE(c.name);
     DisplayState d = graphics_display();
@@ -352,9 +343,9 @@ struct ReferenceRun {
   int y, scan_left, scan_right, parent_left, parent_right, direction;
 };
 
-Screen fill_by_runs(Screen s, Rect clip, int x, int y, int fill, int border) {
+Screen fill_by_runs(Screen s, ScreenArea clip, int x, int y, int fill, int border) {
   auto at_pixel = [&](int px, int py) -> uint8_t& { return s[static_cast<size_t>(py) * screen_width + px]; };
-  if (!clip.contains(x, y) || at_pixel(x, y) == border) return s;
+  if (!contains(clip, x, y) || at_pixel(x, y) == border) return s;
   auto paint = [&](int py, int a, int b) {
     bool changed = false;
     for (int px = a; px <= b; ++px) {
@@ -403,7 +394,7 @@ TEST(FloodFillRule, PaintsWhatTheRunsByPixelPaint) {
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
     DisplayState d = graphics_display();
-    Rect viewport{0, 0, screen_width - 1, screen_height - 1};
+    ScreenArea viewport = whole_screen;
     if (i % 2 == 0) {
       viewport = {integer(0, 40), integer(0, 40), integer(560, 639), integer(400, 479)};
       set_viewport(d, viewport.left, viewport.top, viewport.right, viewport.bottom);
@@ -667,8 +658,9 @@ TEST(CircleRule, RadiusIsClippedNotRejectedUpToTheLimit) {
 }
 
 // ---------------------------------------------------------------------------
-// The arc rule held to its plainest reading: each point's direction from the centre by its angle (atan2),
-// compared with the start and end angles. The drawing decides by integer tests; both must set the same pixels.
+// The circle and arc rules held to their plainest reading: the circle's points from its equation, each point's
+// direction from the centre by its angle (atan2), compared with the start and end angles. The drawing walks the
+// circle and decides by integer tests; both must set the same pixels.
 
 constexpr double full_turn = 6.283185307179586476925286766559;
 
@@ -684,25 +676,30 @@ std::pair<int64_t, int64_t> aspect_scales(const std::optional<double>& aspect) {
   return {256, std::lround(256.0 * a)};
 }
 
-// The points (u, v) of the first octant of a circle by the midpoint walk, from (0, r) until u meets v.
+// The whole number nearest the square root of n >= 0. No n lies half-way between two squares' roots: s^2 + s is
+// the last whole number nearer s than s + 1.
+int64_t nearest_root(int64_t n) {
+  int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+  while (s * s > n) --s;
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return n - s * s > s ? s + 1 : s;
+}
+
+// The points (u, v) of the first octant of a circle of radius r, from (0, r) to the diagonal, taken from the circle's
+// equation rather than walked: in each column u, the row v nearest the circle, round(sqrt(r^2 - u^2)), for as long
+// as u <= v. With their mirror images (v, u) they run on to (r, 0).
 std::vector<std::pair<int64_t, int64_t>> first_octant(int r) {
   std::vector<std::pair<int64_t, int64_t>> points;
-  int64_t u = 0, v = r, decision = 1 - static_cast<int64_t>(r);
-  for (;;) {
+  const int64_t r2 = static_cast<int64_t>(r) * r;
+  for (int64_t u = 0; u <= r; ++u) {
+    const int64_t v = nearest_root(r2 - u * u);
+    if (u > v) break;
     points.emplace_back(u, v);
-    if (u >= v) break;
-    if (decision < 0) {
-      decision += 2 * u + 3;
-    } else {
-      decision += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
   }
   return points;
 }
 
-Screen arc_by_angles(Rect clip, int cx, int cy, int r, int colour, const ArcOptions& options) {
+Screen arc_by_angles(ScreenArea clip, int cx, int cy, int r, int colour, const ArcOptions& options) {
   Screen screen = blank_screen();
   const auto [horizontal, vertical] = aspect_scales(options.aspect);
   auto scaled = [](int64_t component, int64_t factor) { return (component * factor + 128) >> 8; };
@@ -737,7 +734,7 @@ Screen arc_by_angles(Rect clip, int cx, int cy, int r, int colour, const ArcOpti
     const int ex = cx + static_cast<int>(std::lround(horizontal_radius * std::cos(angle)));
     const int ey = cy - static_cast<int>(std::lround(vertical_radius * std::sin(angle)));
     for (auto [x, y] : formula_line(cx, cy, ex, ey)) {
-      if (clip.contains(x, y)) put(screen, x, y, colour);
+      if (contains(clip, x, y)) put(screen, x, y, colour);
     }
   };
   if (options.start && *options.start < 0) radius_to(start);
@@ -746,7 +743,7 @@ Screen arc_by_angles(Rect clip, int cx, int cy, int r, int colour, const ArcOpti
 }
 
 struct ArcCase {
-  Rect viewport;
+  ScreenArea viewport;
   int cx, cy, r;
   ArcOptions options;
 };
@@ -793,7 +790,6 @@ double angle_of_a_point(int r, const std::optional<double>& aspect, int which) {
 }
 
 TEST(CircleRule, ArcSetsTheSamePixelsAsTheAngleTest) {
-  constexpr Rect whole{0, 0, screen_width - 1, screen_height - 1};
   std::vector<ArcCase> cases;
   // Ends on the axes and the diagonals, just beside them, equal, missing, a full turn, negative.
   std::vector<double> boundaries;
@@ -807,14 +803,14 @@ TEST(CircleRule, ArcSetsTheSamePixelsAsTheAngleTest) {
   for (double a : boundaries)
     for (double b : {0.0, pi / 4, pi / 2, pi, 3 * pi / 2, full_turn, 0.3, 5.9})
       for (int sign : {1, -1})
-        cases.push_back({whole, 320, 240, 37, {sign * a, b, {}}}), cases.push_back({whole, 320, 240, 37, {b, sign * a, {}}});
+        cases.push_back({whole_screen, 320, 240, 37, {sign * a, b, {}}}), cases.push_back({whole_screen, 320, 240, 37, {b, sign * a, {}}});
   for (const auto& aspect : aspects)
     for (int r : {0, 1, 2, 3, 5, 8, 37, 150})
       for (double a : {0.0, pi / 4, pi / 2, 1.0, 3.0, 4.0, 5.5, full_turn}) {
-        cases.push_back({whole, 300, 200, r, {a, a, aspect}});                  // equal ends
-        cases.push_back({whole, 300, 200, r, {a, std::fmod(a + 2, full_turn), aspect}});
-        cases.push_back({whole, 300, 200, r, {-a, {}, aspect}});
-        cases.push_back({whole, 300, 200, r, {{}, -a, aspect}});
+        cases.push_back({whole_screen, 300, 200, r, {a, a, aspect}});                  // equal ends
+        cases.push_back({whole_screen, 300, 200, r, {a, std::fmod(a + 2, full_turn), aspect}});
+        cases.push_back({whole_screen, 300, 200, r, {-a, {}, aspect}});
+        cases.push_back({whole_screen, 300, 200, r, {{}, -a, aspect}});
       }
   // Ends exactly on the angle of one of the circle's points, and beside it.
   std::mt19937 random(20261222);
@@ -830,11 +826,11 @@ TEST(CircleRule, ArcSetsTheSamePixelsAsTheAngleTest) {
                                                        : on_a_point;
     const double end = i % 3 == 2 ? beside : on_a_point, other = uniform(0, full_turn);
     ArcOptions options = i % 2 ? ArcOptions{end, other, aspect} : ArcOptions{other, end, aspect};
-    cases.push_back({whole, 320, 240, r, options});
+    cases.push_back({whole_screen, 320, 240, r, options});
   }
   // Seeded random arcs: centres on and off the screen, viewports, aspects, tiny to the largest radii.
   for (int i = 0; i < 1500; ++i) {
-    ArcCase c{whole, integer(-150, 790), integer(-150, 630), 0, {}};
+    ArcCase c{whole_screen, integer(-150, 790), integer(-150, 630), 0, {}};
     if (i % 3 == 0) {
       int x1 = integer(0, 639), x2 = integer(0, 639), y1 = integer(0, 479), y2 = integer(0, 479);
       if (x1 != x2 && y1 != y2) c.viewport = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};

@@ -13,8 +13,6 @@ namespace {
 
 using Screen = std::vector<uint8_t>;
 
-int colour_at(const DisplayState& d, int x, int y) { return d.pixels[static_cast<size_t>(y) * screen_width + x]; }
-
 // A graphics display whose whole screen is white, with the text cursor away from its home.
 DisplayState white_display() {
   DisplayState d = graphics_display();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <png.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -20,6 +19,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "support/png_file.h"
 
 namespace attack {
 
@@ -130,31 +131,6 @@ bool mount_small_disk(const fs::path& dir, const std::string& options, std::stri
 
 void unmount(const fs::path& dir) { ::umount2(dir.c_str(), MNT_DETACH); }
 
-namespace {
-
-// Whether the PNG reads to its end, every row and the closing chunk.
-bool whole_png(const fs::path& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  std::vector<png_byte> row(png_get_rowbytes(png, info));
-  for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) png_read_row(png, row.data(), nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return true;
-}
-
-}  // namespace
-
 std::vector<std::string> not_whole_pictures(const fs::path& dir) {
   std::vector<std::string> wrong;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -162,7 +138,7 @@ std::vector<std::string> not_whole_pictures(const fs::path& dir) {
     if (entry.is_symlink() || !entry.is_regular_file()) {
       wrong.push_back(name + " (not a plain file)");
     } else if (entry.path().extension() == ".png") {
-      if (!whole_png(entry.path())) wrong.push_back(name + " (a PNG that does not read to its end)");
+      if (!read_png_file(entry.path()).whole) wrong.push_back(name + " (a PNG that does not read to its end)");
     } else if (entry.path().extension() == ".json") {
       std::string text = slurp(entry.path());
       if (text.size() < 3 || text.front() != '{' || text.compare(text.size() - 2, 2, "}\n") != 0)

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +22,7 @@
 #endif
 
 #include "host/screen_colours.h"
+#include "support/png_file.h"
 
 extern char** environ;
 
@@ -251,14 +251,10 @@ std::string first_difference(const ColourPicture& expected, const ColourPicture&
 
 ColourPicture read_png(const fs::path& file) {
   ColourPicture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) picture.colours.push_back(colour_number(rgb[i], rgb[i + 1], rgb[i + 2]));
+  const PngPicture png = read_png_file(file);
+  if (!png.whole) return picture;
+  picture.width = png.width;
+  picture.height = png.height;
+  for (const PngColour& c : png.colours) picture.colours.push_back(colour_number(c.red, c.green, c.blue));
   return picture;
 }

@@ -1,7 +1,6 @@
 // The executables from outside: the headless runner's exits and pictures, and
 // the display console reproducing the pixel rules.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "display/screen_reading.h"
 #include "host/command_runner.h"
 #include "host/picture.h"
+#include "support/png_file.h"
 
 namespace fs = std::filesystem;
 
@@ -46,48 +46,6 @@ class Executables : public ::testing::Test {
   }
   fs::path dir;
 };
-
-// An 8-bit palette PNG read back: its colour numbers and palette.
-struct Picture {
-  bool palette_image = false;  // 8 bits of palette index per pixel
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-  std::vector<png_color> palette;
-};
-
-bool read_png(const fs::path& path, std::vector<uint8_t>& pixels, int& width, int& height, std::vector<png_color>& palette) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  width = png_get_image_width(png, info);
-  height = png_get_image_height(png, info);
-  // One channel that carries a palette, eight bits deep: an indexed image of the colour numbers.
-  bool ok = png_get_valid(png, info, PNG_INFO_PLTE) != 0 && png_get_channels(png, info) == 1 &&
-            png_get_bit_depth(png, info) == 8;
-  png_colorp entries = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &entries, &count);
-  palette.assign(entries, entries + count);
-  pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) png_read_row(png, &pixels[y * width], nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return ok;
-}
-
-Picture read_picture(const fs::path& path) {
-  Picture picture;
-  picture.palette_image = read_png(path, picture.pixels, picture.width, picture.height, picture.palette);
-  return picture;
-}
 
 }  // namespace
 
@@ -130,11 +88,11 @@ TEST_F(Executables, HeadlessUsageErrorsRunNothing) {
 TEST_F(Executables, PicturesArePaletteImagesOfTheColourNumbers) {
   Result r = draw("draw_line 0,0 8,3 colour=14\nplot_point 639,479 colour=9\nshot p\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  Picture picture = read_picture(dir / "p.png");
+  PngPicture picture = read_png_file(dir / "p.png");
   ASSERT_TRUE(picture.palette_image);
   const std::vector<uint8_t>& pixels = picture.pixels;
   const int width = picture.width, height = picture.height;
-  const std::vector<png_color>& palette = picture.palette;
+  const std::vector<PngColour>& palette = picture.palette;
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
   ASSERT_EQ(palette.size(), 16u);
@@ -167,7 +125,7 @@ TEST_F(Executables, ConsoleReproducesTheWorldWindowAndTheFlagFills) {
       "plot_point 639,349 colour=9\n"
       "shot flag\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  Picture picture = read_picture(dir / "flag.png");
+  PngPicture picture = read_png_file(dir / "flag.png");
   ASSERT_TRUE(picture.palette_image);
   const std::vector<uint8_t>& pixels = picture.pixels;
   EXPECT_EQ(pixels[3 * 640 + 60], 14);
@@ -227,7 +185,7 @@ TEST_F(Executables, ConsoleTextsCarryEveryByteAndVariablesReachMacros) {
       "print_text \"\\x01░\\\"\"\n"
       "shot v\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  Picture picture = read_picture(dir / "v.png");
+  PngPicture picture = read_png_file(dir / "v.png");
   ASSERT_TRUE(picture.palette_image);
   const std::vector<uint8_t>& pixels = picture.pixels;
   for (int x = 100; x <= 108; ++x) EXPECT_EQ(pixels[100 * 640 + x], 12) << x;
@@ -256,7 +214,7 @@ TEST_F(Executables, ConsoleReproducesThePixelExamples) {
       "print_text \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcde\"\n"
       "shot examples\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  Picture picture = read_picture(dir / "examples.png");
+  PngPicture picture = read_png_file(dir / "examples.png");
   ASSERT_TRUE(picture.palette_image);
   const std::vector<uint8_t>& p = picture.pixels;
   auto at = [&](int x, int y) { return p[y * 640 + x]; };

@@ -8,6 +8,7 @@
 #include "display/font.h"
 #include "display/screen_reading.h"
 #include "shell/magazine.h"
+#include "support/key_script_groups.h"
 #include "support/scripted_host.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "shell/index_page.h"
 #include "shell/magazine.h"
 #include "shell/masthead.h"
+#include "support/key_script_groups.h"
 #include "support/scripted_host.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "shell/magazine.h"
+#include "support/key_script_groups.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
 

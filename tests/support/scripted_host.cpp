@@ -1,10 +1,6 @@
 #include "support/scripted_host.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
-
-#include "host/key_script.h"
 
 KeyWaitResult ScriptedHost::await_keys(DisplayState& d, KeyWait wait) {
   WaitReply reply = at_wait_(d, wait);
@@ -24,23 +20,6 @@ ScriptedHost::AtWait in_turn(std::vector<std::vector<KeyEvent>> groups, LookAtWa
     if (*next >= groups.size()) return {{}, true};
     return {groups[(*next)++], false};
   };
-}
-
-std::vector<std::vector<KeyEvent>> script_groups(const std::string& script) {
-  std::vector<ScriptStep> steps;
-  std::string error;
-  EXPECT_TRUE(parse_key_script(script, steps, error)) << error;
-  std::vector<std::vector<KeyEvent>> groups;
-  for (const ScriptStep& step : steps)
-    if (step.kind == ScriptStep::keys) groups.push_back(step.presses);
-  return groups;
-}
-
-std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script) {
-  std::vector<std::vector<KeyEvent>> keys;
-  for (const std::vector<KeyEvent>& group : script_groups(script))
-    for (const KeyEvent& key : group) keys.push_back({key});
-  return keys;
 }
 
 bool run_scripted(DisplayState& d, DisplayHost& host, const std::function<void()>& body) {

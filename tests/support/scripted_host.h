@@ -37,13 +37,6 @@ using LookAtWait = std::function<void(DisplayState& d, KeyWait wait, size_t pres
 // run when they are spent; `look` sees the screen first.
 ScriptedHost::AtWait in_turn(std::vector<std::vector<KeyEvent>> groups, LookAtWait look = {});
 
-// The steps of a key script as groups, each typed at one wait; pictures are passed over. Fails the test on a bad
-// script.
-std::vector<std::vector<KeyEvent>> script_groups(const std::string& script);
-
-// The keys of a key script, each its own group.
-std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script);
-
 // Attaches `host` to the display, runs `body`, and returns true when the body ended by itself, false when the
 // host ended the run while it waited; any other end of the run goes on to the caller.
 bool run_scripted(DisplayState& d, DisplayHost& host, const std::function<void()>& body);

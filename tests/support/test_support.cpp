@@ -16,6 +16,8 @@ std::string text_at(const DisplayState& d, int row, int column, int length) {
 
 int text_colour_at(const DisplayState& d, int row, int column) { return read_cell(d, row, column).colour; }
 
+int colour_at(const DisplayState& d, int x, int y) { return d.pixels[static_cast<size_t>(y) * screen_width + x]; }
+
 std::string first_difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
                              const ScreenArea& area) {
   const size_t screen_size = static_cast<size_t>(screen_width) * screen_height;

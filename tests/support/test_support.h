@@ -16,6 +16,14 @@ std::string text_at(const DisplayState& d, int row, int column, int length);
 // The colour of the glyph pixels at a text cell of the graphics screen (-1 for a blank cell).
 int text_colour_at(const DisplayState& d, int row, int column);
 
+// Whether a pixel lies in an area (its edges included).
+constexpr bool contains(const ScreenArea& area, int x, int y) {
+  return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+}
+
+// The colour number of a pixel of the graphics screen.
+int colour_at(const DisplayState& d, int x, int y);
+
 // Describes the first pixel, in reading order within the area, where two screens differ, or returns "" when they
 // are equal there.
 std::string first_difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,

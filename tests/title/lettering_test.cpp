@@ -28,8 +28,6 @@ std::string describe(const Box& b) {
 
 std::string describe(int x, int y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
 
-int colour_at(const DisplayState& d, int x, int y) { return d.pixels[y * screen_width + x]; }
-
 struct Pixel {
   int x, y;
 };

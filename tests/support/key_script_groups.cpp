@@ -1,0 +1,22 @@
+#include "support/key_script_groups.h"
+
+#include <gtest/gtest.h>
+
+#include "host/key_script.h"
+
+std::vector<std::vector<KeyEvent>> script_groups(const std::string& script) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  EXPECT_TRUE(parse_key_script(script, steps, error)) << error;
+  std::vector<std::vector<KeyEvent>> groups;
+  for (const ScriptStep& step : steps)
+    if (step.kind == ScriptStep::keys) groups.push_back(step.presses);
+  return groups;
+}
+
+std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script) {
+  std::vector<std::vector<KeyEvent>> keys;
+  for (const std::vector<KeyEvent>& group : script_groups(script))
+    for (const KeyEvent& key : group) keys.push_back({key});
+  return keys;
+}

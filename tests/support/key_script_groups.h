@@ -1,0 +1,14 @@
+// Key scripts, as the headless runner reads them, turned into the groups of keys that a scripted host presses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+// The steps of a key script as groups, each typed at one wait; pictures are passed over. Fails the test on a bad
+// script.
+std::vector<std::vector<KeyEvent>> script_groups(const std::string& script);
+
+// The keys of a key script, each its own group.
+std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script);
