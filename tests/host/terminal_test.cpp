@@ -22,6 +22,7 @@
 #include "host/desktop_harness.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
+#include "host/terminal/terminal_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -142,6 +143,7 @@ int expected_colour(Depth depth, int colour) {
 struct PaneCell {
   char32_t character = U' ';
   int colour = -1, background = -1;
+  bool bold = false, underline = false, reverse = false;
 };
 
 // Reads one UTF-8 character at `i`, advancing it.
@@ -173,7 +175,13 @@ std::vector<std::vector<PaneCell>> pane_cells(const std::string& capture, int wi
         if (p.empty()) p.push_back(0);
         for (size_t k = 0; k < p.size(); ++k) {
           int v = p[k];
-          if (v == 0) pen.colour = pen.background = -1;
+          if (v == 0) pen = PaneCell{};
+          else if (v == 1) pen.bold = true;
+          else if (v == 4) pen.underline = true;
+          else if (v == 7) pen.reverse = true;
+          else if (v == 22) pen.bold = false;
+          else if (v == 24) pen.underline = false;
+          else if (v == 27) pen.reverse = false;
           else if (v >= 30 && v <= 37) pen.colour = v - 30;
           else if (v >= 90 && v <= 97) pen.colour = v - 90 + 8;
           else if (v >= 40 && v <= 47) pen.background = v - 40;
@@ -267,6 +275,8 @@ class Tmux {
   }
   void keys(const std::string& keys) const { run("send-keys -t tq " + keys); }
   std::string capture(bool colours) const { return run(std::string("capture-pane -p -t tq") + (colours ? " -e" : "")); }
+  // What the pane shows with the lines scrolled off its top before it.
+  std::string capture_with_history() const { return run("capture-pane -p -S -200 -t tq"); }
   void resize(int width, int height) const {
     run("resize-window -t tq -x " + std::to_string(width) + " -y " + std::to_string(height));
   }
@@ -427,7 +437,7 @@ class TerminalHostTest : public ::testing::Test {
     EXPECT_FALSE(file_text(dir / "stty.before").empty());
     EXPECT_EQ(file_text(dir / "stty.after"), file_text(dir / "stty.before"));
     // The page starts where the cursor stood when the terminal was given back.
-    std::vector<std::string> expected = lines_of(exit_page), shown = lines_of(tmux->capture(false));
+    std::vector<std::string> expected = lines_of(exit_page), shown = lines_of(tmux->capture_with_history());
     ASSERT_GE(expected.size(), static_cast<size_t>(text_mode_rows - 1));
     size_t first = std::find(shown.begin(), shown.end(), expected[0]) - shown.begin();
     ASSERT_LT(first, shown.size()) << "no exit page in the pane:\n" << tmux->capture(false);
@@ -530,14 +540,23 @@ TEST_F(TerminalHostTest, TheSixteenColoursAreTheTerminalsOwn) {
 TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) {
   struct Ending {
     const char* name;
-    int signal;  // 0: Ctrl+C typed
+    int signal;        // sent to the program, or 0
+    const char* keys;  // else typed (tmux send-keys arguments)
   };
-  const Ending endings[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl+C", 0}};
+  const Ending endings[] = {
+      {"SIGINT", SIGINT, ""},
+      {"SIGTERM", SIGTERM, ""},
+      {"SIGHUP", SIGHUP, ""},
+      {"SIGQUIT", SIGQUIT, ""},
+      {"Ctrl+C", 0, "C-c"},
+      {"Ctrl+\\", 0, "'C-\\'"},
+      {"a quit byte in a burst of input", 0, "-H 61 62 1c 63"},
+  };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
     fs::remove(dir / "status");
-    // Ctrl+C interrupts the shell too, which is to go on to its next command.
-    start(80, 30, "tmux-256color", "trap true INT; ");
+    // The terminal's interrupt and quit reach the shell too, which is to go on to its next command.
+    start(80, 30, "tmux-256color", "trap true INT QUIT; ");
     tmux->keys("x x");
     ASSERT_EQ(wait_for_screen("index", 80, 30), "");
     if (ending.signal != 0) {
@@ -545,8 +564,64 @@ TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) 
       ASSERT_GT(pid, 0);
       ::kill(pid, ending.signal);
     } else {
-      tmux->keys("C-c");
+      tmux->keys(ending.keys);
     }
+    expect_clean_end();
+  }
+}
+
+// A terminal that cannot be taken over, or taken over in a form that would exhaust memory: the row's status and
+// message, the terminal's modes as they were, and the magazine shown where it can be.
+TEST_F(TerminalHostTest, TerminalsThatCannotBeTakenOverOrAreHugeAreHandled) {
+  struct Attack {
+    const char* name;
+    const char* prelude;   // shell commands before the program
+    const char* term;
+    const char* option;    // the program's arguments and redirections
+    const char* message;   // on standard error when it cannot run, else ""
+  };
+  const Attack attacks[] = {
+      {"a terminal without cursor addressing", "", "dumb", "--terminal",
+       "torval-quine: the terminal dumb cannot move its cursor, which the screen needs\n"},
+      {"standard output a file", "", "tmux-256color", "--terminal > /dev/null",
+       "torval-quine: standard output is not a terminal\n"},
+      {"standard input not a terminal", "", "tmux-256color", "--terminal < /dev/null",
+       "torval-quine: standard input is not a terminal\n"},
+      // Without a bound on the terminal's size ncurses would take 800 MB for these; the address space allows 256.
+      {"LINES and COLUMNS of 3000", "ulimit -v 262144; export LINES=3000 COLUMNS=3000; ", "tmux-256color",
+       "--terminal", ""},
+      {"a terminal of 4000 x 2500", "ulimit -v 262144; ", "tmux-256color", "--terminal", ""},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    fs::remove(dir / "status");
+    bool huge = std::string(attack.name) == "a terminal of 4000 x 2500";
+    start(80, 30, attack.term, attack.prelude, attack.option);
+    if (*attack.message != '\0') {
+      ASSERT_TRUE(wait_for_end());
+      EXPECT_EQ(file_text(dir / "status"), "1\n");
+      EXPECT_EQ(file_text(dir / "err"), attack.message);
+      EXPECT_EQ(file_text(dir / "stty.after"), file_text(dir / "stty.before"));
+      // Nothing was written to the terminal.
+      EXPECT_EQ(lines_of(tmux->capture(false)), std::vector<std::string>(30, "")) << tmux->capture(false);
+      continue;
+    }
+    ASSERT_EQ(wait_for_screen("title", 80, 30), "") << file_text(dir / "err");
+    if (huge) {
+      tmux->resize(4000, 2500);
+      tmux->keys("x");
+      // Shown in the upper left part of the terminal, at the bound.
+      std::string row = std::to_string((terminal_max_rows - graphics_text_rows) / 2 + 9);
+      EXPECT_TRUE(eventually([&] {
+        return tmux->run("capture-pane -p -t tq -S " + row + " -E " + row).find("Press Any Key To Go To Index-page") !=
+               std::string::npos;
+      })) << file_text(dir / "err");
+      tmux->resize(80, 30);
+    } else {
+      tmux->keys("x");
+    }
+    ASSERT_EQ(wait_for_screen("masthead", 80, 30), "") << file_text(dir / "err");
+    tmux->keys("Escape");
     expect_clean_end();
   }
 }
@@ -599,7 +674,8 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
   std::string shown;
   ASSERT_TRUE(eventually([&] {
     shown = tmux->capture(false);
-    return shown.find("needs a terminal of at least 80 x 30") != std::string::npos;
+    return shown.find("The magazine needs 80 x 30 or more; this one is 80 x 24. Esc or Ctrl+C leaves.") !=
+           std::string::npos;
   })) << shown;
   std::istringstream lines(shown);
   std::string line;
@@ -621,6 +697,29 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
   ASSERT_EQ(wait_for_screen("masthead", 90, 32), "");
   tmux->keys("Escape");
   expect_clean_end();
+}
+
+TEST_F(TerminalHostTest, EscLeavesATerminalTooSmallWithTheExitPage) {
+  struct Case {
+    const char* name;
+    const char* keys_before;  // typed while the terminal is large enough
+    const char* picture;      // the screen they lead to
+  };
+  // In the crossword Esc means nothing to the magazine: too small a terminal leaves on it all the same.
+  const Case cases[] = {{"at the start", "", ""}, {"made small in the crossword", "x x c", "crossword"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "status");
+    start(80, *c.picture != '\0' ? 30 : 24, "tmux-256color");
+    if (*c.picture != '\0') {
+      tmux->keys(c.keys_before);
+      ASSERT_EQ(wait_for_screen(c.picture, 80, 30), "");
+      tmux->resize(80, 24);
+    }
+    ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("Esc or Ctrl+C leaves.") != std::string::npos; }));
+    tmux->keys("Escape");
+    expect_clean_end();
+  }
 }
 
 }  // namespace

@@ -131,3 +131,24 @@ int ansi_colour(int colour) {
   static constexpr int ansi_of_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return ansi_of_colour[colour & 7];
 }
+
+namespace {
+
+// 0 dark, 1 normal, 2 bright.
+int monochrome_level(int colour) { return colour == 0 ? 0 : colour >= 9 ? 2 : 1; }
+
+}  // namespace
+
+MonochromeLook monochrome_look(const TerminalCell& cell) {
+  int paper = monochrome_level(cell.background);
+  int ink = cell.character == ' ' ? paper : monochrome_level(cell.colour);
+  MonochromeLook look;
+  if (cell.character == ' ' || ink < paper) {
+    // The background is what shows: a lit cell, or the character cut out of one.
+    look.reverse = paper > 0;
+    look.bold = paper == 2;
+  } else {
+    look.bold = ink == 2;
+  }
+  return look;
+}

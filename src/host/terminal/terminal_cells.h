@@ -34,3 +34,12 @@ int nearest_256_colour(int colour);
 
 // The ANSI colour (0-7) of colour numbers 0-7 and of the bright colours 8-15: the two orders of red and blue differ.
 int ansi_colour(int colour);
+
+// How a terminal without colours shows a cell: its one colour for the character's strokes, in bold for the bright
+// colours (9-15), reversed when the background is the brighter of the two, so that text on black stays plain
+// text and a coloured area shows as lit cells. Black is dark, colours 1-8 normal, 9-15 bright.
+struct MonochromeLook {
+  bool bold = false;
+  bool reverse = false;
+};
+MonochromeLook monochrome_look(const TerminalCell& cell);
