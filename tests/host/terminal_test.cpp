@@ -106,6 +106,200 @@ TEST(TerminalCells, GlyphsKeepTheirCharacterAndColoursAndTheTextScreenItsBlink) 
   EXPECT_FALSE(terminal_cell(t, 1, 2).blink);
 }
 
+// Paints the cell at (row, column) from 16 rows of 8 hexadecimal colour digits.
+void paint_cell(DisplayState& d, int row, int column, const std::vector<std::string>& rows) {
+  for (int y = 0; y < cell_height; ++y)
+    for (int x = 0; x < cell_width; ++x)
+      d.pixels[((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width + x] =
+          static_cast<uint8_t>(std::stoi(rows[y].substr(x, 1), nullptr, 16));
+}
+
+TEST(TerminalCells, StraightLinesAmongOtherColoursBecomeTheBoxDrawingCharacterClosestToThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    uint32_t character;  // 0: blocks, not lines
+    int colour, background;
+  };
+  const Case cases[] = {
+      {"a wall between an open square and a filled one",
+       {"000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222",
+        "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222"},
+       0x2502, 14, 0},
+      {"a crossing over a filled square's corner, with a clue number's strokes",
+       {"000ee000", "000ee000", "000ee000", "000ee000", "000ee000", "000ee000", "000ee000", "eeeeeeee", "000ee222",
+        "0f0ee222", "ff0ee222", "0f0ee222", "0f0ee222", "fffee222", "000ee222", "000ee222"},
+       0x253C, 14, 0},
+      {"a corner drawn away from the middle", {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000",
+                                               "00000000", "00000000", "00000000", "00000000", "00000bbb", "00000b00",
+                                               "00000b00", "00000b00", "00000b00", "00000b44"},
+       0x250C, 11, 0},
+      {"double lines meeting", {"00c0c000", "00c0c000", "00c0c000", "00c0c000", "00c0c000", "ccc0cccc", "00000000",
+                                "cccccccc", "00000000", "00000000", "00000000", "00000000", "00000000", "00000000",
+                                "00000000", "00000000"},
+       0x2569, 12, 0},
+      {"a line along the top edge", {"ffffffff", "11111111", "11111111", "11111111", "11111111", "11111111", "11111111",
+                                     "11111111", "11111111", "11111111", "11111111", "11111111", "11111111",
+                                     "11111111", "11111111", "11111144"},
+       0x2594, 15, 1},
+      {"a line along the right edge", {"0000000f", "0000000f", "0000000f", "0000000f", "0000000f", "0000000f",
+                                       "0000000f", "0000000f", "0000000f", "0000000f", "0000000f", "0000000f",
+                                       "0000000f", "0000000f", "0000000f", "2000000f"},
+       0x2595, 15, 0},
+      {"a bar three pixels thick is blocks", {"00000000", "00000000", "00000000", "00000000", "00000000", "eeeeeeee",
+                                              "eeeeeeee", "eeeeeeee", "00000000", "00000000", "00000000", "00000000",
+                                              "00000000", "00000000", "00000000", "20000000"},
+       0, 0, 0},
+      {"a diagonal is blocks", {"e0000000", "e0000000", "0e000000", "0e000000", "00e00000", "00e00000", "000e0000",
+                                "000e0000", "0000e000", "0000e000", "00000e00", "00000e00", "000000e0", "000000e0",
+                                "0000000e", "2000000e"},
+       0, 0, 0},
+      {"a line ending short of the edges is blocks", {"00000000", "00000000", "00000000", "00000000", "00000000",
+                                                      "00000000", "00000000", "00eeee00", "00000000", "00000000",
+                                                      "00000000", "00000000", "00000000", "00000000", "00000000",
+                                                      "20000000"},
+       0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    paint_cell(d, 10, 20, c.rows);
+    ASSERT_LT(read_cell(d, 10, 20).character, 0) << "the case must not read as a glyph";
+    TerminalCell cell = terminal_cell(d, 10, 20);
+    if (c.character == 0) {
+      EXPECT_FALSE(cell.character >= 0x2500 && cell.character <= 0x257F) << cell.character;
+      EXPECT_NE(cell.character, 0x2594u);
+      continue;
+    }
+    EXPECT_EQ(cell.character, c.character);
+    EXPECT_EQ(cell.colour, c.colour);
+    EXPECT_EQ(cell.background, c.background);
+  }
+}
+
+TEST(TerminalCells, EveryBoxDrawingGlyphOfTheFontIsItsOwnCharacterAmongOtherColours) {
+  for (int g = 0xB3; g <= 0xDA; ++g) {
+    SCOPED_TRACE(g);
+    DisplayState d = graphics_display();
+    // The glyph in yellow, over black on its left half and green on its right: three colours, no glyph reading.
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x)
+        d.pixels[(4 * cell_height + y) * screen_width + 9 * cell_width + x] =
+            static_cast<uint8_t>((font_glyphs[g][y] & (0x80 >> x)) != 0 ? 14 : x < 4 ? 0 : 2);
+    TerminalCell cell = terminal_cell(d, 5, 10);
+    EXPECT_EQ(cell.character, cp437_to_unicode[g]);
+    EXPECT_EQ(cell.colour, 14);
+  }
+}
+
+TEST(TerminalCells, AGlyphWithALineUnderItIsUnderlinedAndTheLineLeavesTheCellBelow) {
+  struct Case {
+    const char* name;
+    int depth;        // the line's pixel row in the cell below
+    int from, to;     // its first and last x, from the glyph's cell's left edge
+    int colour, walls;  // the line's colour, the double line's below it
+    bool thick;       // drawn two rows thick
+    bool glyph_above; // a glyph, else graphics, stands above
+    bool underlined;
+  };
+  const Case cases[] = {
+      {"the crossnumber's cursor", 2, 0, 8, 14, 15, false, true, true},
+      {"the crossword's cursor", 4, 0, 8, 15, 14, false, true, true},
+      {"a line running on past the cell", 2, 0, 12, 14, 15, false, true, false},
+      {"a line starting before the cell", 2, -1, 8, 14, 15, false, true, false},
+      {"a line two pixels thick", 2, 0, 8, 14, 15, true, true, false},
+      {"a line too far down", 7, 0, 8, 14, 15, false, true, false},
+      {"a line under graphics", 2, 0, 8, 14, 15, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    set_text_colour(d, 15);
+    move_text_cursor(d, 8, 11);
+    print_text(d, c.glyph_above ? "A" : " ");
+    if (!c.glyph_above) draw_line(d, at(80, 112), at(87, 119), 5);
+    move_text_cursor(d, 9, 10);
+    set_text_colour(d, c.walls);
+    print_text(d, "\xcd\xcd\xcd");  // a double line, as under the crossnumber's cells
+    int y = 8 * cell_height + c.depth;
+    draw_line(d, at(80 + c.from, y), at(80 + c.to, y), c.colour);
+    if (c.thick) draw_line(d, at(80 + c.from, y + 1), at(80 + c.to, y + 1), c.colour);
+    TerminalCell above = terminal_cell(d, 8, 11);
+    EXPECT_EQ(above.underline, c.underlined);
+    if (c.glyph_above) {
+      EXPECT_EQ(above.character, U'A');
+    }
+    EXPECT_FALSE(terminal_cell(d, 8, 12).underline);
+    EXPECT_FALSE(terminal_cell(d, 9, 11).underline);
+    if (c.underlined) {
+      // The line is the glyph's: the cells below read as the double line they hold, as its last pixel's does.
+      EXPECT_EQ(terminal_cell(d, 9, 11).character, 0x2550u);
+      EXPECT_EQ(terminal_cell(d, 9, 12).character, 0x2550u);
+    }
+  }
+}
+
+TEST(TerminalCells, DoubledEachCellIsTwoByTwoWithGlyphsUpperLeftLinesCarriedOnAndFinerBlocks) {
+  DisplayState d = graphics_display();
+  set_text_colour(d, 14);
+  move_text_cursor(d, 5, 10);
+  print_text(d, "A\xc5\xb0\xcd");  // a letter, a light crossing, the light shade, a double line
+  fill_box(d, at(9 * cell_width + 4 * cell_width, 4 * cell_height), at(9 * cell_width + 4 * cell_width + 1, 4 * cell_height + 3), 12);
+  struct Case {
+    const char* name;
+    int column;
+    uint32_t characters[4];
+  };
+  const Case cases[] = {
+      {"a letter stands upper left", 10, {U'A', U' ', U' ', U' '}},
+      {"a crossing carries its right and lower arms on", 11, {0x253C, 0x2500, 0x2502, U' '}},
+      {"a shade fills all four", 12, {0x2591, 0x2591, 0x2591, 0x2591}},
+      {"a double line carries its right arm on", 13, {0x2550, 0x2550, U' ', U' '}},
+      {"2 x 4 pixels are a quarter of the upper left cell", 14, {0x2598, U' ', U' ', U' '}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCell out[4];
+    terminal_cells_doubled(d, 5, c.column, out);
+    for (int q = 0; q < 4; ++q) {
+      SCOPED_TRACE(q);
+      EXPECT_EQ(out[q].character, c.characters[q]);
+    }
+  }
+  TerminalCell out[4];
+  terminal_cells_doubled(d, 5, 14, out);
+  EXPECT_EQ(out[0].colour, 12);
+  EXPECT_EQ(out[0].background, 0);
+}
+
+TEST(TerminalCells, WithoutColoursTextStaysPlainOrBoldAndColouredAreasAreLit) {
+  struct Case {
+    const char* name;
+    uint32_t character;
+    int colour, background;
+    bool bold, reverse;
+  };
+  const Case cases[] = {
+      {"light grey text on black", U'A', 7, 0, false, false},
+      {"yellow text on black", U'A', 14, 0, true, false},
+      {"blue text on black", U'A', 1, 0, false, false},
+      {"a blank on black", U' ', 0, 0, false, false},
+      {"a blank on green", U' ', 2, 2, false, true},
+      {"a blank on white", U' ', 15, 15, true, true},
+      {"a black quarter on cyan", 0x2598, 0, 3, false, true},
+      {"a yellow wall on green", 0x2502, 14, 2, true, false},
+      {"a green half on yellow", 0x2580, 2, 14, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCell cell;
+    cell.character = c.character, cell.colour = c.colour, cell.background = c.background;
+    MonochromeLook look = monochrome_look(cell);
+    EXPECT_EQ(look.bold, c.bold);
+    EXPECT_EQ(look.reverse, c.reverse);
+  }
+}
+
 // The 256-colour palette's entries nearest to each colour number, worked out by hand from its cube levels
 // (0, 95, 135, 175, 215, 255) and grey ramp (8, 18, ..., 238).
 constexpr int nearest_of_256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
@@ -215,7 +409,8 @@ std::string code_point(char32_t c) {
   return text;
 }
 
-bool block_character(char32_t c) { return c == U' ' || (c >= 0x2580 && c <= 0x259F); }
+// What a cell of graphics may become: a blank, a block, quadrant or one-eighth line, or a box-drawing character.
+bool block_character(char32_t c) { return c == U' ' || (c >= 0x2500 && c <= 0x259F); }
 
 // The screen of a headless picture, to read cells from.
 DisplayState screen_of(const fs::path& png) {
@@ -228,7 +423,7 @@ DisplayState screen_of(const fs::path& png) {
 }
 
 // "" when every cell of the pane, placed at (top, left), shows what the screen reads there: its glyph, or for
-// graphics a block or quadrant character; else the first cell that differs.
+// graphics a block, quadrant or box-drawing character; else the first cell that differs.
 std::string first_text_difference(const DisplayState& screen, const std::vector<std::vector<PaneCell>>& pane, int top,
                                   int left) {
   for (int row = 1; row <= graphics_text_rows; ++row)
@@ -610,10 +805,10 @@ TEST_F(TerminalHostTest, TerminalsThatCannotBeTakenOverOrAreHugeAreHandled) {
     if (huge) {
       tmux->resize(4000, 2500);
       tmux->keys("x");
-      // Shown in the upper left part of the terminal, at the bound.
-      std::string row = std::to_string((terminal_max_rows - graphics_text_rows) / 2 + 9);
+      // Shown in the upper left part of the terminal, at the bound, each cell of the screen 2 x 2 cells.
+      std::string row = std::to_string((terminal_max_rows - 2 * graphics_text_rows) / 2 + 2 * 9);
       EXPECT_TRUE(eventually([&] {
-        return tmux->run("capture-pane -p -t tq -S " + row + " -E " + row).find("Press Any Key To Go To Index-page") !=
+        return tmux->run("capture-pane -p -t tq -S " + row + " -E " + row).find("P r e s s   A n y   K e y") !=
                std::string::npos;
       })) << file_text(dir / "err");
       tmux->resize(80, 30);

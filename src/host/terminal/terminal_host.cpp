@@ -401,6 +401,7 @@ int TerminalHost::pair_of(int colour, int background) {
 void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
   attr_t attributes = A_NORMAL;
   if (cell.blink) attributes |= A_BLINK;
+  if (cell.underline) attributes |= A_UNDERLINE;
   if (depth_ == Depth::eight && (cell.colour & 8) != 0) attributes |= A_BOLD;
   if (depth_ == Depth::none) {
     MonochromeLook look = monochrome_look(cell);
@@ -447,44 +448,48 @@ bool TerminalHost::show(DisplayState& display) {
   }
   small_line_shown_ = false;
   int rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
-  int top = (LINES - rows) / 2, left = (COLS - text_columns) / 2;
+  // A terminal twice the screen's size shows each cell of the graphics screen as 2 x 2 of its own.
+  int scale = display.mode == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * rows ? 2 : 1;
+  int width = text_columns * scale, height = rows * scale;
+  int top = (LINES - height) / 2, left = (COLS - width) / 2;
   bool written = false;
-  if (redraw_ || display.mode != shown_mode_) {
+  if (redraw_ || display.mode != shown_mode_ || scale != shown_scale_) {
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
     if (redraw_) clearok(stdscr, TRUE);
-    shown_.assign(static_cast<size_t>(rows) * text_columns, TerminalCell{0, -1, -1, false});
+    shown_.assign(static_cast<size_t>(height) * width, TerminalCell{0, -1, -1, false, false});
     shown_pixels_.clear();
     shown_mode_ = display.mode;
+    shown_scale_ = scale;
     redraw_ = false;
     written = true;
   }
   if (display.screen_changed || written) {
     bool graphics = display.mode == graphics_mode;
+    std::vector<bool> look = graphics ? cells_to_show(display.pixels, shown_pixels_) : std::vector<bool>();
     for (int row = 1; row <= rows; ++row)
       for (int column = 1; column <= text_columns; ++column) {
-        size_t at = static_cast<size_t>(row - 1) * text_columns + (column - 1);
-        if (graphics && !shown_pixels_.empty()) {
-          // A cell whose pixels are as they were shows what it showed.
-          bool same = true;
-          for (int r = 0; r < cell_height && same; ++r) {
-            size_t p = static_cast<size_t>((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width;
-            same = std::memcmp(&display.pixels[p], &shown_pixels_[p], cell_width) == 0;
+        // A cell whose pixels and neighbours are as they were shows what it showed.
+        if (graphics && !look[static_cast<size_t>(row - 1) * text_columns + (column - 1)]) continue;
+        TerminalCell cells[4];
+        if (scale == 2) terminal_cells_doubled(display, row, column, cells);
+        else cells[0] = terminal_cell(display, row, column);
+        for (int q = 0; q < scale * scale; ++q) {
+          int y = (row - 1) * scale + q / 2, x = (column - 1) * scale + q % 2;
+          size_t at = static_cast<size_t>(y) * width + x;
+          TerminalCell& cell = cells[q];
+          if (cell.character == ' ' && !cell.underline) {
+            // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
+            if (shown_[at].character == ' ' && !shown_[at].underline && shown_[at].background == cell.background &&
+                shown_[at].blink == cell.blink)
+              continue;
+            if (x > 0 && shown_[at - 1].background == cell.background) cell.colour = shown_[at - 1].colour;
           }
-          if (same) continue;
+          if (cell == shown_[at]) continue;
+          write_cell(top + y, left + x, cell);
+          shown_[at] = cell;
+          written = true;
         }
-        TerminalCell cell = terminal_cell(display, row, column);
-        if (cell.character == ' ') {
-          // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
-          if (shown_[at].character == ' ' && shown_[at].background == cell.background &&
-              shown_[at].blink == cell.blink)
-            continue;
-          if (column > 1 && shown_[at - 1].background == cell.background) cell.colour = shown_[at - 1].colour;
-        }
-        if (cell == shown_[at]) continue;
-        write_cell(top + row - 1, left + column - 1, cell);
-        shown_[at] = cell;
-        written = true;
       }
     if (graphics) shown_pixels_ = display.pixels;
     display.screen_changed = false;

@@ -70,6 +70,7 @@ class TerminalHost : public DisplayHost {
   std::vector<TerminalCell> shown_;
   std::vector<uint8_t> shown_pixels_;
   int shown_mode_ = -1;
+  int shown_scale_ = 0;  // terminal cells a side for each cell of the screen
   bool redraw_ = true;
   bool small_line_shown_ = false;
   int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;
