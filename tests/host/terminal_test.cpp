@@ -469,7 +469,7 @@ class Tmux {
         (dir_ / "run.sh").string() + "' 2>&1");
   }
   void keys(const std::string& keys) const { run("send-keys -t tq " + keys); }
-  std::string capture(bool colours) const { return run(std::string("capture-pane -p -t tq") + (colours ? " -e" : "")); }
+  std::string capture(bool colours) const { return run(std::string("capture-pane -p -t tq") + (colours ? " -e -N" : "")); }
   // What the pane shows with the lines scrolled off its top before it.
   std::string capture_with_history() const { return run("capture-pane -p -S -200 -t tq"); }
   void resize(int width, int height) const {
@@ -554,6 +554,36 @@ const char* const walk_script =
     "{shot crossnumber_typed} / {shot crossnumber_solution} {Space} q {shot crossnumber_left} + {shot crossword} "
     "{Down} {shot crossword_moved} / {shot crossword_solution} 0 {shot crossword_left} {Esc}";
 
+// Walks of the cursor through each puzzle: the section's key, then each step in the key script's syntax and as
+// tmux send-keys arguments, and the key that leaves the puzzle.
+struct CursorStep {
+  const char* script;
+  const char* keys;
+};
+struct PuzzleWalk {
+  const char* name;
+  const char* section;
+  std::vector<CursorStep> steps;
+  const char* leave;
+};
+const PuzzleWalk puzzle_walks[] = {
+    {"crossnumber_step", "b",
+     {{"", ""}, {"{Right}", "Right"}, {"{Right}", "Right"}, {"{Down}", "Down"}, {"7", "7"}, {"{Left}", "Left"},
+      {"{Up}", "Up"}, {"{Up}", "Up"}},
+     "q"},
+    {"crossword_step", "c",
+     {{"", ""}, {"{Right}", "Right"}, {"{Right}", "Right"}, {"{Down}", "Down"}, {"{Down}", "Down"}, {"k", "k"},
+      {"{Left}", "Left"}, {"{Up}", "Up"}, {"]", "]"}, {"{Down}", "Down"}},
+     "0"},
+};
+
+// A number in a picture's description ("text_row": 6), or -1.
+int description_number(const fs::path& json, const std::string& key) {
+  std::string text = file_text(json);
+  size_t at = text.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 3);
+}
+
 class TerminalHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -573,6 +603,24 @@ class TerminalHostTest : public ::testing::Test {
       return;
     }
     exit_page = file_text(shared_dir / "headless.out");
+    // The cursor's steps through both puzzles.
+    fs::path steps = shared_dir / "steps";
+    fs::create_directories(steps / "shots");
+    std::string script;
+    for (const PuzzleWalk& walk : puzzle_walks) {
+      script += walk.section;
+      for (size_t i = 0; i < walk.steps.size(); ++i)
+        script += std::string(" ") + walk.steps[i].script + " {shot " + walk.name + std::to_string(i) + "}";
+      script += std::string(" ") + walk.leave + " ? ";  // back to the index page for the next
+    }
+    script += "{Esc}";
+    if (run_headless("x x " + script, steps) != 0) {
+      skip_reason = "the headless runner failed on the puzzles' walk: " + file_text(steps / "headless.err");
+      return;
+    }
+    for (const auto& entry : fs::directory_iterator(steps / "shots"))
+      if (entry.path().filename().string().find("_step") != std::string::npos)
+        fs::copy_file(entry.path(), shared_dir / "shots" / entry.path().filename());
   }
 
   static void TearDownTestSuite() {
@@ -915,6 +963,148 @@ TEST_F(TerminalHostTest, EscLeavesATerminalTooSmallWithTheExitPage) {
     tmux->keys("Escape");
     expect_clean_end();
   }
+}
+
+TEST_F(TerminalHostTest, CursorIsUnderlinedAtEveryStepAndTheGridIsBoxDrawing) {
+  for (const PuzzleWalk& walk : puzzle_walks) {
+    SCOPED_TRACE(walk.name);
+    fs::remove(dir / "status");
+    start(80, 30, "tmux-256color");
+    tmux->keys(std::string("x x ") + walk.section);
+    for (size_t i = 0; i < walk.steps.size(); ++i) {
+      std::string picture = walk.name + std::to_string(i);
+      SCOPED_TRACE(picture);
+      if (*walk.steps[i].keys != '\0') tmux->keys(walk.steps[i].keys);
+      ASSERT_EQ(wait_for_screen(picture, 80, 30), "");
+      DisplayState screen = screen_of(shared_dir / "shots" / (picture + ".png"));
+      fs::path description = shared_dir / "shots" / (picture + ".json");
+      int cursor_row = description_number(description, "text_row"), cursor_column = description_number(description, "text_column");
+      ASSERT_GT(cursor_row, 0);
+      std::vector<std::vector<PaneCell>> pane;
+      // The attributes follow the characters in the same write; wait until the underline has moved too.
+      eventually([&] {
+        pane = pane_cells(tmux->capture(true), 80);
+        return pane.size() >= 30 && pane[cursor_row - 1][cursor_column - 1].underline;
+      });
+      for (int row = 1; row <= graphics_text_rows; ++row)
+        for (int column = 1; column <= text_columns; ++column) {
+          const PaneCell& cell = pane[row - 1][column - 1];
+          bool cursor = row == cursor_row && column == cursor_column;
+          if (cell.underline != cursor)
+            ADD_FAILURE() << "row " << row << " column " << column << (cursor ? " is the cursor, not underlined" : " underlined");
+          if (std::string(walk.name) != "crossword_step" || row < 5 || row > 23 || column < 9 || column > 41) continue;
+          // The board: every cell of its walls (the odd rows and columns; the squares' letters stand between)
+          // that holds some of their yellow is a box-drawing character in it.
+          bool wall = false;
+          if (row % 2 == 0 && column % 2 == 0) continue;
+          for (int y = 0; y < cell_height && !wall; ++y)
+            for (int x = 0; x < cell_width && !wall; ++x)
+              wall = screen.pixels[((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width + x] == 14;
+          if (wall && !(cell.character >= 0x2500 && cell.character <= 0x257F && cell.colour == nearest_of_256[14]))
+            ADD_FAILURE() << "row " << row << " column " << column << " of the board shows " << code_point(cell.character)
+                          << " in colour " << cell.colour;
+        }
+    }
+    tmux->keys(walk.leave);
+    tmux->keys("Escape");
+    expect_clean_end();
+  }
+}
+
+// The quarters a block character fills: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right; -1 for
+// other characters.
+int filled_quarters(char32_t c) {
+  switch (c) {
+    case U' ': return 0;
+    case 0x2598: return 1;
+    case 0x259D: return 2;
+    case 0x2580: return 3;
+    case 0x2596: return 4;
+    case 0x258C: return 5;
+    case 0x259E: return 6;
+    case 0x259B: return 7;
+    case 0x2597: return 8;
+    case 0x259A: return 9;
+    case 0x2590: return 10;
+    case 0x259C: return 11;
+    case 0x2584: return 12;
+    case 0x2599: return 13;
+    case 0x259F: return 14;
+    case 0x2588: return 15;
+    default: return -1;
+  }
+}
+
+// "" when a pane of 2 x 2 cells a cell of the screen, centred in `width` x `height`, shows the screen: each glyph
+// (not a shade, a block or a line) as its character in its upper left cell; each cell of graphics as four block
+// or box-drawing characters; and every 2 x 4 pixels of one colour, within 4 x 8 pixels of at most two colours
+// that a block character stands for, in that colour. Else the first difference.
+std::string first_doubled_difference(const DisplayState& screen, const std::vector<std::vector<PaneCell>>& pane, int width,
+                                     int height) {
+  int top = (height - 2 * graphics_text_rows) / 2, left = (width - 2 * text_columns) / 2;
+  for (int row = 1; row <= graphics_text_rows; ++row)
+    for (int column = 1; column <= text_columns; ++column) {
+      std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+      size_t y = static_cast<size_t>(top + 2 * (row - 1)), x = static_cast<size_t>(left + 2 * (column - 1));
+      if (y + 1 >= pane.size() || x + 1 >= pane[y].size()) return "the pane is smaller than the screen";
+      int reading = read_cell(screen, row, column).character;
+      char32_t glyph = reading > 0 ? static_cast<char32_t>(cp437_to_unicode[reading]) : U' ';
+      if (reading > ' ' && !block_character(glyph)) {
+        if (pane[y][x].character != glyph)
+          return where + ": the screen reads " + code_point(glyph) + ", the pane shows " + code_point(pane[y][x].character);
+        continue;
+      }
+      if (reading >= 0) continue;
+      for (int q = 0; q < 4; ++q) {
+        const PaneCell& cell = pane[y + q / 2][x + q % 2];
+        if (!block_character(cell.character)) return where + ": graphics shown as " + code_point(cell.character);
+        int quarters = filled_quarters(cell.character);
+        if (quarters < 0) continue;  // a line
+        int x0 = (column - 1) * cell_width + (q % 2) * 4, y0 = (row - 1) * cell_height + (q / 2) * 8;
+        std::vector<int> colours;
+        for (int py = y0; py < y0 + 8; ++py)
+          for (int px = x0; px < x0 + 4; ++px) {
+            int c = screen.pixels[py * screen_width + px];
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+          }
+        if (colours.size() > 2) continue;
+        for (int k = 0; k < 4; ++k) {
+          int kx = x0 + (k % 2) * 2, ky = y0 + (k / 2) * 4;
+          int c = screen.pixels[ky * screen_width + kx];
+          bool uniform = true;
+          for (int py = ky; py < ky + 4; ++py)
+            for (int px = kx; px < kx + 2; ++px) uniform = uniform && screen.pixels[py * screen_width + px] == c;
+          if (!uniform) continue;
+          int shown = (quarters >> k) & 1 ? cell.colour : cell.background;
+          if (shown != expected_colour(Depth::palette_256, c))
+            return where + " quarter " + std::to_string(q) + " part " + std::to_string(k) + ": colour " +
+                   std::to_string(c) + " shown as " + std::to_string(shown) + " (" + code_point(cell.character) + " in " +
+                   std::to_string(cell.colour) + " on " + std::to_string(cell.background) + ")";
+        }
+      }
+    }
+  return "";
+}
+
+TEST_F(TerminalHostTest, AtTwiceTheSizeEachCellIsTwoByTwoCellsOfFinerBlocks) {
+  start(160, 60, "tmux-256color");
+  const char* const stops[][2] = {{"", "title"}, {"x", "masthead"}, {"x c", "crossword_step0"}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop[1]);
+    if (*stop[0] != '\0') tmux->keys(stop[0]);
+    DisplayState screen = screen_of(shared_dir / "shots" / (std::string(stop[1]) + ".png"));
+    std::string difference;
+    eventually([&] {
+      difference = first_doubled_difference(screen, pane_cells(tmux->capture(true), 160), 160, 60);
+      return difference.empty();
+    });
+    EXPECT_EQ(difference, "");
+  }
+  // Made smaller, the same run shows a cell of the screen as one cell again.
+  tmux->resize(100, 40);
+  ASSERT_EQ(wait_for_screen("crossword_step0", 100, 40), "");
+  tmux->keys("0 Escape");
+  expect_clean_end();
 }
 
 }  // namespace

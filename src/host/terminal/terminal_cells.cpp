@@ -376,6 +376,18 @@ LineCell line_cell(const CellPixels& cell) {
   return best;
 }
 
+// Whether `mask` is the font's own glyph of the box-drawing character.
+bool font_box_glyph(uint32_t character, const bool (&mask)[cell_height][cell_width]) {
+  for (int g = 0xB3; g <= 0xDA; ++g) {
+    if (cp437_to_unicode[g] != character) continue;
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x)
+        if (mask[y][x] != ((font_glyphs[g][y] & (0x80 >> x)) != 0)) return false;
+    return true;
+  }
+  return false;
+}
+
 bool shade_character(uint32_t c) { return c >= 0x2591 && c <= 0x2593; }
 bool block_element(uint32_t c) { return c >= 0x2580 && c <= 0x259F; }
 
@@ -446,6 +458,11 @@ void terminal_cells_doubled(const DisplayState& d, int row, int column, Terminal
     blank.underline = false;
     out[0] = cell;
     out[1] = out[2] = out[3] = blank;
+    return;
+  }
+  if (kind == CellKind::lines && !font_box_glyph(lines.character, lines.mask)) {
+    // Lines away from where the font draws them are finer blocks at this size.
+    for (int q = 0; q < 4; ++q) fine_blocks(q, pixels);
     return;
   }
   // Lines: their pixels, their colours, and the character in the upper left cell with its arms carried on.

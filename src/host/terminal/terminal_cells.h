@@ -33,8 +33,9 @@ TerminalCell terminal_cell(const DisplayState& d, int row, int column);
 
 // The 2 x 2 terminal cells (upper left, upper right, lower left, lower right) of a text cell of the graphics
 // screen in a terminal twice the size: a glyph is its character in the upper left cell (the shades in all
-// four), a box-drawing character stands in the upper left cell with its right and lower arms carried on into
-// the cells beside and below it, and the rest is blocks of 4 x 8 pixels, each cut into quarters of 2 x 4.
+// four), lines where the font draws its box-drawing characters are that character in the upper left cell with
+// its right and lower arms carried on into the cells beside and below it, and the rest is blocks of 4 x 8
+// pixels, each cut into quarters of 2 x 4.
 void terminal_cells_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]);
 
 // Which text cells of the graphics screen may show differently now than when `before` was shown (empty: all of
