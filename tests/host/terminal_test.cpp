@@ -1107,4 +1107,42 @@ TEST_F(TerminalHostTest, AtTwiceTheSizeEachCellIsTwoByTwoCellsOfFinerBlocks) {
   expect_clean_end();
 }
 
+TEST_F(TerminalHostTest, WithoutColoursEveryPagesTextAndTheCrosswordsGridStayReadable) {
+  if (command_output("infocmp vt100 >/dev/null 2>&1 && echo yes") != "yes\n") GTEST_SKIP() << "no vt100 description";
+  start(80, 30, "vt100");
+  for (const Stop& stop : walk) {
+    SCOPED_TRACE(stop.picture);
+    if (*stop.keys != '\0') tmux->keys(stop.keys);
+    ASSERT_EQ(wait_for_screen(stop.picture, 80, 30), "");
+    DisplayState screen = screen_of(shared_dir / "shots" / (std::string(stop.picture) + ".png"));
+    std::vector<std::vector<PaneCell>> pane = pane_cells(tmux->capture(true), 80);
+    bool crossword = std::string(stop.picture).rfind("crossword", 0) == 0 && std::string(stop.picture) != "crossword_left";
+    int walls = 0;
+    for (int row = 1; row <= graphics_text_rows; ++row)
+      for (int column = 1; column <= text_columns; ++column) {
+        CellReading reading = read_cell(screen, row, column);
+        const PaneCell& cell = pane[row - 1][column - 1];
+        std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+        if (reading.character > ' ' && reading.colour > 0 && reading.background == 0) {
+          // Text: lit strokes on the dark, bold for the bright colours.
+          if (cell.reverse || cell.bold != (reading.colour >= 9))
+            ADD_FAILURE() << where << ": text in colour " << reading.colour << (cell.reverse ? " reversed" : "")
+                          << (cell.bold ? " bold" : " not bold");
+        } else if (reading.character == ' ' && reading.background > 0 && !cell.reverse) {
+          ADD_FAILURE() << where << ": an area of colour " << reading.background << " is not lit";
+        }
+        if (crossword && row >= 5 && row <= 23 && column >= 9 && column <= 41 && (row % 2 == 1 || column % 2 == 1) &&
+            cell.character >= 0x2500 && cell.character <= 0x257F) {
+          ++walls;
+          if (cell.reverse) ADD_FAILURE() << where << ": a wall of the board reversed";
+        }
+      }
+    if (crossword) {
+      EXPECT_GT(walls, 250) << "the board's walls are not box-drawing characters";
+    }
+  }
+  tmux->keys("Escape");
+  expect_clean_end();
+}
+
 }  // namespace
