@@ -19,6 +19,7 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "display/screen_reading.h"
+#include "host/attack_support.h"
 #include "host/desktop_harness.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
@@ -839,7 +840,10 @@ TEST_F(TerminalHostTest, TerminalsThatCannotBeTakenOverOrAreHugeAreHandled) {
     SCOPED_TRACE(attack.name);
     fs::remove(dir / "status");
     bool huge = std::string(attack.name) == "a terminal of 4000 x 2500";
-    start(80, 30, attack.term, attack.prelude, attack.option);
+    std::string prelude = attack.prelude;
+    // AddressSanitizer's shadow memory needs more address space than any limit leaves.
+    if (attack::under_address_sanitizer() && prelude.rfind("ulimit -v 262144; ", 0) == 0) prelude.erase(0, 18);
+    start(80, 30, attack.term, prelude, attack.option);
     if (*attack.message != '\0') {
       ASSERT_TRUE(wait_for_end());
       EXPECT_EQ(file_text(dir / "status"), "1\n");
