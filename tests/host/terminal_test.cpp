@@ -827,6 +827,8 @@ TEST_F(TerminalHostTest, TerminalsThatCannotBeTakenOverOrAreHugeAreHandled) {
   const Attack attacks[] = {
       {"a terminal without cursor addressing", "", "dumb", "--terminal",
        "torval-quine: the terminal dumb cannot move its cursor, which the screen needs\n"},
+      {"an unknown terminal whose name holds escape sequences", "", "'\033]0;owned\007\033[2J'", "--terminal",
+       "torval-quine: ncurses does not know the terminal \\x1b]0;owned\\x07\\x1b[2J\n"},
       {"standard output a file", "", "tmux-256color", "--terminal > /dev/null",
        "torval-quine: standard output is not a terminal\n"},
       {"standard input not a terminal", "", "tmux-256color", "--terminal < /dev/null",

@@ -21,6 +21,7 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "host/key_translation.h"
+#include "host/quoting.h"
 #include "host/screen_colours.h"
 #include "host/standard_output.h"
 #include "host/terminal/terminal_description.h"
@@ -226,7 +227,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error) {
     return nullptr;
   }
   if (!terminal_addresses_cursor(term)) {
-    error = std::string("the terminal ") + term + " cannot move its cursor, which the screen needs";
+    error = "the terminal " + quoted_input(term) + " cannot move its cursor, which the screen needs";
     return nullptr;
   }
   if (!install_signals()) {
@@ -239,7 +240,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error) {
   if (host->screen_ == nullptr) {
     host->ended_ = true;
     restore_signals();
-    error = std::string("ncurses does not know the terminal ") + term;
+    error = "ncurses does not know the terminal " + quoted_input(term);
     return nullptr;
   }
   set_escdelay(escape_delay_ms);
