@@ -849,7 +849,10 @@ TEST_F(TerminalHostTest, TerminalsThatCannotBeTakenOverOrAreHugeAreHandled) {
     if (*attack.message != '\0') {
       ASSERT_TRUE(wait_for_end());
       EXPECT_EQ(file_text(dir / "status"), "1\n");
-      EXPECT_EQ(file_text(dir / "err"), attack.message);
+      // One line (a sanitizer's summary of suppressed leaks in the libraries may follow it).
+      std::string err = file_text(dir / "err");
+      EXPECT_EQ(err.substr(0, err.find('\n') + 1), attack.message) << err;
+      EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
       EXPECT_EQ(file_text(dir / "stty.after"), file_text(dir / "stty.before"));
       // Nothing was written to the terminal.
       EXPECT_EQ(lines_of(tmux->capture(false)), std::vector<std::string>(30, "")) << tmux->capture(false);
