@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Figures of the terminal host, measured in tmux: the bytes written to the terminal at each stop of a walk
 # through every section, and the processor time the program takes while it waits for a key (the title page)
-# and while the navigation loop and the crossword poll with nothing happening. TQ_TERM picks the terminal
-# description (tmux-256color when unset).
+# and while the navigation loop and the crossword poll with nothing happening (IDLE_SECONDS of 0 leaves these
+# out). TQ_TERM picks the terminal description (tmux-256color when unset), TQ_SIZE the pane (80x30 when unset).
 # Usage: scripts/terminal_figures.sh [BUILD_DIR] [IDLE_SECONDS]
 set -euo pipefail
 
@@ -22,7 +22,8 @@ echo \$? > "$work/status"
 exec sleep 600
 SCRIPT
 
-tmux_ new-session -d -s tq -x 80 -y 30 "sh $work/run.sh"
+size=${TQ_SIZE:-80x30}
+tmux_ new-session -d -s tq -x "${size%x*}" -y "${size#*x}" "sh $work/run.sh"
 tmux_ set-option -g status off
 tmux_ pipe-pane -O -t tq "cat > $work/bytes"
 touch "$work/go"
@@ -39,6 +40,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }  # user and system ti
 ticks_per_second=$(getconf CLK_TCK)
 idle_percent() {  # processor time over IDLE_SECONDS as a percentage of one core
   local before after
+  [ "$idle" -gt 0 ] || { echo "not measured"; return; }
   before=$(cpu_ticks)
   sleep "$idle"
   after=$(cpu_ticks)
@@ -47,6 +49,7 @@ idle_percent() {  # processor time over IDLE_SECONDS as a percentage of one core
 }
 
 syscalls() {  # system calls the program makes in 5 s, counted by strace when it is there
+  [ "$idle" -gt 0 ] || { echo "no system calls counted"; return; }
   command -v strace >/dev/null || { echo "no strace"; return; }
   timeout -s INT 5 strace -qq -f -p "$pid" -o "$work/strace.log" 2>/dev/null || true
   echo "$(grep -vc -e '^$' -e 'resumed>' -e '+++' "$work/strace.log" || true) system calls in 5 s"
@@ -72,12 +75,14 @@ stop index x
 stop editorial a
 echo "idle in the navigation loop's polling: $(idle_percent); $(syscalls)"
 stop crossnumber -l +
-stop crossnumber_typed Right 5
+stop crossnumber_step Right
+stop crossnumber_typed 5
 stop crossnumber_solution /
 stop crossnumber_left Space q
 stop crossword -l +
 echo "idle in the crossword's polling: $(idle_percent); $(syscalls)"
 stop crossword_moved Down
+stop crossword_typed k
 stop crossword_solution /
 stop crossword_left 0
 stop "exit (printed page)" Escape

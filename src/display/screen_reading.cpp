@@ -58,11 +58,15 @@ CellReading read_cell(const DisplayState& d, int row, int column) {
     const TextCell& cell = d.cells[(row - 1) * text_columns + (column - 1)];
     return {cell.character, attribute_foreground(cell.attribute), attribute_background(cell.attribute)};
   }
+  return read_cell_pixels(&d.pixels[((row - 1) * cell_height) * screen_width + (column - 1) * cell_width], screen_width);
+}
+
+CellReading read_cell_pixels(const uint8_t* pixels, int stride) {
   // The cell's colours: at most two, each with its pixel count.
   int colours[2] = {-1, -1};
   int counts[2] = {0, 0};
   for (int r = 0; r < cell_height; ++r) {
-    const uint8_t* p = &d.pixels[((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width];
+    const uint8_t* p = &pixels[r * stride];
     for (int i = 0; i < cell_width; ++i) {
       int k = p[i] == colours[0] ? 0 : p[i] == colours[1] ? 1 : colours[0] < 0 ? 0 : colours[1] < 0 ? 1 : -1;
       if (k < 0) return {};
@@ -78,7 +82,7 @@ CellReading read_cell(const DisplayState& d, int row, int column) {
     int background = attempt == 0 ? first_background : 1 - first_background;
     uint8_t rows[cell_height] = {};
     for (int r = 0; r < cell_height; ++r) {
-      const uint8_t* p = &d.pixels[((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width];
+      const uint8_t* p = &pixels[r * stride];
       for (int i = 0; i < cell_width; ++i)
         if (p[i] != colours[background]) rows[r] |= static_cast<uint8_t>(0x80 >> i);
     }

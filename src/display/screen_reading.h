@@ -18,5 +18,8 @@ struct CellReading {
 // straight from the cell and its attribute.
 CellReading read_cell(const DisplayState& d, int row, int column);
 
+// The same reading of an 8 x 16 block of colour numbers, `stride` apart from row to row.
+CellReading read_cell_pixels(const uint8_t* pixels, int stride);
+
 // The characters of `length` cells from a text position, as code page 437 bytes ('?' where no glyph shows).
 std::string read_text(const DisplayState& d, int row, int column, int length);

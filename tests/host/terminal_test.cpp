@@ -19,9 +19,11 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "display/screen_reading.h"
+#include "host/attack_support.h"
 #include "host/desktop_harness.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
+#include "host/terminal/terminal_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -105,6 +107,200 @@ TEST(TerminalCells, GlyphsKeepTheirCharacterAndColoursAndTheTextScreenItsBlink) 
   EXPECT_FALSE(terminal_cell(t, 1, 2).blink);
 }
 
+// Paints the cell at (row, column) from 16 rows of 8 hexadecimal colour digits.
+void paint_cell(DisplayState& d, int row, int column, const std::vector<std::string>& rows) {
+  for (int y = 0; y < cell_height; ++y)
+    for (int x = 0; x < cell_width; ++x)
+      d.pixels[((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width + x] =
+          static_cast<uint8_t>(std::stoi(rows[y].substr(x, 1), nullptr, 16));
+}
+
+TEST(TerminalCells, StraightLinesAmongOtherColoursBecomeTheBoxDrawingCharacterClosestToThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    uint32_t character;  // 0: blocks, not lines
+    int colour, background;
+  };
+  const Case cases[] = {
+      {"a wall between an open square and a filled one",
+       {"000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222",
+        "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222", "000ee222"},
+       0x2502, 14, 0},
+      {"a crossing over a filled square's corner, with a clue number's strokes",
+       {"000ee000", "000ee000", "000ee000", "000ee000", "000ee000", "000ee000", "000ee000", "eeeeeeee", "000ee222",
+        "0f0ee222", "ff0ee222", "0f0ee222", "0f0ee222", "fffee222", "000ee222", "000ee222"},
+       0x253C, 14, 0},
+      {"a corner drawn away from the middle", {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000",
+                                               "00000000", "00000000", "00000000", "00000000", "00000bbb", "00000b00",
+                                               "00000b00", "00000b00", "00000b00", "00000b44"},
+       0x250C, 11, 0},
+      {"double lines meeting", {"00c0c000", "00c0c000", "00c0c000", "00c0c000", "00c0c000", "ccc0cccc", "00000000",
+                                "cccccccc", "00000000", "00000000", "00000000", "00000000", "00000000", "00000000",
+                                "00000000", "00000000"},
+       0x2569, 12, 0},
+      {"a line along the top edge", {"ffffffff", "11111111", "11111111", "11111111", "11111111", "11111111", "11111111",
+                                     "11111111", "11111111", "11111111", "11111111", "11111111", "11111111",
+                                     "11111111", "11111111", "11111144"},
+       0x2594, 15, 1},
+      {"a line along the right edge", {"0000000f", "0000000f", "0000000f", "0000000f", "0000000f", "0000000f",
+                                       "0000000f", "0000000f", "0000000f", "0000000f", "0000000f", "0000000f",
+                                       "0000000f", "0000000f", "0000000f", "2000000f"},
+       0x2595, 15, 0},
+      {"a bar three pixels thick is blocks", {"00000000", "00000000", "00000000", "00000000", "00000000", "eeeeeeee",
+                                              "eeeeeeee", "eeeeeeee", "00000000", "00000000", "00000000", "00000000",
+                                              "00000000", "00000000", "00000000", "20000000"},
+       0, 0, 0},
+      {"a diagonal is blocks", {"e0000000", "e0000000", "0e000000", "0e000000", "00e00000", "00e00000", "000e0000",
+                                "000e0000", "0000e000", "0000e000", "00000e00", "00000e00", "000000e0", "000000e0",
+                                "0000000e", "2000000e"},
+       0, 0, 0},
+      {"a line ending short of the edges is blocks", {"00000000", "00000000", "00000000", "00000000", "00000000",
+                                                      "00000000", "00000000", "00eeee00", "00000000", "00000000",
+                                                      "00000000", "00000000", "00000000", "00000000", "00000000",
+                                                      "20000000"},
+       0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    paint_cell(d, 10, 20, c.rows);
+    ASSERT_LT(read_cell(d, 10, 20).character, 0) << "the case must not read as a glyph";
+    TerminalCell cell = terminal_cell(d, 10, 20);
+    if (c.character == 0) {
+      EXPECT_FALSE(cell.character >= 0x2500 && cell.character <= 0x257F) << cell.character;
+      EXPECT_NE(cell.character, 0x2594u);
+      continue;
+    }
+    EXPECT_EQ(cell.character, c.character);
+    EXPECT_EQ(cell.colour, c.colour);
+    EXPECT_EQ(cell.background, c.background);
+  }
+}
+
+TEST(TerminalCells, EveryBoxDrawingGlyphOfTheFontIsItsOwnCharacterAmongOtherColours) {
+  for (int g = 0xB3; g <= 0xDA; ++g) {
+    SCOPED_TRACE(g);
+    DisplayState d = graphics_display();
+    // The glyph in yellow, over black on its left half and green on its right: three colours, no glyph reading.
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x)
+        d.pixels[(4 * cell_height + y) * screen_width + 9 * cell_width + x] =
+            static_cast<uint8_t>((font_glyphs[g][y] & (0x80 >> x)) != 0 ? 14 : x < 4 ? 0 : 2);
+    TerminalCell cell = terminal_cell(d, 5, 10);
+    EXPECT_EQ(cell.character, cp437_to_unicode[g]);
+    EXPECT_EQ(cell.colour, 14);
+  }
+}
+
+TEST(TerminalCells, AGlyphWithALineUnderItIsUnderlinedAndTheLineLeavesTheCellBelow) {
+  struct Case {
+    const char* name;
+    int depth;        // the line's pixel row in the cell below
+    int from, to;     // its first and last x, from the glyph's cell's left edge
+    int colour, walls;  // the line's colour, the double line's below it
+    bool thick;       // drawn two rows thick
+    bool glyph_above; // a glyph, else graphics, stands above
+    bool underlined;
+  };
+  const Case cases[] = {
+      {"the crossnumber's cursor", 2, 0, 8, 14, 15, false, true, true},
+      {"the crossword's cursor", 4, 0, 8, 15, 14, false, true, true},
+      {"a line running on past the cell", 2, 0, 12, 14, 15, false, true, false},
+      {"a line starting before the cell", 2, -1, 8, 14, 15, false, true, false},
+      {"a line two pixels thick", 2, 0, 8, 14, 15, true, true, false},
+      {"a line too far down", 7, 0, 8, 14, 15, false, true, false},
+      {"a line under graphics", 2, 0, 8, 14, 15, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    set_text_colour(d, 15);
+    move_text_cursor(d, 8, 11);
+    print_text(d, c.glyph_above ? "A" : " ");
+    if (!c.glyph_above) draw_line(d, at(80, 112), at(87, 119), 5);
+    move_text_cursor(d, 9, 10);
+    set_text_colour(d, c.walls);
+    print_text(d, "\xcd\xcd\xcd");  // a double line, as under the crossnumber's cells
+    int y = 8 * cell_height + c.depth;
+    draw_line(d, at(80 + c.from, y), at(80 + c.to, y), c.colour);
+    if (c.thick) draw_line(d, at(80 + c.from, y + 1), at(80 + c.to, y + 1), c.colour);
+    TerminalCell above = terminal_cell(d, 8, 11);
+    EXPECT_EQ(above.underline, c.underlined);
+    if (c.glyph_above) {
+      EXPECT_EQ(above.character, U'A');
+    }
+    EXPECT_FALSE(terminal_cell(d, 8, 12).underline);
+    EXPECT_FALSE(terminal_cell(d, 9, 11).underline);
+    if (c.underlined) {
+      // The line is the glyph's: the cells below read as the double line they hold, as its last pixel's does.
+      EXPECT_EQ(terminal_cell(d, 9, 11).character, 0x2550u);
+      EXPECT_EQ(terminal_cell(d, 9, 12).character, 0x2550u);
+    }
+  }
+}
+
+TEST(TerminalCells, DoubledEachCellIsTwoByTwoWithGlyphsUpperLeftLinesCarriedOnAndFinerBlocks) {
+  DisplayState d = graphics_display();
+  set_text_colour(d, 14);
+  move_text_cursor(d, 5, 10);
+  print_text(d, "A\xc5\xb0\xcd");  // a letter, a light crossing, the light shade, a double line
+  fill_box(d, at(9 * cell_width + 4 * cell_width, 4 * cell_height), at(9 * cell_width + 4 * cell_width + 1, 4 * cell_height + 3), 12);
+  struct Case {
+    const char* name;
+    int column;
+    uint32_t characters[4];
+  };
+  const Case cases[] = {
+      {"a letter stands upper left", 10, {U'A', U' ', U' ', U' '}},
+      {"a crossing carries its right and lower arms on", 11, {0x253C, 0x2500, 0x2502, U' '}},
+      {"a shade fills all four", 12, {0x2591, 0x2591, 0x2591, 0x2591}},
+      {"a double line carries its right arm on", 13, {0x2550, 0x2550, U' ', U' '}},
+      {"2 x 4 pixels are a quarter of the upper left cell", 14, {0x2598, U' ', U' ', U' '}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCell out[4];
+    terminal_cells_doubled(d, 5, c.column, out);
+    for (int q = 0; q < 4; ++q) {
+      SCOPED_TRACE(q);
+      EXPECT_EQ(out[q].character, c.characters[q]);
+    }
+  }
+  TerminalCell out[4];
+  terminal_cells_doubled(d, 5, 14, out);
+  EXPECT_EQ(out[0].colour, 12);
+  EXPECT_EQ(out[0].background, 0);
+}
+
+TEST(TerminalCells, WithoutColoursTextStaysPlainOrBoldAndColouredAreasAreLit) {
+  struct Case {
+    const char* name;
+    uint32_t character;
+    int colour, background;
+    bool bold, reverse;
+  };
+  const Case cases[] = {
+      {"light grey text on black", U'A', 7, 0, false, false},
+      {"yellow text on black", U'A', 14, 0, true, false},
+      {"blue text on black", U'A', 1, 0, false, false},
+      {"a blank on black", U' ', 0, 0, false, false},
+      {"a blank on green", U' ', 2, 2, false, true},
+      {"a blank on white", U' ', 15, 15, true, true},
+      {"a black quarter on cyan", 0x2598, 0, 3, false, true},
+      {"a yellow wall on green", 0x2502, 14, 2, true, false},
+      {"a green half on yellow", 0x2580, 2, 14, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCell cell;
+    cell.character = c.character, cell.colour = c.colour, cell.background = c.background;
+    MonochromeLook look = monochrome_look(cell);
+    EXPECT_EQ(look.bold, c.bold);
+    EXPECT_EQ(look.reverse, c.reverse);
+  }
+}
+
 // The 256-colour palette's entries nearest to each colour number, worked out by hand from its cube levels
 // (0, 95, 135, 175, 215, 255) and grey ramp (8, 18, ..., 238).
 constexpr int nearest_of_256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
@@ -142,6 +338,7 @@ int expected_colour(Depth depth, int colour) {
 struct PaneCell {
   char32_t character = U' ';
   int colour = -1, background = -1;
+  bool bold = false, underline = false, reverse = false;
 };
 
 // Reads one UTF-8 character at `i`, advancing it.
@@ -173,7 +370,13 @@ std::vector<std::vector<PaneCell>> pane_cells(const std::string& capture, int wi
         if (p.empty()) p.push_back(0);
         for (size_t k = 0; k < p.size(); ++k) {
           int v = p[k];
-          if (v == 0) pen.colour = pen.background = -1;
+          if (v == 0) pen = PaneCell{};
+          else if (v == 1) pen.bold = true;
+          else if (v == 4) pen.underline = true;
+          else if (v == 7) pen.reverse = true;
+          else if (v == 22) pen.bold = false;
+          else if (v == 24) pen.underline = false;
+          else if (v == 27) pen.reverse = false;
           else if (v >= 30 && v <= 37) pen.colour = v - 30;
           else if (v >= 90 && v <= 97) pen.colour = v - 90 + 8;
           else if (v >= 40 && v <= 47) pen.background = v - 40;
@@ -207,7 +410,8 @@ std::string code_point(char32_t c) {
   return text;
 }
 
-bool block_character(char32_t c) { return c == U' ' || (c >= 0x2580 && c <= 0x259F); }
+// What a cell of graphics may become: a blank, a block, quadrant or one-eighth line, or a box-drawing character.
+bool block_character(char32_t c) { return c == U' ' || (c >= 0x2500 && c <= 0x259F); }
 
 // The screen of a headless picture, to read cells from.
 DisplayState screen_of(const fs::path& png) {
@@ -220,7 +424,7 @@ DisplayState screen_of(const fs::path& png) {
 }
 
 // "" when every cell of the pane, placed at (top, left), shows what the screen reads there: its glyph, or for
-// graphics a block or quadrant character; else the first cell that differs.
+// graphics a block, quadrant or box-drawing character; else the first cell that differs.
 std::string first_text_difference(const DisplayState& screen, const std::vector<std::vector<PaneCell>>& pane, int top,
                                   int left) {
   for (int row = 1; row <= graphics_text_rows; ++row)
@@ -266,7 +470,9 @@ class Tmux {
         (dir_ / "run.sh").string() + "' 2>&1");
   }
   void keys(const std::string& keys) const { run("send-keys -t tq " + keys); }
-  std::string capture(bool colours) const { return run(std::string("capture-pane -p -t tq") + (colours ? " -e" : "")); }
+  std::string capture(bool colours) const { return run(std::string("capture-pane -p -t tq") + (colours ? " -e -N" : "")); }
+  // What the pane shows with the lines scrolled off its top before it.
+  std::string capture_with_history() const { return run("capture-pane -p -S -200 -t tq"); }
   void resize(int width, int height) const {
     run("resize-window -t tq -x " + std::to_string(width) + " -y " + std::to_string(height));
   }
@@ -349,6 +555,36 @@ const char* const walk_script =
     "{shot crossnumber_typed} / {shot crossnumber_solution} {Space} q {shot crossnumber_left} + {shot crossword} "
     "{Down} {shot crossword_moved} / {shot crossword_solution} 0 {shot crossword_left} {Esc}";
 
+// Walks of the cursor through each puzzle: the section's key, then each step in the key script's syntax and as
+// tmux send-keys arguments, and the key that leaves the puzzle.
+struct CursorStep {
+  const char* script;
+  const char* keys;
+};
+struct PuzzleWalk {
+  const char* name;
+  const char* section;
+  std::vector<CursorStep> steps;
+  const char* leave;
+};
+const PuzzleWalk puzzle_walks[] = {
+    {"crossnumber_step", "b",
+     {{"", ""}, {"{Right}", "Right"}, {"{Right}", "Right"}, {"{Down}", "Down"}, {"7", "7"}, {"{Left}", "Left"},
+      {"{Up}", "Up"}, {"{Up}", "Up"}},
+     "q"},
+    {"crossword_step", "c",
+     {{"", ""}, {"{Right}", "Right"}, {"{Right}", "Right"}, {"{Down}", "Down"}, {"{Down}", "Down"}, {"k", "k"},
+      {"{Left}", "Left"}, {"{Up}", "Up"}, {"]", "]"}, {"{Down}", "Down"}},
+     "0"},
+};
+
+// A number in a picture's description ("text_row": 6), or -1.
+int description_number(const fs::path& json, const std::string& key) {
+  std::string text = file_text(json);
+  size_t at = text.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 3);
+}
+
 class TerminalHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -368,6 +604,24 @@ class TerminalHostTest : public ::testing::Test {
       return;
     }
     exit_page = file_text(shared_dir / "headless.out");
+    // The cursor's steps through both puzzles.
+    fs::path steps = shared_dir / "steps";
+    fs::create_directories(steps / "shots");
+    std::string script;
+    for (const PuzzleWalk& walk : puzzle_walks) {
+      script += walk.section;
+      for (size_t i = 0; i < walk.steps.size(); ++i)
+        script += std::string(" ") + walk.steps[i].script + " {shot " + walk.name + std::to_string(i) + "}";
+      script += std::string(" ") + walk.leave + " ? ";  // back to the index page for the next
+    }
+    script += "{Esc}";
+    if (run_headless("x x " + script, steps) != 0) {
+      skip_reason = "the headless runner failed on the puzzles' walk: " + file_text(steps / "headless.err");
+      return;
+    }
+    for (const auto& entry : fs::directory_iterator(steps / "shots"))
+      if (entry.path().filename().string().find("_step") != std::string::npos)
+        fs::copy_file(entry.path(), shared_dir / "shots" / entry.path().filename());
   }
 
   static void TearDownTestSuite() {
@@ -427,7 +681,7 @@ class TerminalHostTest : public ::testing::Test {
     EXPECT_FALSE(file_text(dir / "stty.before").empty());
     EXPECT_EQ(file_text(dir / "stty.after"), file_text(dir / "stty.before"));
     // The page starts where the cursor stood when the terminal was given back.
-    std::vector<std::string> expected = lines_of(exit_page), shown = lines_of(tmux->capture(false));
+    std::vector<std::string> expected = lines_of(exit_page), shown = lines_of(tmux->capture_with_history());
     ASSERT_GE(expected.size(), static_cast<size_t>(text_mode_rows - 1));
     size_t first = std::find(shown.begin(), shown.end(), expected[0]) - shown.begin();
     ASSERT_LT(first, shown.size()) << "no exit page in the pane:\n" << tmux->capture(false);
@@ -530,14 +784,23 @@ TEST_F(TerminalHostTest, TheSixteenColoursAreTheTerminalsOwn) {
 TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) {
   struct Ending {
     const char* name;
-    int signal;  // 0: Ctrl+C typed
+    int signal;        // sent to the program, or 0
+    const char* keys;  // else typed (tmux send-keys arguments)
   };
-  const Ending endings[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl+C", 0}};
+  const Ending endings[] = {
+      {"SIGINT", SIGINT, ""},
+      {"SIGTERM", SIGTERM, ""},
+      {"SIGHUP", SIGHUP, ""},
+      {"SIGQUIT", SIGQUIT, ""},
+      {"Ctrl+C", 0, "C-c"},
+      {"Ctrl+\\", 0, "'C-\\'"},
+      {"a quit byte in a burst of input", 0, "-H 61 62 1c 63"},
+  };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
     fs::remove(dir / "status");
-    // Ctrl+C interrupts the shell too, which is to go on to its next command.
-    start(80, 30, "tmux-256color", "trap true INT; ");
+    // The terminal's interrupt and quit reach the shell too, which is to go on to its next command.
+    start(80, 30, "tmux-256color", "trap true INT QUIT; ");
     tmux->keys("x x");
     ASSERT_EQ(wait_for_screen("index", 80, 30), "");
     if (ending.signal != 0) {
@@ -545,8 +808,72 @@ TEST_F(TerminalHostTest, EveryStopSignalEndsWithTheModesRestoredAndTheExitPage) 
       ASSERT_GT(pid, 0);
       ::kill(pid, ending.signal);
     } else {
-      tmux->keys("C-c");
+      tmux->keys(ending.keys);
     }
+    expect_clean_end();
+  }
+}
+
+// A terminal that cannot be taken over, or taken over in a form that would exhaust memory: the row's status and
+// message, the terminal's modes as they were, and the magazine shown where it can be.
+TEST_F(TerminalHostTest, TerminalsThatCannotBeTakenOverOrAreHugeAreHandled) {
+  struct Attack {
+    const char* name;
+    const char* prelude;   // shell commands before the program
+    const char* term;
+    const char* option;    // the program's arguments and redirections
+    const char* message;   // on standard error when it cannot run, else ""
+  };
+  const Attack attacks[] = {
+      {"a terminal without cursor addressing", "", "dumb", "--terminal",
+       "torval-quine: the terminal dumb cannot move its cursor, which the screen needs\n"},
+      {"an unknown terminal whose name holds escape sequences", "", "'\033]0;owned\007\033[2J'", "--terminal",
+       "torval-quine: ncurses does not know the terminal \\x1b]0;owned\\x07\\x1b[2J\n"},
+      {"standard output a file", "", "tmux-256color", "--terminal > /dev/null",
+       "torval-quine: standard output is not a terminal\n"},
+      {"standard input not a terminal", "", "tmux-256color", "--terminal < /dev/null",
+       "torval-quine: standard input is not a terminal\n"},
+      // Without a bound on the terminal's size ncurses would take 800 MB for these; the address space allows 256.
+      {"LINES and COLUMNS of 3000", "ulimit -v 262144; export LINES=3000 COLUMNS=3000; ", "tmux-256color",
+       "--terminal", ""},
+      {"a terminal of 4000 x 2500", "ulimit -v 262144; ", "tmux-256color", "--terminal", ""},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    fs::remove(dir / "status");
+    bool huge = std::string(attack.name) == "a terminal of 4000 x 2500";
+    std::string prelude = attack.prelude;
+    // AddressSanitizer's shadow memory needs more address space than any limit leaves.
+    if (attack::under_address_sanitizer() && prelude.rfind("ulimit -v 262144; ", 0) == 0) prelude.erase(0, 18);
+    start(80, 30, attack.term, prelude, attack.option);
+    if (*attack.message != '\0') {
+      ASSERT_TRUE(wait_for_end());
+      EXPECT_EQ(file_text(dir / "status"), "1\n");
+      // One line (a sanitizer's summary of suppressed leaks in the libraries may follow it).
+      std::string err = file_text(dir / "err");
+      EXPECT_EQ(err.substr(0, err.find('\n') + 1), attack.message) << err;
+      EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
+      EXPECT_EQ(file_text(dir / "stty.after"), file_text(dir / "stty.before"));
+      // Nothing was written to the terminal.
+      EXPECT_EQ(lines_of(tmux->capture(false)), std::vector<std::string>(30, "")) << tmux->capture(false);
+      continue;
+    }
+    ASSERT_EQ(wait_for_screen("title", 80, 30), "") << file_text(dir / "err");
+    if (huge) {
+      tmux->resize(4000, 2500);
+      tmux->keys("x");
+      // Shown in the upper left part of the terminal, at the bound, each cell of the screen 2 x 2 cells.
+      std::string row = std::to_string((terminal_max_rows - 2 * graphics_text_rows) / 2 + 2 * 9);
+      EXPECT_TRUE(eventually([&] {
+        return tmux->run("capture-pane -p -t tq -S " + row + " -E " + row).find("P r e s s   A n y   K e y") !=
+               std::string::npos;
+      })) << file_text(dir / "err");
+      tmux->resize(80, 30);
+    } else {
+      tmux->keys("x");
+    }
+    ASSERT_EQ(wait_for_screen("masthead", 80, 30), "") << file_text(dir / "err");
+    tmux->keys("Escape");
     expect_clean_end();
   }
 }
@@ -599,7 +926,8 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
   std::string shown;
   ASSERT_TRUE(eventually([&] {
     shown = tmux->capture(false);
-    return shown.find("needs a terminal of at least 80 x 30") != std::string::npos;
+    return shown.find("The magazine needs 80 x 30 or more; this one is 80 x 24. Esc or Ctrl+C leaves.") !=
+           std::string::npos;
   })) << shown;
   std::istringstream lines(shown);
   std::string line;
@@ -650,6 +978,209 @@ TEST_F(TerminalHostTest, InTmuxWithoutSixelBothDisplaysAreCellsAndNothingIsLeftO
     tmux->keys("Escape");
     expect_clean_end();
   }
+}
+
+TEST_F(TerminalHostTest, EscLeavesATerminalTooSmallWithTheExitPage) {
+  struct Case {
+    const char* name;
+    const char* keys_before;  // typed while the terminal is large enough
+    const char* picture;      // the screen they lead to
+  };
+  // In the crossword Esc means nothing to the magazine: too small a terminal leaves on it all the same.
+  const Case cases[] = {{"at the start", "", ""}, {"made small in the crossword", "x x c", "crossword"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "status");
+    start(80, *c.picture != '\0' ? 30 : 24, "tmux-256color");
+    if (*c.picture != '\0') {
+      tmux->keys(c.keys_before);
+      ASSERT_EQ(wait_for_screen(c.picture, 80, 30), "");
+      tmux->resize(80, 24);
+    }
+    ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("Esc or Ctrl+C leaves.") != std::string::npos; }));
+    tmux->keys("Escape");
+    expect_clean_end();
+  }
+}
+
+TEST_F(TerminalHostTest, CursorIsUnderlinedAtEveryStepAndTheGridIsBoxDrawing) {
+  for (const PuzzleWalk& walk : puzzle_walks) {
+    SCOPED_TRACE(walk.name);
+    fs::remove(dir / "status");
+    start(80, 30, "tmux-256color");
+    tmux->keys(std::string("x x ") + walk.section);
+    for (size_t i = 0; i < walk.steps.size(); ++i) {
+      std::string picture = walk.name + std::to_string(i);
+      SCOPED_TRACE(picture);
+      if (*walk.steps[i].keys != '\0') tmux->keys(walk.steps[i].keys);
+      ASSERT_EQ(wait_for_screen(picture, 80, 30), "");
+      DisplayState screen = screen_of(shared_dir / "shots" / (picture + ".png"));
+      fs::path description = shared_dir / "shots" / (picture + ".json");
+      int cursor_row = description_number(description, "text_row"), cursor_column = description_number(description, "text_column");
+      ASSERT_GT(cursor_row, 0);
+      std::vector<std::vector<PaneCell>> pane;
+      // The attributes follow the characters in the same write; wait until the underline has moved too.
+      eventually([&] {
+        pane = pane_cells(tmux->capture(true), 80);
+        return pane.size() >= 30 && pane[cursor_row - 1][cursor_column - 1].underline;
+      });
+      for (int row = 1; row <= graphics_text_rows; ++row)
+        for (int column = 1; column <= text_columns; ++column) {
+          const PaneCell& cell = pane[row - 1][column - 1];
+          bool cursor = row == cursor_row && column == cursor_column;
+          if (cell.underline != cursor)
+            ADD_FAILURE() << "row " << row << " column " << column << (cursor ? " is the cursor, not underlined" : " underlined");
+          if (std::string(walk.name) != "crossword_step" || row < 5 || row > 23 || column < 9 || column > 41) continue;
+          // The board: every cell of its walls (the odd rows and columns; the squares' letters stand between)
+          // that holds some of their yellow is a box-drawing character in it.
+          bool wall = false;
+          if (row % 2 == 0 && column % 2 == 0) continue;
+          for (int y = 0; y < cell_height && !wall; ++y)
+            for (int x = 0; x < cell_width && !wall; ++x)
+              wall = screen.pixels[((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width + x] == 14;
+          if (wall && !(cell.character >= 0x2500 && cell.character <= 0x257F && cell.colour == nearest_of_256[14]))
+            ADD_FAILURE() << "row " << row << " column " << column << " of the board shows " << code_point(cell.character)
+                          << " in colour " << cell.colour;
+        }
+    }
+    tmux->keys(walk.leave);
+    tmux->keys("Escape");
+    expect_clean_end();
+  }
+}
+
+// The quarters a block character fills: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right; -1 for
+// other characters.
+int filled_quarters(char32_t c) {
+  switch (c) {
+    case U' ': return 0;
+    case 0x2598: return 1;
+    case 0x259D: return 2;
+    case 0x2580: return 3;
+    case 0x2596: return 4;
+    case 0x258C: return 5;
+    case 0x259E: return 6;
+    case 0x259B: return 7;
+    case 0x2597: return 8;
+    case 0x259A: return 9;
+    case 0x2590: return 10;
+    case 0x259C: return 11;
+    case 0x2584: return 12;
+    case 0x2599: return 13;
+    case 0x259F: return 14;
+    case 0x2588: return 15;
+    default: return -1;
+  }
+}
+
+// "" when a pane of 2 x 2 cells a cell of the screen, centred in `width` x `height`, shows the screen: each glyph
+// (not a shade, a block or a line) as its character in its upper left cell; each cell of graphics as four block
+// or box-drawing characters; and every 2 x 4 pixels of one colour, within 4 x 8 pixels of at most two colours
+// that a block character stands for, in that colour. Else the first difference.
+std::string first_doubled_difference(const DisplayState& screen, const std::vector<std::vector<PaneCell>>& pane, int width,
+                                     int height) {
+  int top = (height - 2 * graphics_text_rows) / 2, left = (width - 2 * text_columns) / 2;
+  for (int row = 1; row <= graphics_text_rows; ++row)
+    for (int column = 1; column <= text_columns; ++column) {
+      std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+      size_t y = static_cast<size_t>(top + 2 * (row - 1)), x = static_cast<size_t>(left + 2 * (column - 1));
+      if (y + 1 >= pane.size() || x + 1 >= pane[y].size()) return "the pane is smaller than the screen";
+      int reading = read_cell(screen, row, column).character;
+      char32_t glyph = reading > 0 ? static_cast<char32_t>(cp437_to_unicode[reading]) : U' ';
+      if (reading > ' ' && !block_character(glyph)) {
+        if (pane[y][x].character != glyph)
+          return where + ": the screen reads " + code_point(glyph) + ", the pane shows " + code_point(pane[y][x].character);
+        continue;
+      }
+      if (reading >= 0) continue;
+      for (int q = 0; q < 4; ++q) {
+        const PaneCell& cell = pane[y + q / 2][x + q % 2];
+        if (!block_character(cell.character)) return where + ": graphics shown as " + code_point(cell.character);
+        int quarters = filled_quarters(cell.character);
+        if (quarters < 0) continue;  // a line
+        int x0 = (column - 1) * cell_width + (q % 2) * 4, y0 = (row - 1) * cell_height + (q / 2) * 8;
+        std::vector<int> colours;
+        for (int py = y0; py < y0 + 8; ++py)
+          for (int px = x0; px < x0 + 4; ++px) {
+            int c = screen.pixels[py * screen_width + px];
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+          }
+        if (colours.size() > 2) continue;
+        for (int k = 0; k < 4; ++k) {
+          int kx = x0 + (k % 2) * 2, ky = y0 + (k / 2) * 4;
+          int c = screen.pixels[ky * screen_width + kx];
+          bool uniform = true;
+          for (int py = ky; py < ky + 4; ++py)
+            for (int px = kx; px < kx + 2; ++px) uniform = uniform && screen.pixels[py * screen_width + px] == c;
+          if (!uniform) continue;
+          int shown = (quarters >> k) & 1 ? cell.colour : cell.background;
+          if (shown != expected_colour(Depth::palette_256, c))
+            return where + " quarter " + std::to_string(q) + " part " + std::to_string(k) + ": colour " +
+                   std::to_string(c) + " shown as " + std::to_string(shown) + " (" + code_point(cell.character) + " in " +
+                   std::to_string(cell.colour) + " on " + std::to_string(cell.background) + ")";
+        }
+      }
+    }
+  return "";
+}
+
+TEST_F(TerminalHostTest, AtTwiceTheSizeEachCellIsTwoByTwoCellsOfFinerBlocks) {
+  start(160, 60, "tmux-256color");
+  const char* const stops[][2] = {{"", "title"}, {"x", "masthead"}, {"x c", "crossword_step0"}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop[1]);
+    if (*stop[0] != '\0') tmux->keys(stop[0]);
+    DisplayState screen = screen_of(shared_dir / "shots" / (std::string(stop[1]) + ".png"));
+    std::string difference;
+    eventually([&] {
+      difference = first_doubled_difference(screen, pane_cells(tmux->capture(true), 160), 160, 60);
+      return difference.empty();
+    });
+    EXPECT_EQ(difference, "");
+  }
+  // Made smaller, the same run shows a cell of the screen as one cell again.
+  tmux->resize(100, 40);
+  ASSERT_EQ(wait_for_screen("crossword_step0", 100, 40), "");
+  tmux->keys("0 Escape");
+  expect_clean_end();
+}
+
+TEST_F(TerminalHostTest, WithoutColoursEveryPagesTextAndTheCrosswordsGridStayReadable) {
+  if (command_output("infocmp vt100 >/dev/null 2>&1 && echo yes") != "yes\n") GTEST_SKIP() << "no vt100 description";
+  start(80, 30, "vt100");
+  for (const Stop& stop : walk) {
+    SCOPED_TRACE(stop.picture);
+    if (*stop.keys != '\0') tmux->keys(stop.keys);
+    ASSERT_EQ(wait_for_screen(stop.picture, 80, 30), "");
+    DisplayState screen = screen_of(shared_dir / "shots" / (std::string(stop.picture) + ".png"));
+    std::vector<std::vector<PaneCell>> pane = pane_cells(tmux->capture(true), 80);
+    bool crossword = std::string(stop.picture).rfind("crossword", 0) == 0 && std::string(stop.picture) != "crossword_left";
+    int walls = 0;
+    for (int row = 1; row <= graphics_text_rows; ++row)
+      for (int column = 1; column <= text_columns; ++column) {
+        CellReading reading = read_cell(screen, row, column);
+        const PaneCell& cell = pane[row - 1][column - 1];
+        std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+        if (reading.character > ' ' && reading.colour > 0 && reading.background == 0) {
+          // Text: lit strokes on the dark, bold for the bright colours.
+          if (cell.reverse || cell.bold != (reading.colour >= 9))
+            ADD_FAILURE() << where << ": text in colour " << reading.colour << (cell.reverse ? " reversed" : "")
+                          << (cell.bold ? " bold" : " not bold");
+        } else if (reading.character == ' ' && reading.background > 0 && !cell.reverse) {
+          ADD_FAILURE() << where << ": an area of colour " << reading.background << " is not lit";
+        }
+        if (crossword && row >= 5 && row <= 23 && column >= 9 && column <= 41 && (row % 2 == 1 || column % 2 == 1) &&
+            cell.character >= 0x2500 && cell.character <= 0x257F) {
+          ++walls;
+          if (cell.reverse) ADD_FAILURE() << where << ": a wall of the board reversed";
+        }
+      }
+    if (crossword) {
+      EXPECT_GT(walls, 250) << "the board's walls are not box-drawing characters";
+    }
+  }
+  tmux->keys("Escape");
+  expect_clean_end();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/terminal/terminal_cells.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "display/font.h"
@@ -44,14 +46,16 @@ void palette_256_rgb(int index, int& red, int& green, int& blue) {
 
 }  // namespace
 
-TerminalCell block_cell(const uint8_t* pixels, int stride) {
+TerminalCell block_cell(const uint8_t* pixels, int stride) { return block_cell(pixels, stride, cell_width, cell_height); }
+
+TerminalCell block_cell(const uint8_t* pixels, int stride, int width, int height) {
   // Pixels of each colour in each quarter.
   int counts[4][16] = {};
   bool present[16] = {};
-  for (int y = 0; y < cell_height; ++y)
-    for (int x = 0; x < cell_width; ++x) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       int colour = pixels[y * stride + x] & 15;
-      int quarter = (y < cell_height / 2 ? 0 : 2) + (x < cell_width / 2 ? 0 : 1);
+      int quarter = (y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1);
       ++counts[quarter][colour];
       present[colour] = true;
     }
@@ -101,17 +105,418 @@ TerminalCell block_cell(const uint8_t* pixels, int stride) {
   return cell;
 }
 
-TerminalCell terminal_cell(const DisplayState& d, int row, int column) {
-  TerminalCell cell;
-  CellReading reading = read_cell(d, row, column);
-  if (d.mode != graphics_mode) cell.blink = attribute_blinks(d.cells[(row - 1) * text_columns + (column - 1)].attribute);
-  if (reading.character < 0) {
-    return block_cell(&d.pixels[(row - 1) * cell_height * screen_width + (column - 1) * cell_width], screen_width);
-  }
-  cell.character = reading.character == 0 ? ' ' : cp437_to_unicode[reading.character];
-  cell.background = reading.background;
-  cell.colour = reading.colour < 0 ? reading.background : reading.colour;
+namespace {
+
+// A cell's pixels, copied so that what belongs to another cell can be taken out of them.
+struct CellPixels {
+  uint8_t p[cell_height][cell_width];
+};
+
+CellPixels pixels_of(const DisplayState& d, int row, int column) {
+  CellPixels cell;
+  for (int y = 0; y < cell_height; ++y)
+    std::memcpy(cell.p[y], &d.pixels[static_cast<size_t>((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width],
+                cell_width);
   return cell;
+}
+
+// An underline lies in this many top rows of the cell below its glyph.
+constexpr int underline_rows = 6;
+// It covers the glyph's cell and the first pixel of the next.
+constexpr int underline_length = cell_width + 1;
+
+// The pixel row, in the cell below the cell at (row, column), of an underline under it, or -1: a row of
+// underline_length pixels of one colour other than black from the cell's left edge, with neither pixel beyond
+// its ends nor the rows above and below it all of that colour.
+int underline_under(const DisplayState& d, int row, int column) {
+  if (d.mode != graphics_mode || row < 1 || row >= graphics_text_rows || column < 1 || column > text_columns) return -1;
+  int x0 = (column - 1) * cell_width;
+  int x1 = std::min(x0 + underline_length, screen_width);  // past the run
+  auto run_at = [&](int y, uint8_t colour) {
+    const uint8_t* line = &d.pixels[static_cast<size_t>(y) * screen_width];
+    for (int x = x0; x < x1; ++x)
+      if (line[x] != colour) return false;
+    return true;
+  };
+  for (int r = 0; r < underline_rows; ++r) {
+    int y = row * cell_height + r;
+    const uint8_t* line = &d.pixels[static_cast<size_t>(y) * screen_width];
+    uint8_t colour = line[x0];
+    if (colour == 0 || !run_at(y, colour)) continue;
+    if ((x0 > 0 && line[x0 - 1] == colour) || (x1 < screen_width && line[x1] == colour)) continue;
+    if (run_at(y - 1, colour) || run_at(y + 1, colour)) continue;
+    return r;
+  }
+  return -1;
+}
+
+// Whether the cell reads as a glyph of the font (or a blank), with nothing taken out of it.
+bool glyph_cell(const DisplayState& d, int row, int column) {
+  return row >= 1 && column >= 1 && column <= text_columns && read_cell(d, row, column).character >= 0;
+}
+
+// The cell's pixels without the underlines of the glyphs above it (their pixels become black, the colour the
+// puzzles erase them with); `cleaned` whether there was one.
+CellPixels pixels_without_underlines(const DisplayState& d, int row, int column, bool& cleaned) {
+  CellPixels cell = pixels_of(d, row, column);
+  cleaned = false;
+  if (row < 2) return cell;
+  int y = underline_under(d, row - 1, column);
+  if (y >= 0 && glyph_cell(d, row - 1, column)) {
+    std::memset(cell.p[y], 0, cell_width);
+    cleaned = true;
+  }
+  y = underline_under(d, row - 1, column - 1);
+  if (y >= 0 && glyph_cell(d, row - 1, column - 1)) {
+    cell.p[y][0] = 0;
+    cleaned = true;
+  }
+  return cell;
+}
+
+// The arms of a box-drawing character: 0 none, 1 a single line, 2 a double one.
+struct BoxArms {
+  int up = 0, down = 0, left = 0, right = 0;
+  int key() const { return ((up * 3 + down) * 3 + left) * 3 + right; }
+};
+
+// The number of groups of adjacent flags among `n`, 3 when a group is thicker than two.
+int line_groups(const bool* flags, int n) {
+  int groups = 0;
+  for (int i = 0; i < n;) {
+    if (!flags[i]) {
+      ++i;
+      continue;
+    }
+    int start = i;
+    while (i < n && flags[i]) ++i;
+    if (i - start > 2) return 3;
+    ++groups;
+  }
+  return groups;
+}
+
+// The arms that the set pixels of `mask` make, if every one of them lies on a straight line of one or two
+// pixels' width that runs from an edge of the cell: horizontally at least 3 pixels, vertically at least 6.
+bool box_arms(const bool (&mask)[cell_height][cell_width], BoxArms& arms) {
+  bool explained[cell_height][cell_width] = {};
+  bool left[cell_height] = {}, right[cell_height] = {}, up[cell_width] = {}, down[cell_width] = {};
+  bool any = false;
+  for (int y = 0; y < cell_height; ++y) {
+    int from_left = 0, from_right = 0;
+    while (from_left < cell_width && mask[y][from_left]) ++from_left;
+    while (from_right < cell_width && mask[y][cell_width - 1 - from_right]) ++from_right;
+    if (from_left >= 3) {
+      left[y] = true;
+      for (int x = 0; x < from_left; ++x) explained[y][x] = true;
+    }
+    if (from_right >= 3) {
+      right[y] = true;
+      for (int x = cell_width - from_right; x < cell_width; ++x) explained[y][x] = true;
+    }
+  }
+  for (int x = 0; x < cell_width; ++x) {
+    int from_top = 0, from_bottom = 0;
+    while (from_top < cell_height && mask[from_top][x]) ++from_top;
+    while (from_bottom < cell_height && mask[cell_height - 1 - from_bottom][x]) ++from_bottom;
+    if (from_top >= 6) {
+      up[x] = true;
+      for (int y = 0; y < from_top; ++y) explained[y][x] = true;
+    }
+    if (from_bottom >= 6) {
+      down[x] = true;
+      for (int y = cell_height - from_bottom; y < cell_height; ++y) explained[y][x] = true;
+    }
+  }
+  for (int y = 0; y < cell_height; ++y)
+    for (int x = 0; x < cell_width; ++x) {
+      if (mask[y][x] && !explained[y][x]) return false;
+      any = any || mask[y][x];
+    }
+  if (!any) return false;
+  arms.up = line_groups(up, cell_width);
+  arms.down = line_groups(down, cell_width);
+  arms.left = line_groups(left, cell_height);
+  arms.right = line_groups(right, cell_height);
+  return arms.up <= 2 && arms.down <= 2 && arms.left <= 2 && arms.right <= 2;
+}
+
+// The box-drawing characters by their arms, taken from the font's own box-drawing glyphs, and the light arms
+// alone; and the arms of each.
+struct BoxCharacters {
+  std::vector<std::pair<int, uint32_t>> by_arms;     // key, character
+  std::vector<std::pair<uint32_t, BoxArms>> arms_of;  // character, arms
+  BoxCharacters() {
+    for (int g = 0xB3; g <= 0xDA; ++g) {
+      bool mask[cell_height][cell_width];
+      for (int y = 0; y < cell_height; ++y)
+        for (int x = 0; x < cell_width; ++x) mask[y][x] = (font_glyphs[g][y] & (0x80 >> x)) != 0;
+      BoxArms arms;
+      if (box_arms(mask, arms)) add(arms, cp437_to_unicode[g]);
+    }
+    add({0, 0, 1, 0}, 0x2574);
+    add({1, 0, 0, 0}, 0x2575);
+    add({0, 0, 0, 1}, 0x2576);
+    add({0, 1, 0, 0}, 0x2577);
+  }
+  void add(const BoxArms& arms, uint32_t character) {
+    if (character_of(arms) != 0) return;
+    by_arms.push_back({arms.key(), character});
+    arms_of.push_back({character, arms});
+  }
+  uint32_t character_of(const BoxArms& arms) const {
+    for (const auto& entry : by_arms)
+      if (entry.first == arms.key()) return entry.second;
+    return 0;
+  }
+  bool arms_of_character(uint32_t character, BoxArms& arms) const {
+    for (const auto& entry : arms_of)
+      if (entry.first == character) {
+        arms = entry.second;
+        return true;
+      }
+    return false;
+  }
+};
+
+const BoxCharacters& box_characters() {
+  static const BoxCharacters characters;
+  return characters;
+}
+
+// The character of a line along one edge of the cell and nothing else, or 0.
+uint32_t edge_line(const bool (&mask)[cell_height][cell_width]) {
+  bool rows[cell_height] = {}, columns[cell_width] = {};
+  for (int y = 0; y < cell_height; ++y)
+    for (int x = 0; x < cell_width; ++x)
+      if (mask[y][x]) rows[y] = columns[x] = true;
+  auto full_row = [&](int y) {
+    for (int x = 0; x < cell_width; ++x)
+      if (!mask[y][x]) return false;
+    return true;
+  };
+  auto full_column = [&](int x) {
+    for (int y = 0; y < cell_height; ++y)
+      if (!mask[y][x]) return false;
+    return true;
+  };
+  auto only = [](const bool* flags, int n, int from, int to) {
+    bool some = false;
+    for (int i = 0; i < n; ++i) {
+      if (flags[i] && (i < from || i > to)) return false;
+      some = some || flags[i];
+    }
+    return some;
+  };
+  if (only(rows, cell_height, 0, 1) && full_row(0) && (!rows[1] || full_row(1))) return 0x2594;  // upper one eighth
+  if (only(rows, cell_height, cell_height - 2, cell_height - 1) && full_row(cell_height - 1) &&
+      (!rows[cell_height - 2] || full_row(cell_height - 2)))
+    return 0x2581;  // lower one eighth
+  if (only(columns, cell_width, 0, 0) && full_column(0)) return 0x258F;                              // left one eighth
+  if (only(columns, cell_width, cell_width - 1, cell_width - 1) && full_column(cell_width - 1)) return 0x2595;  // right
+  return 0;
+}
+
+// The colour of `colours` (pixels where `use` is set) with the least sum of squared distances to them; -1 when
+// none is used.
+int nearest_colour_of(const CellPixels& cell, const bool (&use)[cell_height][cell_width], int x0, int y0, int width,
+                      int height) {
+  int counts[16] = {};
+  bool any = false;
+  for (int y = y0; y < y0 + height; ++y)
+    for (int x = x0; x < x0 + width; ++x)
+      if (use[y][x]) ++counts[cell.p[y][x] & 15], any = true;
+  if (!any) return -1;
+  long best_cost = -1;
+  int best = 0;
+  for (int c = 0; c < 16; ++c) {
+    if (counts[c] == 0) continue;
+    long cost = 0;
+    for (int k = 0; k < 16; ++k)
+      if (counts[k] != 0) cost += static_cast<long>(counts[k]) * squared_distance(k, c);
+    if (best_cost < 0 || cost < best_cost) best_cost = cost, best = c;
+  }
+  return best;
+}
+
+// A cell read as straight lines: the lines' character and colour, the pixels they cover, and the arms.
+struct LineCell {
+  uint32_t character = 0;  // 0: the cell is not lines
+  int colour = 0, background = 0;
+  bool mask[cell_height][cell_width] = {};
+  BoxArms arms;
+};
+
+LineCell line_cell(const CellPixels& cell) {
+  int counts[16] = {};
+  for (const auto& row : cell.p)
+    for (uint8_t p : row) ++counts[p & 15];
+  LineCell best;
+  int best_count = 0;
+  for (int colour = 0; colour < 16; ++colour) {
+    if (counts[colour] == 0 || counts[colour] <= best_count || counts[colour] == cell_width * cell_height) continue;
+    LineCell candidate;
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x) candidate.mask[y][x] = (cell.p[y][x] & 15) == colour;
+    uint32_t character = edge_line(candidate.mask);
+    if (character == 0 && box_arms(candidate.mask, candidate.arms))
+      character = box_characters().character_of(candidate.arms);
+    if (character == 0) continue;
+    candidate.character = character;
+    candidate.colour = colour;
+    best = candidate;
+    best_count = counts[colour];
+  }
+  if (best.character != 0) {
+    bool rest[cell_height][cell_width];
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x) rest[y][x] = !best.mask[y][x];
+    best.background = nearest_colour_of(cell, rest, 0, 0, cell_width, cell_height);
+  }
+  return best;
+}
+
+// Whether `mask` is the font's own glyph of the box-drawing character.
+bool font_box_glyph(uint32_t character, const bool (&mask)[cell_height][cell_width]) {
+  for (int g = 0xB3; g <= 0xDA; ++g) {
+    if (cp437_to_unicode[g] != character) continue;
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x)
+        if (mask[y][x] != ((font_glyphs[g][y] & (0x80 >> x)) != 0)) return false;
+    return true;
+  }
+  return false;
+}
+
+bool shade_character(uint32_t c) { return c >= 0x2591 && c <= 0x2593; }
+bool block_element(uint32_t c) { return c >= 0x2580 && c <= 0x259F; }
+
+enum class CellKind { glyph, lines, blocks };
+
+// The cell read as a glyph, as lines or as blocks (`kind`); `pixels` are the ones read, `lines` which lines.
+TerminalCell read_terminal_cell(const DisplayState& d, int row, int column, CellPixels& pixels, LineCell& lines,
+                                CellKind& kind) {
+  TerminalCell cell;
+  CellReading reading;
+  if (d.mode != graphics_mode) {
+    reading = read_cell(d, row, column);
+    cell.blink = attribute_blinks(d.cells[(row - 1) * text_columns + (column - 1)].attribute);
+  } else {
+    bool cleaned = false;
+    pixels = pixels_without_underlines(d, row, column, cleaned);
+    reading = cleaned ? read_cell_pixels(&pixels.p[0][0], cell_width) : read_cell(d, row, column);
+    cell.underline = reading.character >= 0 && underline_under(d, row, column) >= 0;
+  }
+  kind = CellKind::glyph;
+  if (reading.character >= 0) {
+    cell.character = reading.character == 0 ? ' ' : cp437_to_unicode[reading.character];
+    cell.background = reading.background;
+    cell.colour = reading.colour < 0 ? reading.background : reading.colour;
+    return cell;
+  }
+  lines = line_cell(pixels);
+  kind = lines.character != 0 ? CellKind::lines : CellKind::blocks;
+  if (lines.character != 0) {
+    cell.character = lines.character;
+    cell.colour = lines.colour;
+    cell.background = lines.background;
+    return cell;
+  }
+  return block_cell(&pixels.p[0][0], cell_width);
+}
+
+}  // namespace
+
+TerminalCell terminal_cell(const DisplayState& d, int row, int column) {
+  CellPixels pixels;
+  LineCell lines;
+  CellKind kind;
+  return read_terminal_cell(d, row, column, pixels, lines, kind);
+}
+
+void terminal_cells_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]) {
+  CellPixels pixels;
+  LineCell lines;
+  CellKind kind;
+  TerminalCell cell = read_terminal_cell(d, row, column, pixels, lines, kind);
+  constexpr int half_width = cell_width / 2, half_height = cell_height / 2;
+  auto fine_blocks = [&](int quarter, const CellPixels& from) {
+    out[quarter] = block_cell(&from.p[(quarter / 2) * half_height][(quarter % 2) * half_width], cell_width, half_width,
+                              half_height);
+  };
+  BoxArms arms;
+  bool graphics = d.mode == graphics_mode;
+  if (kind == CellKind::blocks || (kind == CellKind::glyph && graphics && block_element(cell.character) &&
+                                   !shade_character(cell.character))) {
+    for (int q = 0; q < 4; ++q) fine_blocks(q, pixels);
+    return;
+  }
+  if (kind == CellKind::glyph && !(graphics && box_characters().arms_of_character(cell.character, arms))) {
+    // A glyph in the upper left cell; a blank or a shade in all four.
+    TerminalCell blank = cell;
+    if (cell.character != ' ' && !shade_character(cell.character)) blank.character = ' ', blank.colour = cell.background;
+    blank.underline = false;
+    out[0] = cell;
+    out[1] = out[2] = out[3] = blank;
+    return;
+  }
+  if (kind == CellKind::lines && !font_box_glyph(lines.character, lines.mask)) {
+    // Lines away from where the font draws them are finer blocks at this size.
+    for (int q = 0; q < 4; ++q) fine_blocks(q, pixels);
+    return;
+  }
+  // Lines: their pixels, their colours, and the character in the upper left cell with its arms carried on.
+  bool mask[cell_height][cell_width];
+  int colour = cell.colour, background = cell.background;
+  if (lines.character != 0) {
+    arms = lines.arms;
+    std::memcpy(mask, lines.mask, sizeof mask);
+  } else {
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < cell_width; ++x) mask[y][x] = pixels.p[y][x] == colour;
+  }
+  bool rest[cell_height][cell_width];
+  CellPixels without_lines = pixels;
+  for (int y = 0; y < cell_height; ++y)
+    for (int x = 0; x < cell_width; ++x) {
+      rest[y][x] = !mask[y][x];
+      if (mask[y][x]) without_lines.p[y][x] = static_cast<uint8_t>(background);
+    }
+  auto piece = [&](int quarter, uint32_t character) {
+    int x0 = (quarter % 2) * half_width, y0 = (quarter / 2) * half_height;
+    int behind = nearest_colour_of(pixels, rest, x0, y0, half_width, half_height);
+    out[quarter] = TerminalCell{character, colour, behind < 0 ? background : behind, cell.blink, false};
+  };
+  piece(0, cell.character);
+  out[0].underline = cell.underline;
+  if (arms.right != 0) piece(1, arms.right == 2 ? 0x2550 : 0x2500);
+  else fine_blocks(1, without_lines);
+  if (arms.down != 0) piece(2, arms.down == 2 ? 0x2551 : 0x2502);
+  else fine_blocks(2, without_lines);
+  fine_blocks(3, without_lines);
+}
+
+std::vector<bool> cells_to_show(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& before) {
+  std::vector<bool> show(static_cast<size_t>(graphics_text_rows) * text_columns, before.size() != pixels.size());
+  if (before.size() != pixels.size()) return show;
+  std::vector<bool> changed(show.size(), false);
+  for (int row = 0; row < graphics_text_rows; ++row)
+    for (int column = 0; column < text_columns; ++column)
+      for (int y = 0; y < cell_height; ++y) {
+        size_t p = static_cast<size_t>(row * cell_height + y) * screen_width + column * cell_width;
+        if (std::memcmp(&pixels[p], &before[p], cell_width) != 0) {
+          changed[static_cast<size_t>(row) * text_columns + column] = true;
+          break;
+        }
+      }
+  for (int row = 0; row < graphics_text_rows; ++row)
+    for (int column = 0; column < text_columns; ++column) {
+      if (!changed[static_cast<size_t>(row) * text_columns + column]) continue;
+      for (int r = std::max(row - 1, 0); r <= std::min(row + 1, graphics_text_rows - 1); ++r)
+        for (int c = std::max(column - 1, 0); c <= std::min(column + 1, text_columns - 1); ++c)
+          show[static_cast<size_t>(r) * text_columns + c] = true;
+    }
+  return show;
 }
 
 int nearest_256_colour(int colour) {
@@ -130,4 +535,25 @@ int nearest_256_colour(int colour) {
 int ansi_colour(int colour) {
   static constexpr int ansi_of_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return ansi_of_colour[colour & 7];
+}
+
+namespace {
+
+// 0 dark, 1 normal, 2 bright.
+int monochrome_level(int colour) { return colour == 0 ? 0 : colour >= 9 ? 2 : 1; }
+
+}  // namespace
+
+MonochromeLook monochrome_look(const TerminalCell& cell) {
+  int paper = monochrome_level(cell.background);
+  int ink = cell.character == ' ' ? paper : monochrome_level(cell.colour);
+  MonochromeLook look;
+  if (cell.character == ' ' || ink < paper) {
+    // The background is what shows: a lit cell, or the character cut out of one.
+    look.reverse = paper > 0;
+    look.bold = paper == 2;
+  } else {
+    look.bold = ink == 2;
+  }
+  return look;
 }

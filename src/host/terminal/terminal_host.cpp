@@ -15,13 +15,16 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <string_view>
 
 #include "display/display.h"
 #include "display/font.h"
 #include "host/key_translation.h"
+#include "host/quoting.h"
 #include "host/screen_colours.h"
 #include "host/standard_output.h"
+#include "host/terminal/terminal_description.h"
 #include "host/terminal_printer.h"
 #include "shell/magazine.h"
 
@@ -33,13 +36,15 @@ constexpr int escape_delay_ms = 25;
 // Readable-but-empty wake-ups in a row after which standard input counts as lost (it reads as end of file).
 constexpr int empty_reads_for_loss = 8;
 
-// The signals that end a run, and the size change. Their handlers set a flag and wake the wait through a pipe.
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run (Ctrl+C's SIGINT and Ctrl+\\'s SIGQUIT among them), and the size change. Their
+// handlers set a flag and wake the wait through a pipe.
+constexpr int caught_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH};
+constexpr int caught_count = sizeof caught_signals / sizeof caught_signals[0];
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t size_changed = 0;
 int wake_pipe[2] = {-1, -1};
-struct sigaction saved_actions[4];
-bool handled[4] = {};
+struct sigaction saved_actions[caught_count];
+bool handled[caught_count] = {};
 
 void wake() {
   if (wake_pipe[1] >= 0) {
@@ -71,26 +76,57 @@ bool install_signals() {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  const int signals[4] = {stop_signals[0], stop_signals[1], stop_signals[2], SIGWINCH};
-  for (int i = 0; i < 4; ++i) {
-    sigaction(signals[i], nullptr, &saved_actions[i]);
-    if (signals[i] != SIGWINCH && saved_actions[i].sa_handler == SIG_IGN) continue;
+  for (int i = 0; i < caught_count; ++i) {
+    int signal = caught_signals[i];
+    sigaction(signal, nullptr, &saved_actions[i]);
+    if (signal != SIGWINCH && saved_actions[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = signals[i] == SIGWINCH ? on_terminal_size_change : on_terminal_stop_signal;
+    action.sa_handler = signal == SIGWINCH ? on_terminal_size_change : on_terminal_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a signal cuts a wait short
-    sigaction(signals[i], &action, nullptr);
+    sigaction(signal, &action, nullptr);
     handled[i] = true;
   }
   return true;
 }
 
 void restore_signals() {
-  const int signals[4] = {stop_signals[0], stop_signals[1], stop_signals[2], SIGWINCH};
-  for (int i = 0; i < 4; ++i)
-    if (handled[i]) sigaction(signals[i], &saved_actions[i], nullptr), handled[i] = false;
+  for (int i = 0; i < caught_count; ++i)
+    if (handled[i]) sigaction(caught_signals[i], &saved_actions[i], nullptr), handled[i] = false;
   for (int& fd : wake_pipe)
     if (fd >= 0) close(fd), fd = -1;
+}
+
+// The terminal's size as it reports it, or failing that as LINES and COLUMNS say; 0 where neither tells.
+void reported_size(int& rows, int& columns) {
+  rows = columns = 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row, columns = size.ws_col;
+    return;
+  }
+  auto number = [](const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 ? static_cast<int>(std::min(value, 1L << 20)) : 0;
+  };
+  rows = number("LINES"), columns = number("COLUMNS");
+}
+
+// Fixes the size ncurses starts with, through LINES and COLUMNS (which it takes over the terminal's report): the
+// terminal's own size, bounded, so that neither a huge terminal nor a stale LINES or COLUMNS decides it.
+void bound_starting_size() {
+  int rows, columns;
+  reported_size(rows, columns);
+  if (rows <= 0 || columns <= 0) {
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    return;
+  }
+  setenv("LINES", std::to_string(std::min(rows, terminal_max_rows)).c_str(), 1);
+  setenv("COLUMNS", std::to_string(std::min(columns, terminal_max_columns)).c_str(), 1);
 }
 
 bool utf8_locale() {
@@ -171,8 +207,11 @@ void deliver_key_code(DisplayState& display, int code, bool alt) {
 }  // namespace
 
 std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    error = "standard input and output are not a terminal";
+  bool input = isatty(STDIN_FILENO) != 0, output = isatty(STDOUT_FILENO) != 0;
+  if (!input || !output) {
+    error = !input && !output ? "standard input and output are not a terminal"
+            : !input          ? "standard input is not a terminal"
+                              : "standard output is not a terminal";
     return nullptr;
   }
   // Only the character type follows the environment: numbers keep the program's own format.
@@ -187,10 +226,15 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
     error = "TERM is not set";
     return nullptr;
   }
+  if (!terminal_addresses_cursor(term)) {
+    error = "the terminal " + quoted_input(term) + " cannot move its cursor, which the screen needs";
+    return nullptr;
+  }
   if (!install_signals()) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return nullptr;
   }
+  bound_starting_size();
   std::unique_ptr<TerminalHost> host(new TerminalHost());
   // The terminal is asked before ncurses takes it, so that its answers reach no key reading.
   TerminalAbilities abilities;
@@ -203,7 +247,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
   if (host->screen_ == nullptr) {
     host->ended_ = true;
     restore_signals();
-    error = std::string("ncurses does not know the terminal ") + term;
+    error = "ncurses does not know the terminal " + quoted_input(term);
     return nullptr;
   }
   set_escdelay(escape_delay_ms);
@@ -240,7 +284,7 @@ void TerminalHost::end() {
   restore_signals();
 }
 
-bool TerminalHost::stopping() const { return stop_signal != 0 || lost_; }
+bool TerminalHost::stopping() const { return stop_signal != 0 || lost_ || left_small_; }
 
 bool TerminalHost::too_small() const { return LINES < terminal_min_rows || COLS < terminal_min_columns; }
 
@@ -271,9 +315,9 @@ KeyWaitResult TerminalHost::await_keys(DisplayState& display, KeyWait wait) {
 
 void TerminalHost::take_size_change() {
   size_changed = 0;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
+  int rows, columns;
+  reported_size(rows, columns);
+  if (rows > 0 && columns > 0) resizeterm(std::min(rows, terminal_max_rows), std::min(columns, terminal_max_columns));
   redraw_ = true;
 }
 
@@ -288,14 +332,21 @@ bool TerminalHost::take_input(DisplayState& display) {
       redraw_ = true;
       continue;
     }
-    if (too_small()) continue;  // the reader cannot see what a key would do
+    if (too_small() && !(kind == OK && c == 27)) continue;
     bool alt = false;
     if (kind == OK && c == 27) {
       // Esc with another key right behind it, in the same burst, is that key with Alt, as terminals send it.
       wint_t next = 0;
       int next_kind = wget_wch(stdscr, &next);
       if (next_kind == ERR) {
-        deliver_character(display, 27, false);
+        // Too small a terminal leaves on Esc, as the magazine's own Esc would; other keys it drops, since the
+        // reader cannot see what they would do.
+        if (too_small()) left_small_ = true;
+        else deliver_character(display, 27, false);
+        continue;
+      }
+      if (too_small()) {
+        if (next_kind == OK && next == 27) left_small_ = true;  // Esc twice
         continue;
       }
       if (next_kind == OK && next == 27) {
@@ -361,8 +412,13 @@ int TerminalHost::pair_of(int colour, int background) {
 void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
   attr_t attributes = A_NORMAL;
   if (cell.blink) attributes |= A_BLINK;
+  if (cell.underline) attributes |= A_UNDERLINE;
   if (depth_ == Depth::eight && (cell.colour & 8) != 0) attributes |= A_BOLD;
-  if (depth_ == Depth::none && cell.character != ' ' && cell.background > cell.colour) attributes |= A_REVERSE;
+  if (depth_ == Depth::none) {
+    MonochromeLook look = monochrome_look(cell);
+    if (look.bold) attributes |= A_BOLD;
+    if (look.reverse) attributes |= A_REVERSE;
+  }
   int pair = pair_of(cell.colour, cell.background);
   wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
   if (wcwidth(text[0]) != 1) text[0] = L'?';
@@ -382,9 +438,22 @@ bool TerminalHost::show(DisplayState& display) {
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
     char line[160];
-    std::snprintf(line, sizeof line, "The magazine needs a terminal of at least %d x %d; this one is %d x %d.",
+    std::snprintf(line, sizeof line, "The magazine needs %d x %d or more; this one is %d x %d. Esc or Ctrl+C leaves.",
                   terminal_min_columns, terminal_min_rows, COLS, LINES);
-    mvwaddnstr(stdscr, 0, 0, line, COLS);
+    // One line where it fits, else broken at spaces.
+    int y = 0;
+    for (const char* rest = line; *rest != '\0' && y < LINES; ++y) {
+      int length = static_cast<int>(std::strlen(rest));
+      int take = length;
+      if (length > COLS) {
+        take = COLS;
+        while (take > 0 && rest[take] != ' ') --take;
+        if (take == 0) take = COLS;
+      }
+      mvwaddnstr(stdscr, y, 0, rest, take);
+      rest += take;
+      while (*rest == ' ') ++rest;
+    }
     curs_set(1);
     cursor_visibility_ = -1;
     wrefresh(stdscr);
@@ -392,44 +461,48 @@ bool TerminalHost::show(DisplayState& display) {
   }
   small_line_shown_ = false;
   int rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
-  int top = (LINES - rows) / 2, left = (COLS - text_columns) / 2;
+  // A terminal twice the screen's size shows each cell of the graphics screen as 2 x 2 of its own.
+  int scale = display.mode == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * rows ? 2 : 1;
+  int width = text_columns * scale, height = rows * scale;
+  int top = (LINES - height) / 2, left = (COLS - width) / 2;
   bool written = false;
-  if (redraw_ || display.mode != shown_mode_) {
+  if (redraw_ || display.mode != shown_mode_ || scale != shown_scale_) {
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
     if (redraw_) clearok(stdscr, TRUE);
-    shown_.assign(static_cast<size_t>(rows) * text_columns, TerminalCell{0, -1, -1, false});
+    shown_.assign(static_cast<size_t>(height) * width, TerminalCell{0, -1, -1, false, false});
     shown_pixels_.clear();
     shown_mode_ = display.mode;
+    shown_scale_ = scale;
     redraw_ = false;
     written = true;
   }
   if (display.screen_changed || written) {
     bool graphics = display.mode == graphics_mode;
+    std::vector<bool> look = graphics ? cells_to_show(display.pixels, shown_pixels_) : std::vector<bool>();
     for (int row = 1; row <= rows; ++row)
       for (int column = 1; column <= text_columns; ++column) {
-        size_t at = static_cast<size_t>(row - 1) * text_columns + (column - 1);
-        if (graphics && !shown_pixels_.empty()) {
-          // A cell whose pixels are as they were shows what it showed.
-          bool same = true;
-          for (int r = 0; r < cell_height && same; ++r) {
-            size_t p = static_cast<size_t>((row - 1) * cell_height + r) * screen_width + (column - 1) * cell_width;
-            same = std::memcmp(&display.pixels[p], &shown_pixels_[p], cell_width) == 0;
+        // A cell whose pixels and neighbours are as they were shows what it showed.
+        if (graphics && !look[static_cast<size_t>(row - 1) * text_columns + (column - 1)]) continue;
+        TerminalCell cells[4];
+        if (scale == 2) terminal_cells_doubled(display, row, column, cells);
+        else cells[0] = terminal_cell(display, row, column);
+        for (int q = 0; q < scale * scale; ++q) {
+          int y = (row - 1) * scale + q / 2, x = (column - 1) * scale + q % 2;
+          size_t at = static_cast<size_t>(y) * width + x;
+          TerminalCell& cell = cells[q];
+          if (cell.character == ' ' && !cell.underline) {
+            // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
+            if (shown_[at].character == ' ' && !shown_[at].underline && shown_[at].background == cell.background &&
+                shown_[at].blink == cell.blink)
+              continue;
+            if (x > 0 && shown_[at - 1].background == cell.background) cell.colour = shown_[at - 1].colour;
           }
-          if (same) continue;
+          if (cell == shown_[at]) continue;
+          write_cell(top + y, left + x, cell);
+          shown_[at] = cell;
+          written = true;
         }
-        TerminalCell cell = terminal_cell(display, row, column);
-        if (cell.character == ' ') {
-          // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
-          if (shown_[at].character == ' ' && shown_[at].background == cell.background &&
-              shown_[at].blink == cell.blink)
-            continue;
-          if (column > 1 && shown_[at - 1].background == cell.background) cell.colour = shown_[at - 1].colour;
-        }
-        if (cell == shown_[at]) continue;
-        write_cell(top + row - 1, left + column - 1, cell);
-        shown_[at] = cell;
-        written = true;
       }
     if (graphics) shown_pixels_ = display.pixels;
     display.screen_changed = false;

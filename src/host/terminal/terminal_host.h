@@ -17,6 +17,10 @@ struct screen;  // ncurses' record of one terminal
 // The smallest terminal that shows the whole graphics screen.
 constexpr int terminal_min_columns = text_columns;
 constexpr int terminal_min_rows = graphics_text_rows;
+// The largest size the host takes a terminal to have: the memory ncurses keeps grows with the cells, so a larger
+// terminal is used as if it were this size (the screen then stands in its upper left part).
+constexpr int terminal_max_columns = 512;
+constexpr int terminal_max_rows = 192;
 
 class TerminalHost : public DisplayHost {
  public:
@@ -31,7 +35,8 @@ class TerminalHost : public DisplayHost {
 
   // Shows the cells that changed and delivers the keys typed; blocks on the terminal while nothing can happen:
   // always for KeyWait::read and KeyWait::wait, and for KeyWait::poll when no key came and nothing changed.
-  // reader_closed once a stop signal (SIGINT, SIGTERM, SIGHUP) arrived or the terminal is lost.
+  // reader_closed once a stop signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived, the terminal is lost, or Esc was
+  // pressed while the terminal is too small to show the screen.
   KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
 
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
@@ -60,6 +65,7 @@ class TerminalHost : public DisplayHost {
   screen* screen_ = nullptr;
   bool ended_ = false;
   bool lost_ = false;
+  bool left_small_ = false;  // Esc pressed while the terminal was too small
   int empty_reads_ = 0;  // wake-ups in a row on input that held nothing
   Depth depth_ = Depth::none;
   std::map<std::pair<int, int>, int> pairs_;
@@ -69,6 +75,7 @@ class TerminalHost : public DisplayHost {
   std::vector<TerminalCell> shown_;
   std::vector<uint8_t> shown_pixels_;
   int shown_mode_ = -1;
+  int shown_scale_ = 0;  // terminal cells a side for each cell of the screen
   bool redraw_ = true;
   bool small_line_shown_ = false;
   int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;
