@@ -40,10 +40,57 @@ bool named_key(const std::string& name, KeyEvent& key) {
     key = {KeyKind::keypad, name[2] - '0'};
     return true;
   }
+  // "#N": the character of code N, 1-255, for characters that have no token of their own.
+  if (name.size() >= 2 && name.size() <= 4 && name[0] == '#' && name[1] != '0') {
+    int code = 0;
+    for (size_t i = 1; i < name.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+      code = code * 10 + (name[i] - '0');
+    }
+    if (code > 255) return false;
+    key = {KeyKind::character, code};
+    return true;
+  }
   int n = function_key_number(name);
   if (n < 1 || n > 10) return false;
   key = {KeyKind::extended, scan::f1 + n - 1};
   return true;
+}
+
+std::string key_token(const KeyEvent& key) {
+  if (key.kind == KeyKind::character && key.code > ' ' && key.code < 127 && key.code != '{')
+    return std::string(1, static_cast<char>(key.code));
+  for (const NamedKey& k : named_keys)
+    if (k.kind == key.kind && k.code == key.code) return std::string("{") + k.name + "}";
+  switch (key.kind) {
+    case KeyKind::character:
+      if (key.code >= 1 && key.code <= 255) return "{#" + std::to_string(key.code) + "}";
+      break;
+    case KeyKind::extended:
+      if (key.code >= scan::f1 && key.code <= scan::f10) return "{F" + std::to_string(key.code - scan::f1 + 1) + "}";
+      break;
+    case KeyKind::keypad:
+      if (key.code >= 0 && key.code <= 9) return "{KP" + std::to_string(key.code) + "}";
+      break;
+    default: break;
+  }
+  return "";
+}
+
+std::string key_script_lines(const std::vector<KeyEvent>& presses) {
+  std::vector<std::string> tokens;
+  for (const KeyEvent& key : presses)
+    if (std::string token = key_token(key); !token.empty()) tokens.push_back(std::move(token));
+  if (tokens.empty()) return "";
+  if (tokens.size() == 1) return tokens[0] + "\n";
+  // A long group goes on over several lines, each well within a script line's limit.
+  constexpr size_t tokens_a_line = 1000;
+  std::string out = "{ahead}";
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0 && i % tokens_a_line == 0) out += '\n';
+    out += tokens[i];
+  }
+  return out + "{end}\n";
 }
 
 namespace {
