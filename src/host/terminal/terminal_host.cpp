@@ -435,14 +435,19 @@ bool TerminalHost::show(DisplayState& display) {
   return written;
 }
 
-int run_magazine_in_terminal() {
+int run_magazine_in_terminal(const ResumeChoice& resume) {
+  // The save is opened first, so that what is wrong with it is said before the terminal is taken over.
+  KeptRun kept;
+  if (resume.resume && open_kept_run("torval-quine", resume.path, resume.fresh, kept) == ResumeOutcome::refused)
+    return kept_elsewhere_status;
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::open(error);
   if (!host) {
     std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
     return 1;
   }
-  MagazineRun run = run_magazine(*host, {});
+  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  MagazineRun run = run_magazine(saved, {});
   const DisplayState& display = run.display;
   host->end();
   if (run.ending == RunEnding::fatal_error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "host/run_save.h"
 #include "host/terminal/terminal_cells.h"
 
 struct screen;  // ncurses' record of one terminal
@@ -69,6 +70,6 @@ class TerminalHost : public DisplayHost {
   int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;
 };
 
-// Runs the magazine in the terminal and prints the exit page there once the terminal is given back; the
-// program's exit status.
-int run_magazine_in_terminal();
+// Runs the magazine in the terminal, kept as `resume` asks, and prints the exit page there once the terminal is
+// given back; the program's exit status.
+int run_magazine_in_terminal(const ResumeChoice& resume);

@@ -13,6 +13,8 @@
 #include "display/display.h"
 #include "host/command_line.h"
 #include "host/guarded_main.h"
+#include "host/run_save.h"
+#include "host/saved_run.h"
 #include "host/standard_output.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal_printer.h"
@@ -43,11 +45,18 @@ const char* const footer =
     "  1  no display to open the window on (nor a terminal), the window's display lost (after the exit page is\n"
     "     printed), or an error before the index page ended the run\n"
     "  2  a usage error: an unknown option or argument\n"
-    "  4  the exit page could not be printed to standard output";
+    "  4  the exit page could not be printed to standard output\n"
+    "  5  --resume: another run of the magazine keeps the same save (its process is named)\n"
+    "\n"
+    "With --resume the run is kept as it goes, as a key script that torval-quine-headless --keys-file plays,\n"
+    "in FILE or in $XDG_STATE_HOME/torval-quine/run.keys (~/.local/state/torval-quine/run.keys); the next\n"
+    "--resume replays it, without showing it, to the screen where the reader left. A save that does not read is\n"
+    "named and left as it is, and the magazine starts afresh. Without --resume nothing is written.";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
-std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, ScalingChoice& choice) {
+std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, ScalingChoice& choice,
+                                      ResumeChoice& resume) {
   CLI::App app;
   set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
   app.add_flag("--terminal", terminal,
@@ -62,11 +71,20 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Sca
                  "4:3 (the default): the 640 x 400 exit page fills the same 4:3 area, as a VGA monitor showed it; "
                  "square: square pixels")
       ->check(CLI::IsMember({"4:3", "square"}));
+  CLI::Option* resume_option =
+      app.add_option("--resume", resume.path,
+                     "Keep the run in FILE (by default in the state folder, see below) as it goes, and first replay "
+                     "the run kept there, to the screen where the reader left")
+          ->type_name("[FILE]")
+          ->expected(0, 1);
+  app.add_flag("--fresh", resume.fresh, "With --resume: start the magazine afresh, replacing the kept run");
   try {
     app.parse(argc, argv);
+    if (resume.fresh && resume_option->count() == 0) throw CLI::RequiresError("--fresh", "--resume");
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
+  resume.resume = resume_option->count() > 0;
   choice.whole_factors_only = scale == "whole";
   choice.square_pixels = aspect == "square";
   return std::nullopt;
@@ -105,18 +123,24 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
 int window_main(int argc, char** argv) {
   bool terminal = false;
   ScalingChoice choice;
-  if (std::optional<int> status = parse_command_line(argc, argv, terminal, choice)) return *status;
-  if (terminal) return run_magazine_in_terminal();
+  ResumeChoice resume;
+  if (std::optional<int> status = parse_command_line(argc, argv, terminal, choice, resume)) return *status;
+  if (terminal) return run_magazine_in_terminal(resume);
   install_stop_signals();
   std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
-  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal();
+  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(resume);
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
                          "magazine without one\n", error.c_str());
     return 1;
   }
-  MagazineRun run = run_magazine(*host, host->desktop_locks());
+  KeptRun kept;
+  if (resume.resume && open_kept_run("torval-quine", resume.path, resume.fresh, kept) == ResumeOutcome::refused)
+    return kept_elsewhere_status;
+  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  // A saved run starts from both locks off: its first keys set them as the run it replays had them.
+  MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, run.display);
   if (run.ending == RunEnding::fatal_error) {
     std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
