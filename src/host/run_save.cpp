@@ -50,6 +50,8 @@ bool check_saved_run(const std::string& path, std::string& error) {
       return false;
     }
   }
+  // Every message names the save; most name it already, with the line.
+  if (!error.empty() && error.find(quoted_input(path)) == std::string::npos) error = quoted_input(path) + ": " + error;
   return error.empty();
 }
 
