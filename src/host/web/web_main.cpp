@@ -1,15 +1,61 @@
-// torval-quine in a web page: the magazine runs as the page loads; when it
-// ends, its exit page stays on the page, and reloading starts it again.
+// torval-quine in a web page: the magazine runs as the page loads, first replaying the run the page keeps (or
+// the one its link holds) without showing it; when it ends, its exit page stays on the page, and reloading
+// starts it again.
+#include <emscripten.h>
+
+#include <memory>
 #include <string>
 
 #include "display/display.h"
+#include "host/key_script.h"
+#include "host/saved_run.h"
 #include "host/web/web_host.h"
 #include "shell/magazine.h"
 
+namespace {
+
+EM_JS(int, page_saved_run_size, (), { return lengthBytesUTF8(tqSavedRun.run_to_replay()); });
+
+EM_JS(void, page_saved_run, (char* text, int size), { stringToUTF8(tqSavedRun.run_to_replay(), text, size); });
+
+EM_JS(void, page_run_refused, (const char* message), { tqSavedRun.refused(UTF8ToString(message)); });
+
+EM_JS(void, page_keep_keys, (const char* lines), { tqSavedRun.keep(UTF8ToString(lines)); });
+
+// The most key presses a kept run may hold, as for the programs' saves.
+constexpr uint64_t most_kept_presses = 5'000'000;
+
+// The run to replay, checked; null when there is none or it cannot be replayed (the page is told why).
+std::unique_ptr<KeyScriptReader> run_to_replay() {
+  int size = page_saved_run_size();
+  if (size == 0) return nullptr;
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  page_saved_run(text.data(), size + 1);
+  text.resize(static_cast<size_t>(size));
+  KeyScriptReader checking;
+  checking.add_text(text);
+  ScriptStep step;
+  std::string error;
+  uint64_t presses = 0;
+  while (checking.next(step, error) && presses <= most_kept_presses) presses += step.presses.size();
+  if (error.empty() && presses > most_kept_presses)
+    error = "more than " + std::to_string(most_kept_presses) + " key presses";
+  if (!error.empty()) {
+    page_run_refused(error.c_str());
+    return nullptr;
+  }
+  auto replay = std::make_unique<KeyScriptReader>();
+  replay->add_text(std::move(text));
+  return replay;
+}
+
+}  // namespace
+
 int main() {
   WebHost host;
-  // The page's locks are taken from the first key.
-  MagazineRun run = run_magazine(host, {});
+  SavedRunHost kept(host, run_to_replay(), [](const std::string& lines) { page_keep_keys(lines.c_str()); });
+  // The page's locks are taken from the first key; a kept run sets them itself, from both off.
+  MagazineRun run = run_magazine(kept, {});
   std::string error;
   if (run.ending == RunEnding::fatal_error) error = error_message(run.error_code);
   host.finish(run.display, error);
