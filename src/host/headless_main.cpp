@@ -40,8 +40,9 @@ const char* const description =
 const char* const footer =
     "Key scripts: a printable character is that key (a, A with Shift, ?); {Esc}, {Enter}, {Space}, {Tab},\n"
     "{Backspace}, {LBrace}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del},\n"
-    "{F1}...{F10}, {KP0}...{KP9}, {KP.}, {Shift}, {NumLock}, {CapsLock}; {ahead} ... {end} types the keys\n"
-    "between at once; {shot NAME} writes NAME.png and NAME.json into the picture folder.\n"
+    "{F1}...{F10}, {KP0}...{KP9}, {KP.}, {Shift}, {NumLock}, {CapsLock}, {#N} (the character of code N,\n"
+    "1-255); {ahead} ... {end} types the keys between at once; {shot NAME} writes NAME.png and NAME.json into\n"
+    "the picture folder. A run kept by torval-quine --resume is such a script: --keys-file plays it.\n"
     "\n"
     "Example: torval-quine-headless --keys 'x x c {shot crossword} 0 {Esc}' --shots shots\n"
     "\n"
