@@ -41,18 +41,10 @@ std::string default_save_path(std::string& error) {
 bool check_saved_run(const std::string& path, std::string& error) {
   KeyScriptReader reader;
   reader.add_file(path);
-  ScriptStep step;
-  uint64_t presses = 0;
-  while (reader.next(step, error)) {
-    presses += step.presses.size();
-    if (presses > most_saved_presses) {
-      error = quoted_input(path) + " holds more than " + std::to_string(most_saved_presses) + " key presses";
-      return false;
-    }
-  }
+  if (check_saved_run(reader, error)) return true;
   // Every message names the save; most name it already, with the line.
-  if (!error.empty() && error.find(quoted_input(path)) == std::string::npos) error = quoted_input(path) + ": " + error;
-  return error.empty();
+  if (error.find(quoted_input(path)) == std::string::npos) error = quoted_input(path) + ": " + error;
+  return false;
 }
 
 std::unique_ptr<RunSaveFile> RunSaveFile::open(const std::string& path, bool fresh, std::string& error,

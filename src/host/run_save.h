@@ -9,9 +9,6 @@
 #include "host/key_script.h"
 #include "host/saved_run.h"
 
-// The most key presses a save may hold: longer saves are refused rather than replayed for minutes.
-constexpr uint64_t most_saved_presses = 5'000'000;
-
 // Where a save is kept when none is named: $XDG_STATE_HOME/torval-quine/run.keys, or
 // ~/.local/state/torval-quine/run.keys; "" with a message in `error` when neither folder is known.
 std::string default_save_path(std::string& error);

@@ -2,6 +2,19 @@
 
 #include "display/display.h"
 
+bool check_saved_run(KeyScriptReader& reader, std::string& error) {
+  ScriptStep step;
+  uint64_t presses = 0;
+  while (reader.next(step, error)) {
+    presses += step.presses.size();
+    if (presses > most_saved_presses) {
+      error = "it holds more than " + std::to_string(most_saved_presses) + " key presses";
+      return false;
+    }
+  }
+  return error.empty();
+}
+
 SavedRunHost::SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep)
     : shown_(shown), replay_(std::move(replay)), keep_(std::move(keep)) {}
 

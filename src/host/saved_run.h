@@ -10,6 +10,13 @@
 #include "display/display_state.h"
 #include "host/key_script.h"
 
+// The most key presses a saved run may hold: longer ones are refused rather than replayed for minutes.
+constexpr uint64_t most_saved_presses = 5'000'000;
+
+// Reads a saved run through before it is replayed: false with a message in `error` naming what is wrong and
+// where (a bad token or byte and its line, a line over the limit, more presses than a saved run may hold).
+bool check_saved_run(KeyScriptReader& reader, std::string& error);
+
 class SavedRunHost : public DisplayHost {
  public:
   // What keeps the run: takes the lines of one wait's keys (key_script_lines), to be appended to the save.

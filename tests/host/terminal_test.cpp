@@ -781,7 +781,7 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
       {"not ASCII", "x\n\xc3\xa9\n", false, " line 2: unknown key token: byte 195", 0},
       {"a zero byte", std::string("x\n\0\n", 4), false, " line 2: unknown key token: byte 0", 0},
       {"a line over the limit", "x\n" + long_line + "\n", false, ": line 2 is longer than 1048576 bytes", 0},
-      {"millions of keys", millions, false, " holds more than 5000000 key presses", 0},
+      {"millions of keys", millions, false, ": it holds more than 5000000 key presses", 0},
       {"a folder", "/", false, ": Is a directory", 0},
       {"held by another program", "x\n", true,
        " is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},

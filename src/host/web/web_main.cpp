@@ -22,9 +22,6 @@ EM_JS(void, page_run_refused, (const char* message), { tqSavedRun.refused(UTF8To
 
 EM_JS(void, page_keep_keys, (const char* lines), { tqSavedRun.keep(UTF8ToString(lines)); });
 
-// The most key presses a kept run may hold, as for the programs' saves.
-constexpr uint64_t most_kept_presses = 5'000'000;
-
 // The run to replay, checked; null when there is none or it cannot be replayed (the page is told why).
 std::unique_ptr<KeyScriptReader> run_to_replay() {
   int size = page_saved_run_size();
@@ -34,13 +31,8 @@ std::unique_ptr<KeyScriptReader> run_to_replay() {
   text.resize(static_cast<size_t>(size));
   KeyScriptReader checking;
   checking.add_text(text);
-  ScriptStep step;
   std::string error;
-  uint64_t presses = 0;
-  while (checking.next(step, error) && presses <= most_kept_presses) presses += step.presses.size();
-  if (error.empty() && presses > most_kept_presses)
-    error = "more than " + std::to_string(most_kept_presses) + " key presses";
-  if (!error.empty()) {
+  if (!check_saved_run(checking, error)) {
     page_run_refused(error.c_str());
     return nullptr;
   }
