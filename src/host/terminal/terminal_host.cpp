@@ -435,11 +435,7 @@ bool TerminalHost::show(DisplayState& display) {
   return written;
 }
 
-int run_magazine_in_terminal(const ResumeChoice& resume) {
-  // The save is opened first, so that what is wrong with it is said before the terminal is taken over.
-  KeptRun kept;
-  if (resume.resume && open_kept_run("torval-quine", resume.path, resume.fresh, kept) == ResumeOutcome::refused)
-    return kept_elsewhere_status;
+int run_magazine_in_terminal(KeptRun& kept) {
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::open(error);
   if (!host) {

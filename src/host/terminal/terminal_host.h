@@ -70,6 +70,6 @@ class TerminalHost : public DisplayHost {
   int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;
 };
 
-// Runs the magazine in the terminal, kept as `resume` asks, and prints the exit page there once the terminal is
-// given back; the program's exit status.
-int run_magazine_in_terminal(const ResumeChoice& resume);
+// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
+// prints the exit page there once the terminal is given back; the program's exit status.
+int run_magazine_in_terminal(KeptRun& kept);

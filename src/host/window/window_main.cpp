@@ -125,19 +125,21 @@ int window_main(int argc, char** argv) {
   ScalingChoice choice;
   ResumeChoice resume;
   if (std::optional<int> status = parse_command_line(argc, argv, terminal, choice, resume)) return *status;
-  if (terminal) return run_magazine_in_terminal(resume);
+  // The save is opened first: what is wrong with it is said before a window or the terminal is taken, and a
+  // program that cannot have it opens nothing.
+  KeptRun kept;
+  if (resume.resume && open_kept_run("torval-quine", resume.path, resume.fresh, kept) == ResumeOutcome::refused)
+    return kept_elsewhere_status;
+  if (terminal) return run_magazine_in_terminal(kept);
   install_stop_signals();
   std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
-  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(resume);
+  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(kept);
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
                          "magazine without one\n", error.c_str());
     return 1;
   }
-  KeptRun kept;
-  if (resume.resume && open_kept_run("torval-quine", resume.path, resume.fresh, kept) == ResumeOutcome::refused)
-    return kept_elsewhere_status;
   SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
