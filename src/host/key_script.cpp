@@ -103,6 +103,17 @@ std::string place(const std::string& name, int line) {
   return (name.empty() ? std::string() : quoted_input(name) + " ") + "line " + std::to_string(line);
 }
 
+// A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a device only
+// once. (The page has no files, and asks the system nothing.)
+bool read_only_once(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  return path == "-";
+#else
+  struct stat info {};
+  return path == "-" || (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+#endif
+}
+
 }  // namespace
 
 void KeyScriptReader::add_text(std::string text) { pieces_.push_back({false, std::move(text)}); }
@@ -137,11 +148,7 @@ bool KeyScriptReader::next_line(std::string& error) {
     const Piece& piece = pieces_[piece_];
     if (!reader_) {
       if (piece.file) {
-        struct stat info {};
-        // A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a
-        // device only once.
-        bool read_once = piece.text_or_path == "-" || (::stat(piece.text_or_path.c_str(), &info) == 0 &&
-                                                         !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+        bool read_once = read_only_once(piece.text_or_path);
         if (checking_ && read_once) {
           ++piece_;
           continue;

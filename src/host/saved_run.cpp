@@ -56,6 +56,6 @@ void SavedRunHost::stop_run(DisplayState& display, RunEnding ending, int error_c
 
 void SavedRunHost::keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) {
   if (last_wait_replayed_) return;
-  pending_ = key_script_lines(presses);
+  if (keep_) pending_ = key_script_lines(presses);
   shown_.keys_accepted(display, presses);
 }
