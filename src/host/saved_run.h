@@ -37,8 +37,9 @@ class SavedRunHost : public DisplayHost {
   const std::string& replay_error() const { return replay_error_; }
 
  private:
-  // Presses the keys of the saved run's next wait; false when the saved run is spent.
-  bool replay_wait(DisplayState& display);
+  // Presses the keys of the saved run's next wait; false when the saved run is spent. Out of the way of a run
+  // with nothing to replay: the browser compiles a function as it is first called.
+  [[gnu::noinline]] bool replay_wait(DisplayState& display);
 
   DisplayHost& shown_;
   std::unique_ptr<KeyScriptReader> replay_;

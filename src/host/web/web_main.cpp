@@ -22,10 +22,9 @@ EM_JS(void, page_run_refused, (const char* message), { tqSavedRun.refused(UTF8To
 
 EM_JS(void, page_keep_keys, (const char* lines), { tqSavedRun.keep(UTF8ToString(lines)); });
 
-// The run to replay, checked; null when there is none or it cannot be replayed (the page is told why).
-std::unique_ptr<KeyScriptReader> run_to_replay() {
-  int size = page_saved_run_size();
-  if (size == 0) return nullptr;
+// The run of `size` bytes to replay, checked; null when it cannot be replayed (the page is told why). Kept out of
+// main: the browser compiles a function as it is first called, and a page with no kept run never calls this.
+[[gnu::noinline]] std::unique_ptr<KeyScriptReader> checked_replay(int size) {
   std::string text(static_cast<size_t>(size) + 1, '\0');
   page_saved_run(text.data(), size + 1);
   text.resize(static_cast<size_t>(size));
@@ -45,7 +44,8 @@ std::unique_ptr<KeyScriptReader> run_to_replay() {
 
 int main() {
   WebHost host;
-  SavedRunHost kept(host, run_to_replay(), [](const std::string& lines) { page_keep_keys(lines.c_str()); });
+  int size = page_saved_run_size();
+  SavedRunHost kept(host, size > 0 ? checked_replay(size) : nullptr, [](const std::string& lines) { page_keep_keys(lines.c_str()); });
   // The page's locks are taken from the first key; a kept run sets them itself, from both off.
   MagazineRun run = run_magazine(kept, {});
   std::string error;
