@@ -70,6 +70,38 @@ test('KeptRun.AReloadIsBackOnTheScreenWithNoOtherFrameFirst', async () => {
   }
 });
 
+// Random walks through every section, some keys typed ahead (sent without waiting for the page) and the lock
+// keys among them: the kept run, played by the headless runner, ends on the page's last screen, and a reload
+// shows that screen as its first frame.
+test('KeptRun.RandomWalksReplayToThePagesLastScreen', async () => {
+  const keys = ['a', 'b', 'c', '+', '-', '?', '/', 'q', '0', '5', 'e', 't', ']', ' ', 'ArrowUp', 'ArrowDown',
+                'ArrowLeft', 'ArrowRight', 'Enter', 'Backspace', 'Numpad4', 'CapsLock', 'NumLock', 'F1'];
+  for (const seed of [41, 42, 43]) {
+    let state = seed;
+    const random = n => (state = (state * 1103515245 + 12345) % 2147483648) % n;
+    const browser = await open_browser();
+    try {
+      await load_magazine(browser.page, server.url);
+      await press(browser.page, ['x', 'x']);
+      for (let i = 0; i < 80; ++i) {
+        const ahead = random(4) === 0 ? 2 + random(3) : 1;
+        for (let k = 0; k < ahead; ++k) await browser.page.keyboard.press(keys[random(keys.length)]);
+        await until_idle(browser.page);
+      }
+      const shown = await canvas_colour_numbers(browser.page, headless_end('').palette);
+      const run = await browser.page.evaluate(() => localStorage.getItem('torval-quine.run'));
+      const replayed = headless_end(run);
+      assert.strictEqual(first_difference(replayed, shown), null, `seed ${seed}: the kept run played by the runner`);
+      await browser.page.reload();
+      await expect_screen(browser.page, replayed, `seed ${seed}: reloaded`);
+      assert.strictEqual(await browser.page.evaluate(() => window.tq.frames), 1, `seed ${seed}: one frame`);
+      assert.deepStrictEqual(browser.errors, [], `seed ${seed}`);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
 test('KeptRun.StartOverAsksFirstAndThenBeginsAfresh', async () => {
   const browser = await open_browser();
   try {
