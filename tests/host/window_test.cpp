@@ -502,11 +502,12 @@ TEST(WindowHost, WithoutAReachableDisplaySaysSoInOneLineAndEndsAtOnce) {
 // with the lock keys among them; the same keys as a key script, the walk's last screen as the picture "last".
 struct WindowWalk {
   std::vector<std::string> batches;
+  std::vector<std::string> steps;  // each batch as key script tokens
   std::string script;
   int caps_presses = 0, num_presses = 0;
 };
 
-WindowWalk random_window_walk(unsigned seed, int batches, bool lock_keys) {
+WindowWalk random_window_walk(unsigned seed, int batches, bool lock_keys, bool single_keys = false) {
   struct Key {
     const char* xdotool;
     const char* script;
@@ -519,9 +520,9 @@ WindowWalk random_window_walk(unsigned seed, int batches, bool lock_keys) {
                       {"Caps_Lock", "{CapsLock}"}, {"Num_Lock", "{NumLock}"}};
   std::mt19937 random(seed);
   size_t choices = std::size(keys) - (lock_keys ? 0 : 2);
-  WindowWalk walk{{"x", "x"}, "{shot title} x x"};
+  WindowWalk walk{{"x", "x"}, {"x", "x"}, "{shot title} x x"};
   for (int b = 0; b < batches; ++b) {
-    int n = random() % 4 != 0 ? 1 : 2 + static_cast<int>(random() % 3);
+    int n = single_keys || random() % 4 != 0 ? 1 : 2 + static_cast<int>(random() % 3);
     std::string batch, script;
     for (int k = 0; k < n; ++k) {
       const Key& chosen = keys[random() % choices];
@@ -531,7 +532,8 @@ WindowWalk random_window_walk(unsigned seed, int batches, bool lock_keys) {
       walk.num_presses += std::string(chosen.xdotool) == "Num_Lock";
     }
     walk.batches.push_back(batch);
-    walk.script += n > 1 ? " {ahead}" + script + "{end}" : " " + script;
+    walk.steps.push_back(n > 1 ? "{ahead}" + script + "{end}" : script);
+    walk.script += " " + walk.steps.back();
   }
   walk.script += " {shot last}";
   return walk;
@@ -591,6 +593,42 @@ TEST_F(WindowHostTest, AKeptRunPlaysToTheWindowsLastScreenAndResumesThereAsItsFi
     close_window();
     EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
     pid = -1;
+  }
+}
+
+TEST_F(WindowHostTest, AKilledWindowLeavesASaveThatResumesToItsLastScreenOrTheOneBefore) {
+  // One key at a time, a picture after each: s0 the title page, sN after the N-th key.
+  WindowWalk walk = random_window_walk(33, 30, false, true);
+  std::string script = "{shot s0}";
+  for (size_t i = 0; i < walk.steps.size(); ++i) script += " " + walk.steps[i] + " {shot s" + std::to_string(i + 1) + "}";
+  ASSERT_EQ(run_headless(script, dir), 3) << file_text(dir / "headless.err");
+  fs::path save = dir / "run.keys";
+  std::mt19937 random(33);
+  size_t sent = 0;
+  for (int kill = 0; kill < 3 && sent < walk.batches.size(); ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(sent) + " keys");
+    start_window({}, {"--resume", save.string()});
+    ASSERT_EQ(wait_for_picture("s" + std::to_string(sent)), "");
+    size_t stop = std::min(walk.batches.size(), sent + 1 + random() % 8);
+    for (; sent < stop; ++sent) {
+      ASSERT_EQ(wait_for_picture("s" + std::to_string(sent)), "");
+      x_command("xdotool key " + walk.batches[sent]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(finish(pid, 10), -1);
+    pid = -1;
+
+    fs::create_directories(dir / "replay");
+    pid_t h = start({headless_program, "--keys-file", save.string(), "--shots", (dir / "replay").string()}, {},
+                    dir / "replay.out", dir / "replay.err");
+    ASSERT_EQ(finish(h, 60), 3) << file_text(dir / "replay.err");
+    ColourPicture replayed = read_png(dir / "replay" / "end.png");
+    std::string at_last = first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent) + ".png")), replayed);
+    std::string one_before =
+        first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent - 1) + ".png")), replayed);
+    EXPECT_TRUE(at_last.empty() || one_before.empty()) << at_last << "; " << one_before;
+    if (!at_last.empty()) --sent;  // the next run resumes one key behind, and types that key again
   }
 }
 
