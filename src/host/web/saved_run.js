@@ -71,7 +71,10 @@ var tqSavedRun = (function () {
   function read_link_code(code) {
     var kind = code.charAt(0);
     var bytes = from_base64url(code.slice(1));
-    if (kind === 't') return Promise.resolve(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+    if (kind === 't') {
+      if (bytes.length > longest_run) return Promise.reject(new Error('it holds more than ' + longest_run + ' characters'));
+      return Promise.resolve(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+    }
     if (kind !== 'd') return Promise.reject(new Error('it is not a link to a screen of this magazine'));
     if (typeof DecompressionStream !== 'function') return Promise.reject(new Error('this browser cannot inflate it'));
     // Inflated a part at a time, so that a link that inflates without end is stopped at the limit.
