@@ -149,6 +149,9 @@ class DisplayHost {
   virtual KeyWaitResult await_keys(DisplayState& display, KeyWait wait) = 0;
   // Called as the run ends, before it unwinds; a host that cannot unwind the program's stack ends the run here.
   virtual void stop_run(DisplayState& /*display*/, RunEnding /*ending*/, int /*error_code*/) {}
+  // Called after each wait at which presses were accepted, with those presses in order: the run's recording. The
+  // first wait's presses are led by the lock toggles that give, from both locks off, the locks the run started with.
+  virtual void keys_accepted(const DisplayState& /*display*/, const std::vector<KeyEvent>& /*presses*/) {}
 };
 
 // Thrown only by the display layer (its error reporting point and its key waits) and caught only by the
@@ -195,6 +198,10 @@ struct DisplayState {
   uint64_t key_presses = 0;  // every press, lock and modifier keys included
   DisplayHost* host = nullptr;
   const KeyOffer* key_offer = nullptr;  // what the page offers at its wait, or nothing yet
+  // The recording of the wait under way: the presses accepted since the host was asked (a press that a full queue
+  // drops is not among them), and whether the locks at the start have been written at the head of the recording.
+  std::vector<KeyEvent> wait_presses;
+  bool start_locks_recorded = false;
 
   // Errors.
   bool skip_errors = false;  // the error-skipping policy

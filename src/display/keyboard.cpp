@@ -9,8 +9,20 @@ constexpr uint8_t keypad_scan_codes[11] = {scan::insert, scan::end,  scan::down,
                                            scan::left,   scan::keypad_5, scan::right, scan::home,
                                            scan::up,     scan::page_up,  scan::del};
 
-void queue_key(DisplayState& d, QueuedKey key) {
-  if (static_cast<int>(d.key_queue.size()) < key_queue_capacity) d.key_queue.push_back(key);
+// Keeps an accepted press for the recording; the first is led by the locks the run started with, as toggles.
+void record_press(DisplayState& d, const KeyEvent& key) {
+  if (!d.start_locks_recorded) {
+    d.start_locks_recorded = true;
+    if (d.shift_state & num_lock_bit) d.wait_presses.push_back({KeyKind::num_lock, 0});
+    if (d.shift_state & caps_lock_bit) d.wait_presses.push_back({KeyKind::caps_lock, 0});
+  }
+  d.wait_presses.push_back(key);
+}
+
+void queue_key(DisplayState& d, const KeyEvent& press, QueuedKey key) {
+  if (static_cast<int>(d.key_queue.size()) >= key_queue_capacity) return;
+  d.key_queue.push_back(key);
+  record_press(d, press);
 }
 
 QueuedKey take_key(DisplayState& d) {
@@ -20,10 +32,18 @@ QueuedKey take_key(DisplayState& d) {
 }
 
 // Asks the host for keys; the run ends here when it has none to give or its reader has gone.
+// A wait whose every press a full queue dropped still ended by them: a press that queues nothing stands for them
+// in the recording.
 void ask_host(DisplayState& d, KeyWait wait) {
   if (d.host == nullptr) stop_run(d, RunEnding::keys_exhausted, 0);
+  d.wait_presses.clear();
+  uint64_t presses_before = d.key_presses;
   switch (d.host->await_keys(d, wait)) {
-    case KeyWaitResult::keys_delivered: return;
+    case KeyWaitResult::keys_delivered:
+      if (wait == KeyWait::wait && d.wait_presses.empty() && d.key_presses != presses_before)
+        record_press(d, {KeyKind::modifier, 0});
+      if (!d.wait_presses.empty()) d.host->keys_accepted(d, d.wait_presses);
+      return;
     case KeyWaitResult::reader_closed: stop_run(d, RunEnding::host_closed, 0);
     case KeyWaitResult::script_ended: stop_run(d, RunEnding::keys_exhausted, 0);
   }
@@ -38,18 +58,25 @@ void press_key(DisplayState& d, const KeyEvent& key) {
       if (key.code < 1 || key.code > 255) return;
       uint32_t c = static_cast<uint32_t>(key.code);
       if (d.shift_state & caps_lock_bit) c = caps_lock_swapped(c);
-      return queue_key(d, {false, static_cast<uint8_t>(c)});
+      return queue_key(d, key, {false, static_cast<uint8_t>(c)});
     }
     case KeyKind::extended:
       if (key.code < 1 || key.code > 255) return;
-      return queue_key(d, {true, static_cast<uint8_t>(key.code)});
+      return queue_key(d, key, {true, static_cast<uint8_t>(key.code)});
     case KeyKind::keypad:
       if (key.code < 0 || key.code > 10) return;
-      if (d.shift_state & num_lock_bit) return queue_key(d, {false, static_cast<uint8_t>(key.code == 10 ? '.' : '0' + key.code)});
-      return queue_key(d, {true, keypad_scan_codes[key.code]});
-    case KeyKind::modifier: return;
-    case KeyKind::num_lock: d.shift_state ^= num_lock_bit; return;
-    case KeyKind::caps_lock: d.shift_state ^= caps_lock_bit; return;
+      if (d.shift_state & num_lock_bit)
+        return queue_key(d, key, {false, static_cast<uint8_t>(key.code == 10 ? '.' : '0' + key.code)});
+      return queue_key(d, key, {true, keypad_scan_codes[key.code]});
+    case KeyKind::modifier: return record_press(d, key);
+    case KeyKind::num_lock:
+      record_press(d, key);
+      d.shift_state ^= num_lock_bit;
+      return;
+    case KeyKind::caps_lock:
+      record_press(d, key);
+      d.shift_state ^= caps_lock_bit;
+      return;
   }
 }
 
@@ -59,8 +86,10 @@ std::string read_key(DisplayState& d) {
   return std::string(1, key.extended ? '\0' : static_cast<char>(key.code));
 }
 
+// The host is asked only when no key is queued: keys that arrive meanwhile wait in the host until the queue is
+// taken, so that a run's recording, played by a script, meets every key at the same moment.
 std::string poll_key(DisplayState& d) {
-  if (d.host != nullptr) ask_host(d, KeyWait::poll);
+  if (d.host != nullptr && d.key_queue.empty()) ask_host(d, KeyWait::poll);
   if (d.key_queue.empty()) return "";
   QueuedKey key = take_key(d);
   if (!key.extended) return std::string(1, static_cast<char>(key.code));

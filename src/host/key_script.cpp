@@ -40,10 +40,57 @@ bool named_key(const std::string& name, KeyEvent& key) {
     key = {KeyKind::keypad, name[2] - '0'};
     return true;
   }
+  // "#N": the character of code N, 1-255, for characters that have no token of their own.
+  if (name.size() >= 2 && name.size() <= 4 && name[0] == '#' && name[1] != '0') {
+    int code = 0;
+    for (size_t i = 1; i < name.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+      code = code * 10 + (name[i] - '0');
+    }
+    if (code > 255) return false;
+    key = {KeyKind::character, code};
+    return true;
+  }
   int n = function_key_number(name);
   if (n < 1 || n > 10) return false;
   key = {KeyKind::extended, scan::f1 + n - 1};
   return true;
+}
+
+std::string key_token(const KeyEvent& key) {
+  if (key.kind == KeyKind::character && key.code > ' ' && key.code < 127 && key.code != '{')
+    return std::string(1, static_cast<char>(key.code));
+  for (const NamedKey& k : named_keys)
+    if (k.kind == key.kind && k.code == key.code) return std::string("{") + k.name + "}";
+  switch (key.kind) {
+    case KeyKind::character:
+      if (key.code >= 1 && key.code <= 255) return "{#" + std::to_string(key.code) + "}";
+      break;
+    case KeyKind::extended:
+      if (key.code >= scan::f1 && key.code <= scan::f10) return "{F" + std::to_string(key.code - scan::f1 + 1) + "}";
+      break;
+    case KeyKind::keypad:
+      if (key.code >= 0 && key.code <= 9) return "{KP" + std::to_string(key.code) + "}";
+      break;
+    default: break;
+  }
+  return "";
+}
+
+std::string key_script_lines(const std::vector<KeyEvent>& presses) {
+  std::vector<std::string> tokens;
+  for (const KeyEvent& key : presses)
+    if (std::string token = key_token(key); !token.empty()) tokens.push_back(std::move(token));
+  if (tokens.empty()) return "";
+  if (tokens.size() == 1) return tokens[0] + "\n";
+  // A long group goes on over several lines, each well within a script line's limit.
+  constexpr size_t tokens_a_line = 1000;
+  std::string out = "{ahead}";
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0 && i % tokens_a_line == 0) out += '\n';
+    out += tokens[i];
+  }
+  return out + "{end}\n";
 }
 
 namespace {
@@ -61,6 +108,17 @@ bool same_letters(const std::string& a, const char* b) {
 // Where a key script's error stands: "line N" of a text, "FILE line N" of a file.
 std::string place(const std::string& name, int line) {
   return (name.empty() ? std::string() : quoted_input(name) + " ") + "line " + std::to_string(line);
+}
+
+// A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a device only
+// once. (The page has no files, and asks the system nothing.)
+bool read_only_once(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  return path == "-";
+#else
+  struct stat info {};
+  return path == "-" || (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+#endif
 }
 
 }  // namespace
@@ -97,11 +155,7 @@ bool KeyScriptReader::next_line(std::string& error) {
     const Piece& piece = pieces_[piece_];
     if (!reader_) {
       if (piece.file) {
-        struct stat info {};
-        // A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a
-        // device only once.
-        bool read_once = piece.text_or_path == "-" || (::stat(piece.text_or_path.c_str(), &info) == 0 &&
-                                                         !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+        bool read_once = read_only_once(piece.text_or_path);
         if (checking_ && read_once) {
           ++piece_;
           continue;

@@ -30,6 +30,13 @@ bool parse_key_script(const std::string& script, std::vector<ScriptStep>& steps,
 // The key event of a named token such as "Esc", "F5" or "KP7" (the text between the braces); false if unknown.
 bool named_key(const std::string& name, KeyEvent& key);
 
+// The token of a key event ("a", "{Esc}", "{#130}"), or "" for an event that no press makes.
+std::string key_token(const KeyEvent& key);
+
+// The presses accepted at one wait as a key script: one token on a line, or a group typed ahead
+// ("{ahead}ab{end}"), a long one over several lines; each line ends with "\n". "" for no press.
+std::string key_script_lines(const std::vector<KeyEvent>& presses);
+
 // A key script made of texts and files, in order (each followed by a space), read a step at a time, a line at a
 // time: nothing but the current line is held, so a script of any length is played in a bounded space. A line
 // may not be longer than `longest_script_line`.

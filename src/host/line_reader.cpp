@@ -23,6 +23,13 @@ LineReader::LineReader(std::string_view text) : text_(text) {}
 LineReader::LineReader(int fd, std::string name, bool owned) : fd_(fd), owned_(owned), name_(std::move(name)) {}
 
 LineReader LineReader::open(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  // The page has no files (its scripts are texts): nothing of the system's file calls is linked into it.
+  LineReader reader(-1, path, false);
+  reader.error_ = "cannot read " + quoted_input(path) + ": the page has no files";
+  reader.at_end_ = true;
+  return reader;
+#else
   if (path == "-") return LineReader(STDIN_FILENO, "standard input", false);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   LineReader reader(fd, path, fd >= 0);
@@ -31,6 +38,7 @@ LineReader LineReader::open(const std::string& path) {
     reader.at_end_ = true;
   }
   return reader;
+#endif
 }
 
 LineReader::LineReader(LineReader&& other) noexcept
@@ -41,11 +49,16 @@ LineReader::LineReader(LineReader&& other) noexcept
 }
 
 LineReader::~LineReader() {
+#ifndef __EMSCRIPTEN__
   if (owned_) ::close(fd_);
+#endif
 }
 
 // Reads more of the file into the buffer, keeping its unread part; false at its end or on a failure.
 bool LineReader::fill() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
   if (at_end_) return false;
   buffer_.erase(0, start_);
   start_ = 0;
@@ -63,6 +76,7 @@ bool LineReader::fill() {
   }
   if (n == 0) at_end_ = true;
   return n > 0;
+#endif
 }
 
 bool LineReader::next(std::string& line) {

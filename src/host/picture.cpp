@@ -87,15 +87,6 @@ std::string picture_json(const DisplayState& d) {
   return out.str();
 }
 
-bool valid_picture_name(const std::string& name) {
-  if (name.empty() || name[0] == '.' || name.size() > 200) return false;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-          c == '.'))
-      return false;
-  return true;
-}
-
 bool write_picture(const DisplayState& d, const std::string& dir, const std::string& name, std::string& error) {
   if (!valid_picture_name(name)) {
     error = "not a plain picture name: " + quoted_input(name);

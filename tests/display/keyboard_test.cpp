@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,69 @@ TEST(Locks, ShiftStateIsOneByte) {
   set_shift_state(d, 255);
   EXPECT_EQ(d.last_error, 0);
   EXPECT_EQ(shift_state(d), 255);
+}
+
+// A host that keeps what the display layer records: the presses of each wait, as it hears of them.
+struct KeptWaits : RecordingReader {
+  struct Keeper : ScriptedHost {
+    using ScriptedHost::ScriptedHost;
+    std::vector<std::vector<KeyEvent>> kept;
+    void keys_accepted(const DisplayState&, const std::vector<KeyEvent>& presses) override { kept.push_back(presses); }
+  };
+  Keeper keeper{[this](DisplayState&, KeyWait wait) { return at_wait(wait); }};
+};
+
+std::string shown_presses(const std::vector<std::vector<KeyEvent>>& waits) {
+  std::string out;
+  for (const std::vector<KeyEvent>& presses : waits) {
+    out += "[";
+    for (const KeyEvent& key : presses) out += " " + std::to_string(static_cast<int>(key.kind)) + ":" + std::to_string(key.code);
+    out += " ]";
+  }
+  return out;
+}
+
+TEST(Recording, KeepsTheAcceptedPressesOfEachWaitWithTheLocksAtTheStart) {
+  const KeyEvent a = character('a'), b = character('b');
+  std::vector<KeyEvent> sixteen;
+  for (int i = 0; i < 16; ++i) sixteen.push_back(character('a' + i));
+  std::vector<KeyEvent> fifteen(sixteen.begin(), sixteen.end() - 1);
+  struct Case {
+    const char* name;
+    int start_shift_state;
+    std::vector<std::vector<KeyEvent>> groups;      // what the reader presses at each wait
+    std::function<void(DisplayState&)> program;     // what the program asks for
+    std::vector<std::vector<KeyEvent>> recorded;
+  };
+  auto reads = [](int n) { return [n](DisplayState& d) { for (int i = 0; i < n; ++i) read_key(d); }; };
+  auto polls = [](int n) { return [n](DisplayState& d) { for (int i = 0; i < n; ++i) poll_key(d); }; };
+  const Case cases[] = {
+      {"a key a wait", 0, {{a}, {b}}, reads(2), {{a}, {b}}},
+      {"keys typed ahead stay one wait", 0, {{a, b, shift}}, reads(2), {{a, b, shift}}},
+      {"a wait that brought nothing is not kept", 0, {{}, {a}, {}}, polls(3), {{a}}},
+      {"lock keys are kept as toggles", 0, {{num_lock}, {caps_lock, a}}, polls(2), {{num_lock}, {caps_lock, a}}},
+      {"the locks at the start lead the first wait only", num_lock_bit | caps_lock_bit, {{a}, {b}}, reads(2),
+       {{num_lock, caps_lock, a}, {b}}},
+      {"Num Lock alone at the start", num_lock_bit, {{keypad(7)}}, reads(1), {{num_lock, keypad(7)}}},
+      {"a press the full queue drops is not kept", 0, {sixteen}, polls(1), {fifteen}},
+      {"a wait ended by dropped presses alone keeps a press that queues nothing", 0, {fifteen, {a}},
+       [b](DisplayState& d) {
+         poll_key(d);
+         press_key(d, b);  // the queue is full again
+         wait_for_key(d);
+       },
+       {fifteen, {shift}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    set_shift_state(d, c.start_shift_state);
+    KeptWaits reader;
+    reader.groups = {c.groups.begin(), c.groups.end()};
+    d.host = &reader.keeper;
+    c.program(d);
+    EXPECT_EQ(shown_presses(reader.keeper.kept), shown_presses(c.recorded));
+  }
 }
 
 TEST(KeyStrings, UpperCaseChangesOnlyLowerCaseLetters) {

@@ -2,6 +2,7 @@
 // pseudo-terminal of tmux, compared at every stop with the headless runner's pictures of the same moments.
 // The tmux tests are skipped when tmux is missing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +23,9 @@
 #include "display/screen_reading.h"
 #include "host/attack_support.h"
 #include "host/desktop_harness.h"
+#include "host/line_reader.h"
+#include "host/quoting.h"
+#include "host/run_save.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_host.h"
@@ -660,7 +665,11 @@ class TerminalHostTest : public ::testing::Test {
   // Waits until the pane shows the headless picture's screen, centred in a pane of `width` x `height`; "" or
   // the first difference.
   std::string wait_for_screen(const std::string& picture, int width, int height) {
-    DisplayState screen = screen_of(shared_dir / "shots" / (picture + ".png"));
+    return wait_for_picture(shared_dir / "shots" / (picture + ".png"), width, height);
+  }
+
+  std::string wait_for_picture(const fs::path& png, int width, int height) {
+    DisplayState screen = screen_of(png);
     std::string difference;
     eventually([&] {
       difference = first_text_difference(screen, pane_cells(tmux->capture(false), width),
@@ -1181,6 +1190,198 @@ TEST_F(TerminalHostTest, WithoutColoursEveryPagesTextAndTheCrosswordsGridStayRea
   }
   tmux->keys("Escape");
   expect_clean_end();
+}
+
+// ---- Kept runs ------------------------------------------------------------------------------------------------
+
+// A reader's walk in the terminal: batches of keys, each sent at once (more than one key is typed ahead), and
+// the same keys as a key script with a picture after each batch.
+struct TerminalWalk {
+  std::vector<std::string> batches;  // tmux send-keys arguments
+  std::string script;                // {shot s0} ... {shot sN}
+};
+
+TerminalWalk random_terminal_walk(unsigned seed, int batches, bool single_keys) {
+  struct Key {
+    const char* tmux;
+    const char* script;
+  };
+  const Key keys[] = {{"a", "a"},         {"b", "b"},         {"c", "c"},         {"+", "+"},       {"-", "-"},
+                      {"/", "/"},         {"'?'", "?"},       {"q", "q"},         {"0", "0"},       {"5", "5"},
+                      {"7", "7"},         {"e", "e"},         {"T", "T"},         {"]", "]"},       {"Space", "{Space}"},
+                      {"Up", "{Up}"},     {"Down", "{Down}"}, {"Left", "{Left}"}, {"Right", "{Right}"},
+                      {"Enter", "{Enter}"}, {"BSpace", "{Backspace}"}, {"F1", "{F1}"}, {"Home", "{Home}"}};
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<size_t> key(0, std::size(keys) - 1);
+  TerminalWalk walk{{"x", "x"}, "{shot s0} x {shot s1} x {shot s2}"};
+  for (int b = 0; b < batches; ++b) {
+    int n = single_keys || random() % 4 != 0 ? 1 : 2 + static_cast<int>(random() % 3);
+    std::string batch, script;
+    for (int k = 0; k < n; ++k) {
+      const Key& chosen = keys[key(random)];
+      batch += std::string(batch.empty() ? "" : " ") + chosen.tmux;
+      script += chosen.script;
+    }
+    walk.batches.push_back(batch);
+    walk.script += (n > 1 ? " {ahead}" + script + "{end}" : " " + script) + " {shot s" +
+                   std::to_string(walk.batches.size()) + "}";
+  }
+  return walk;
+}
+
+// Plays a save with the headless runner: its exit status, its last picture in DIR/replay/end.png.
+int play_save(const fs::path& save, const fs::path& dir) {
+  fs::create_directories(dir / "replay");
+  pid_t h = start({headless_program, "--keys-file", save.string(), "--shots", (dir / "replay").string()}, {},
+                  dir / "replay.out", dir / "replay.err");
+  return finish(h, 60);
+}
+
+TEST_F(TerminalHostTest, AKeptRunPlaysToTheLastScreenAndResumesThere) {
+  struct Case {
+    const char* name;
+    unsigned seed;
+    int batches;
+  };
+  const Case cases[] = {{"a short walk", 11, 20}, {"a walk typed ahead", 12, 60}, {"a long walk", 13, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path walk_dir = dir / std::to_string(c.seed);
+    fs::create_directories(walk_dir / "shots");
+    TerminalWalk walk = random_terminal_walk(c.seed, c.batches, false);
+    ASSERT_EQ(run_headless(walk.script, walk_dir), 3) << file_text(walk_dir / "headless.err");
+    fs::path last = walk_dir / "shots" / ("s" + std::to_string(walk.batches.size()) + ".png");
+    fs::path save = walk_dir / "run.keys";
+
+    fs::remove(dir / "status");
+    start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+    std::mt19937 pause(c.seed);
+    for (const std::string& batch : walk.batches) {
+      tmux->keys(batch);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause() % 30));
+    }
+    ASSERT_EQ(wait_for_picture(last, 80, 30), "");
+    pid_t pid = program_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
+    expect_clean_end();
+
+    // The save, played by the headless runner, ends on the same screen, pixel for pixel.
+    EXPECT_EQ(play_save(save, walk_dir), 3) << file_text(walk_dir / "replay.err");
+    EXPECT_EQ(first_difference(read_png(last), read_png(walk_dir / "replay" / "end.png")), "");
+
+    // Resumed in the terminal, the run is back on that screen, and goes on from there.
+    fs::remove(dir / "status");
+    start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+    ASSERT_EQ(wait_for_picture(last, 80, 30), "") << file_text(dir / "err");
+    EXPECT_EQ(file_text(dir / "err"), "");
+    fs::path more_dir = walk_dir / "more";
+    fs::create_directories(more_dir / "shots");
+    ASSERT_EQ(run_headless(walk.script + " {Right} {shot more}", more_dir), 3);
+    tmux->keys("Right");
+    ASSERT_EQ(wait_for_picture(more_dir / "shots" / "more.png", 80, 30), "");
+    ::kill(program_pid(), SIGTERM);
+    expect_clean_end();
+    EXPECT_EQ(play_save(save, more_dir), 3) << file_text(more_dir / "replay.err");
+    EXPECT_EQ(first_difference(read_png(more_dir / "shots" / "more.png"), read_png(more_dir / "replay" / "end.png")),
+              "");
+  }
+}
+
+TEST_F(TerminalHostTest, AKilledRunLeavesASaveThatResumesToItsLastScreenOrTheOneBefore) {
+  TerminalWalk walk = random_terminal_walk(21, 40, true);
+  fs::create_directories(dir / "shots");
+  ASSERT_EQ(run_headless(walk.script, dir), 3) << file_text(dir / "headless.err");
+  std::mt19937 random(21);
+  fs::path save = dir / "run.keys";
+  size_t sent = 0;
+  for (int kill = 0; kill < 4 && sent < walk.batches.size(); ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(sent) + " keys");
+    fs::remove(dir / "status");
+    start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+    pid_t pid = program_pid();
+    ASSERT_GT(pid, 0);
+    // Each run resumes where the last was killed: wait until that screen is up, then walk on.
+    ASSERT_EQ(wait_for_picture(dir / "shots" / ("s" + std::to_string(sent) + ".png"), 80, 30), "");
+    size_t stop = std::min(walk.batches.size(), sent + 1 + random() % 10);
+    for (; sent < stop; ++sent) {
+      ASSERT_EQ(wait_for_picture(dir / "shots" / ("s" + std::to_string(sent) + ".png"), 80, 30), "");
+      tmux->keys(walk.batches[sent]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(eventually([&] { return !process_running(pid); }));
+
+    // The save reads to its end, and ends on the screen of the last key or the one before.
+    ASSERT_EQ(play_save(save, dir), 3) << file_text(dir / "replay.err");
+    ColourPicture replayed = read_png(dir / "replay" / "end.png");
+    std::string at_last = first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent) + ".png")), replayed);
+    std::string one_before =
+        first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent - 1) + ".png")), replayed);
+    EXPECT_TRUE(at_last.empty() || one_before.empty()) << at_last << "; " << one_before;
+    if (!at_last.empty()) --sent;  // the next run resumes one key behind, and types that key again
+  }
+}
+
+TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineStartsAfresh) {
+  std::string long_line(longest_script_line + 10, 'a');
+  std::string millions;
+  for (int line = 0; line < 5001; ++line) millions += std::string(1000, 'a') + "\n";
+  struct Case {
+    const char* name;
+    std::string save;   // what the save holds; "/" for a folder in its place
+    bool held;          // another program holds the save
+    std::string said;   // what the one line says after the save's name
+    int status;         // once the reader leaves at the masthead
+  };
+  const Case cases[] = {
+      {"a bad token", "x\n{Bogus}\n", false, " line 2: unknown key token: {Bogus}", 0},
+      {"cut inside a group", "x\n{ahead}ab", false, ": unknown key token: {ahead} without {end} at the end of the script", 0},
+      {"cut inside a token", "x\n{Es", false, " line 2: unknown key token: {Es (no closing brace)", 0},
+      {"not ASCII", "x\n\xc3\xa9\n", false, " line 2: unknown key token: byte 195", 0},
+      {"a zero byte", std::string("x\n\0\n", 4), false, " line 2: unknown key token: byte 0", 0},
+      {"a line over the limit", "x\n" + long_line + "\n", false, ": line 2 is longer than 1048576 bytes", 0},
+      {"millions of keys", millions, false, ": it holds more than 5000000 key presses", 0},
+      {"a folder", "/", false, ": Is a directory", 0},
+      {"held by another program", "x\n", true,
+       " is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path save = dir / "run.keys";
+    fs::remove_all(save);
+    if (c.save == "/") {
+      fs::create_directories(save);
+    } else {
+      std::ofstream(save, std::ios::binary) << c.save;
+    }
+    int held = -1;
+    if (c.held) {
+      held = ::open(save.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+    }
+    fs::remove(dir / "status");
+    start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+    if (c.status == 0) {
+      ASSERT_EQ(wait_for_screen("title", 80, 30), "") << file_text(dir / "err");
+      tmux->keys("x");
+      ASSERT_EQ(wait_for_screen("masthead", 80, 30), "");
+      tmux->keys("Escape");
+    }
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(file_text(dir / "status"), std::to_string(c.status) + "\n");
+    std::string ending = c.status == 0 ? "; the magazine starts afresh, and this run is not kept\n"
+                                       : "; this one does not start\n";
+    std::string saved_run = c.save == "/" ? "cannot open " : c.status == 0 ? "the saved run is not used: " : "";
+    EXPECT_EQ(file_text(dir / "err"), "torval-quine: " + saved_run + quoted_input(save.string()) + c.said + ending);
+    if (c.save != "/") {
+      EXPECT_TRUE(file_text(save) == c.save) << "the save was changed";
+    }
+    if (held >= 0) ::close(held);
+  }
 }
 
 }  // namespace

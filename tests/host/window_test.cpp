@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -560,6 +561,140 @@ TEST(WindowHost, WithoutAReachableDisplaySaysSoInOneLineAndEndsAtOnce) {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     fs::remove_all(dir);
+  }
+}
+
+// A reader's walk in the window: batches of keys (xdotool names), several sent at once now and then (typed ahead),
+// with the lock keys among them; the same keys as a key script, the walk's last screen as the picture "last".
+struct WindowWalk {
+  std::vector<std::string> batches;
+  std::vector<std::string> steps;  // each batch as key script tokens
+  std::string script;
+  int caps_presses = 0, num_presses = 0;
+};
+
+WindowWalk random_window_walk(unsigned seed, int batches, bool lock_keys, bool single_keys = false) {
+  struct Key {
+    const char* xdotool;
+    const char* script;
+  };
+  const Key keys[] = {{"a", "a"},         {"b", "b"},          {"c", "c"},          {"plus", "+"},
+                      {"minus", "-"},     {"slash", "/"},      {"question", "?"},   {"q", "q"},
+                      {"0", "0"},         {"5", "5"},          {"e", "e"},          {"bracketright", "]"},
+                      {"space", "{Space}"}, {"Up", "{Up}"},    {"Down", "{Down}"},  {"Left", "{Left}"},
+                      {"Right", "{Right}"}, {"Return", "{Enter}"}, {"KP_4", "{KP4}"}, {"KP_8", "{KP8}"},
+                      {"Caps_Lock", "{CapsLock}"}, {"Num_Lock", "{NumLock}"}};
+  std::mt19937 random(seed);
+  size_t choices = std::size(keys) - (lock_keys ? 0 : 2);
+  WindowWalk walk{{"x", "x"}, {"x", "x"}, "{shot title} x x"};
+  for (int b = 0; b < batches; ++b) {
+    int n = single_keys || random() % 4 != 0 ? 1 : 2 + static_cast<int>(random() % 3);
+    std::string batch, script;
+    for (int k = 0; k < n; ++k) {
+      const Key& chosen = keys[random() % choices];
+      batch += std::string(batch.empty() ? "" : " ") + chosen.xdotool;
+      script += chosen.script;
+      walk.caps_presses += std::string(chosen.xdotool) == "Caps_Lock";
+      walk.num_presses += std::string(chosen.xdotool) == "Num_Lock";
+    }
+    walk.batches.push_back(batch);
+    walk.steps.push_back(n > 1 ? "{ahead}" + script + "{end}" : script);
+    walk.script += " " + walk.steps.back();
+  }
+  walk.script += " {shot last}";
+  return walk;
+}
+
+TEST_F(WindowHostTest, AKeptRunPlaysToTheWindowsLastScreenAndResumesThereAsItsFirstFrame) {
+  struct Case {
+    const char* name;
+    unsigned seed;
+    bool lock_keys;
+  };
+  const Case cases[] = {{"typed ahead", 31, false}, {"with the lock keys", 32, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowWalk walk = random_window_walk(c.seed, 50, c.lock_keys);
+    ASSERT_EQ(run_headless(walk.script, dir), 3) << file_text(dir / "headless.err");
+    fs::path save = dir / (std::to_string(c.seed) + ".keys");
+    start_window({}, {"--resume", save.string()});
+    ASSERT_EQ(wait_for_picture("title"), "");
+    for (const std::string& batch : walk.batches) x_command("xdotool key --delay 0 " + batch);
+    // Without the lock keys the walk ends where the script says; with them, where the desktop's own handling of
+    // its lock keys took the keys xdotool typed. Either way the window's last screen, once it is still, is the
+    // screen the save must replay to.
+    std::string intended = wait_for_picture("last", c.lock_keys ? 3 : 20);
+    if (!c.lock_keys) EXPECT_EQ(intended, "");
+    ColourPicture shown, again;
+    for (int tries = 0; tries < 50; ++tries) {
+      int factor = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!unscale(screenshot(display, window), screen_width, screen_height, factor, again).empty()) continue;
+      if (!shown.colours.empty() && first_difference(shown, again).empty()) break;
+      shown = again;
+    }
+    ASSERT_FALSE(shown.colours.empty()) << "no still picture of the window";
+    close_window();
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
+    // The desktop's locks as they were, for the tests that follow on the same display.
+    if (walk.caps_presses % 2) x_command("xdotool key Caps_Lock");
+    if (walk.num_presses % 2) x_command("xdotool key Num_Lock");
+
+    // Played by the headless runner, the save ends on the window's last screen.
+    fs::create_directories(dir / "replay");
+    pid_t h = start({headless_program, "--keys-file", save.string(), "--shots", (dir / "replay").string()}, {},
+                    dir / "replay.out", dir / "replay.err");
+    EXPECT_EQ(finish(h, 60), 3) << file_text(dir / "replay.err");
+    EXPECT_EQ(first_difference(shown, read_png(dir / "replay" / "end.png")), "");
+    fs::copy_file(dir / "replay" / "end.png", dir / "shots" / "kept.png", fs::copy_options::overwrite_existing);
+
+    // Resumed, the window's first frame is that screen.
+    start_window({"TQ_REPORT_FRAMES=1"}, {"--resume", save.string()});
+    EXPECT_EQ(wait_for_picture("kept"), "");
+    std::string err = file_text(dir / "window.err");
+    size_t frames = 0;
+    for (size_t at = err.find("frame shown"); at != std::string::npos; at = err.find("frame shown", at + 1)) ++frames;
+    EXPECT_EQ(frames, 1u) << err;
+    close_window();
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
+  }
+}
+
+TEST_F(WindowHostTest, AKilledWindowLeavesASaveThatResumesToItsLastScreenOrTheOneBefore) {
+  // One key at a time, a picture after each: s0 the title page, sN after the N-th key.
+  WindowWalk walk = random_window_walk(33, 30, false, true);
+  std::string script = "{shot s0}";
+  for (size_t i = 0; i < walk.steps.size(); ++i) script += " " + walk.steps[i] + " {shot s" + std::to_string(i + 1) + "}";
+  ASSERT_EQ(run_headless(script, dir), 3) << file_text(dir / "headless.err");
+  fs::path save = dir / "run.keys";
+  std::mt19937 random(33);
+  size_t sent = 0;
+  for (int kill = 0; kill < 3 && sent < walk.batches.size(); ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(sent) + " keys");
+    start_window({}, {"--resume", save.string()});
+    ASSERT_EQ(wait_for_picture("s" + std::to_string(sent)), "");
+    size_t stop = std::min(walk.batches.size(), sent + 1 + random() % 8);
+    for (; sent < stop; ++sent) {
+      ASSERT_EQ(wait_for_picture("s" + std::to_string(sent)), "");
+      x_command("xdotool key " + walk.batches[sent]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(finish(pid, 10), -1);
+    pid = -1;
+
+    fs::create_directories(dir / "replay");
+    pid_t h = start({headless_program, "--keys-file", save.string(), "--shots", (dir / "replay").string()}, {},
+                    dir / "replay.out", dir / "replay.err");
+    ASSERT_EQ(finish(h, 60), 3) << file_text(dir / "replay.err");
+    ColourPicture replayed = read_png(dir / "replay" / "end.png");
+    std::string at_last = first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent) + ".png")), replayed);
+    std::string one_before =
+        first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent - 1) + ".png")), replayed);
+    EXPECT_TRUE(at_last.empty() || one_before.empty()) << at_last << "; " << one_before;
+    if (!at_last.empty()) --sent;  // the next run resumes one key behind, and types that key again
   }
 }
 

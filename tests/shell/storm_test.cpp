@@ -70,6 +70,13 @@ bool in_section(Page p) {
   return p == Page::crossnumber || p == Page::crossnumber_solution || p == Page::crossword || p == Page::crossword_solution;
 }
 
+// Which puzzle a page of a section belongs to: 1 the crossnumber, 2 the crossword, 0 none.
+int puzzle_of(Page p) {
+  if (p == Page::crossnumber || p == Page::crossnumber_solution) return 1;
+  if (p == Page::crossword || p == Page::crossword_solution) return 2;
+  return 0;
+}
+
 const std::string navigation_hint = cp437(" »/« or »?« To Change Section ");
 
 Page page_on_screen(const DisplayState& d, KeyWait wait) {
@@ -340,7 +347,9 @@ class StormReader {
 
     // While a section runs, nothing outside the content area and row 29 is drawn.
     if (in_section(page)) {
-      if (!in_section(last_page_)) section_snapshot_ = d.pixels;
+      // The host is asked only while no key is queued: keys typed ahead may have left one puzzle for the other,
+      // through the footer's new numbers, since the last moment seen.
+      if (!in_section(last_page_) || puzzle_of(last_page_) != puzzle_of(page)) section_snapshot_ = d.pixels;
       for (auto [top, bottom] : {std::pair{footer_top, help_row_top - 1}, std::pair{help_row_bottom + 1, screen_height - 1}}) {
         const std::string change = first_difference(section_snapshot_, d.pixels, rows(top, bottom));
         if (!change.empty())

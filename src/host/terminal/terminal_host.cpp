@@ -520,14 +520,15 @@ bool TerminalHost::show(DisplayState& display) {
   return written;
 }
 
-int run_magazine_in_terminal(TerminalDisplay shown) {
+int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
   if (!host) {
     std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
     return 1;
   }
-  MagazineRun run = run_magazine(*host, {});
+  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  MagazineRun run = run_magazine(saved, {});
   const DisplayState& display = run.display;
   host->end();
   if (run.ending == RunEnding::fatal_error) {

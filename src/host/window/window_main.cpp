@@ -14,6 +14,8 @@
 #include "host/command_line.h"
 #include "host/guarded_main.h"
 #include "host/quoting.h"
+#include "host/run_save.h"
+#include "host/saved_run.h"
 #include "host/standard_output.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal_printer.h"
@@ -48,23 +50,28 @@ const char* const footer =
     "display lost or the window destroyed by another program (after the exit page is printed); an error before "
     "the index page; or a failure of the program itself (one line says what)\n"
     "  2  a usage error: an option or argument that it does not take\n"
-    "  4  the exit page could not be printed to standard output";
+    "  4  the exit page could not be printed to standard output\n"
+    "  5  --resume: another run of the magazine keeps the same save (its process is named)\n"
+    "\n"
+    "With --resume the run is kept as it goes, as a key script that torval-quine-headless --keys-file plays, "
+    "in FILE or in $XDG_STATE_HOME/torval-quine/run.keys (~/.local/state/torval-quine/run.keys); the next "
+    "--resume replays it, without showing it, to the screen where the reader left. A save that does not read is "
+    "named and left as it is, and the magazine starts afresh. Without --resume nothing is written.";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
 std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, TerminalDisplay& terminal_display,
-                                      ScalingChoice& choice) {
+                                      ScalingChoice& choice, ResumeChoice& resume) {
   CLI::App app;
   set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
   app.add_flag("--terminal", terminal,
                "Show the magazine in this terminal instead of a window (chosen by itself when there is no display "
                "but standard input and output are a terminal)");
   std::string shown = "pictures";
-  app.add_option("--terminal-display", shown,
-                 "pictures (the default): in a terminal that shows pictures (sixel or the kitty graphics protocol) "
-                 "the screen is a picture, pixel-exact at the largest whole factor; cells: text cells everywhere, "
-                 "which screen readers and braille displays read")
-      ->check(CLI::IsMember({"cells", "pictures"}));
+  add_choice(app, "--terminal-display", shown, {"pictures", "cells"},
+             "pictures (the default): in a terminal that shows pictures (sixel or the kitty graphics protocol) "
+             "the screen is a picture, pixel-exact at the largest whole factor; cells: text cells everywhere, "
+             "which screen readers and braille displays read");
   std::string scale = "sharp", aspect = "4:3";
   add_choice(app, "--scale", scale, {"sharp", "whole"},
              "sharp (the default): the picture fills the largest 4:3 area of the window, pixel-exact at whole "
@@ -72,12 +79,21 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
   add_choice(app, "--aspect", aspect, {"4:3", "square"},
              "4:3 (the default): the 640 x 400 exit page fills the same 4:3 area, as a VGA monitor showed it; "
              "square: square pixels");
+  CLI::Option* resume_option =
+      app.add_option("--resume", resume.path,
+                     "Keep the run in FILE (by default in the state folder, see below) as it goes, and first replay "
+                     "the run kept there, to the screen where the reader left")
+          ->option_text("[FILE]")
+          ->expected(0, 1);
+  app.add_flag("--fresh", resume.fresh, "With --resume: start the magazine afresh, replacing the kept run");
   try {
     parse_options(app, argc, argv);
+    if (resume.fresh && resume_option->count() == 0) throw CLI::RequiresError("--fresh", "--resume");
   } catch (const CLI::ParseError& error) {
     return parse_stopped(app, error, std::cout, std::cerr);
   }
   terminal_display = shown == "cells" ? TerminalDisplay::cells : TerminalDisplay::pictures;
+  resume.resume = resume_option->count() > 0;
   choice.whole_factors_only = scale == "whole";
   choice.square_pixels = aspect == "square";
   return std::nullopt;
@@ -117,18 +133,27 @@ int window_main(int argc, char** argv) {
   bool terminal = false;
   TerminalDisplay terminal_display = TerminalDisplay::pictures;
   ScalingChoice choice;
-  if (std::optional<int> status = parse_command_line(argc, argv, terminal, terminal_display, choice)) return *status;
-  if (terminal) return run_magazine_in_terminal(terminal_display);
+  ResumeChoice resume;
+  if (std::optional<int> status = parse_command_line(argc, argv, terminal, terminal_display, choice, resume))
+    return *status;
+  // The save is opened first: what is wrong with it is said before a window or the terminal is taken, and a
+  // program that cannot have it opens nothing.
+  KeptRun kept;
+  if (resume.resume && open_kept_run("torval-quine", resume.path, resume.fresh, kept) == ResumeOutcome::refused)
+    return kept_elsewhere_status;
+  if (terminal) return run_magazine_in_terminal(kept, terminal_display);
   install_stop_signals();
   std::string error;
   std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
-  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(terminal_display);
+  if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(kept, terminal_display);
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
                          "magazine without one\n", quoted_input(error).c_str());
     return 1;
   }
-  MagazineRun run = run_magazine(*host, host->desktop_locks());
+  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  // A saved run starts from both locks off: its first keys set them as the run it replays had them.
+  MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, run.display);
   if (run.ending == RunEnding::fatal_error) {
     std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));

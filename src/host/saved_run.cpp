@@ -1,0 +1,61 @@
+#include "host/saved_run.h"
+
+#include "display/display.h"
+
+bool check_saved_run(KeyScriptReader& reader, std::string& error) {
+  ScriptStep step;
+  uint64_t presses = 0;
+  while (reader.next(step, error)) {
+    presses += step.presses.size();
+    if (presses > most_saved_presses) {
+      error = "it holds more than " + std::to_string(most_saved_presses) + " key presses";
+      return false;
+    }
+  }
+  return error.empty();
+}
+
+SavedRunHost::SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep)
+    : shown_(shown), replay_(std::move(replay)), keep_(std::move(keep)) {}
+
+bool SavedRunHost::replay_wait(DisplayState& display) {
+  ScriptStep step;
+  bool pressed = false;
+  for (bool more = true; more;) {
+    if (!replay_->next(step, replay_error_)) {
+      replay_.reset();
+      return pressed;
+    }
+    if (step.kind == ScriptStep::shot) continue;  // a picture's moment means nothing here
+    for (const KeyEvent& key : step.presses) press_key(display, key);
+    pressed = true;
+    more = step.continues;
+  }
+  return true;
+}
+
+KeyWaitResult SavedRunHost::await_keys(DisplayState& display, KeyWait wait) {
+  if (!pending_.empty()) {
+    if (keep_) keep_(pending_);
+    pending_.clear();
+  }
+  last_wait_replayed_ = true;
+  if (replay_) {
+    // Keys typed earlier are still waiting: the saved run moves on when they are taken, as a key script does.
+    if (!needs_key(display, wait)) return KeyWaitResult::keys_delivered;
+    if (replay_wait(display)) return KeyWaitResult::keys_delivered;
+  }
+  last_wait_replayed_ = false;
+  return shown_.await_keys(display, wait);
+}
+
+void SavedRunHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
+  pending_.clear();
+  shown_.stop_run(display, ending, error_code);
+}
+
+void SavedRunHost::keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) {
+  if (last_wait_replayed_) return;
+  if (keep_) pending_ = key_script_lines(presses);
+  shown_.keys_accepted(display, presses);
+}

@@ -1,0 +1,50 @@
+// A run kept as a key script: the host that replays a saved run without showing it and then passes the reader's
+// waits to the host it stands before, handing on the keys of each wait to be kept, one wait behind.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/display_state.h"
+#include "host/key_script.h"
+
+// The most key presses a saved run may hold: longer ones are refused rather than replayed for minutes.
+constexpr uint64_t most_saved_presses = 5'000'000;
+
+// Reads a saved run through before it is replayed: false with a message in `error` naming what is wrong and
+// where (a bad token or byte and its line, a line over the limit, more presses than a saved run may hold).
+bool check_saved_run(KeyScriptReader& reader, std::string& error);
+
+class SavedRunHost : public DisplayHost {
+ public:
+  // What keeps the run: takes the lines of one wait's keys (key_script_lines), to be appended to the save.
+  using Keep = std::function<void(const std::string& lines)>;
+  // `shown` is the host the reader sees; `replay` the saved run to replay first (null for none); `keep` hears the
+  // keys of each wait once the next wait begins, so that the keys that end a run are never kept.
+  SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep);
+  // While the saved run lasts, presses its next wait's keys when the program needs a key and shows nothing; then
+  // hands the wait to the shown host. First passes the previous wait's keys to `keep`.
+  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+  // Passes the end of the run to the shown host; the keys of the last wait are not kept.
+  void stop_run(DisplayState& display, RunEnding ending, int error_code) override;
+  // Holds the keys of a wait of the reader's (not of the replay) until the next wait; the shown host hears them too.
+  void keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) override;
+  // Whether the saved run is still being replayed.
+  bool replaying() const { return replay_ != nullptr; }
+  // Why the replay stopped before the end of the saved run, or "".
+  const std::string& replay_error() const { return replay_error_; }
+
+ private:
+  // Presses the keys of the saved run's next wait; false when the saved run is spent. Out of the way of a run
+  // with nothing to replay: the browser compiles a function as it is first called.
+  [[gnu::noinline]] bool replay_wait(DisplayState& display);
+
+  DisplayHost& shown_;
+  std::unique_ptr<KeyScriptReader> replay_;
+  Keep keep_;
+  std::string pending_;  // the keys of the last wait, kept when the next one begins
+  bool last_wait_replayed_ = false;
+  std::string replay_error_;
+};

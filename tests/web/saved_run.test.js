@@ -1,0 +1,206 @@
+// The run kept by the page: reloaded, it is back on its screen (and on the headless runner's for the same keys);
+// "Start over" drops it; a link to a screen opens on that screen in a new browser and leaves the reader's own run
+// as it was; without storage the page works and says so once; a link that cannot be read starts afresh.
+'use strict';
+const assert = require('assert');
+const { test, before, after } = require('node:test');
+const child_process = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {
+  serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers, first_difference,
+  headless_program,
+} = require('./magazine_page');
+const { read_palette_png } = require('./png');
+
+let server;
+before(async () => { server = await serve_web_folder(); });
+after(async () => { await server.close(); });
+
+// The headless runner's last picture after a key script that leaves the magazine waiting.
+function headless_end(script) {
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-kept-'));
+  try {
+    const run = child_process.spawnSync(headless_program, ['--keys', script, '--shots', shots],
+                                        { encoding: 'latin1', timeout: 60000 });
+    assert.strictEqual(run.status, 3, `the headless runner: ${run.stderr}`);
+    return read_palette_png(fs.readFileSync(path.join(shots, 'end.png')));
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+}
+
+async function press(page, keys) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await until_idle(page);
+  }
+}
+
+async function expect_screen(page, picture, label) {
+  await until_idle(page);
+  const difference = first_difference(picture, await canvas_colour_numbers(page, picture.palette));
+  assert.strictEqual(difference, null, `${label}: ${difference}`);
+}
+
+// Half of the crossword's first across answer and a letter down, with keys typed ahead on the way.
+const crossword_keys = ['x', 'x', 'c', 't', 'o', 'ArrowDown', 'ArrowDown', 'e', 'ArrowRight', 'a'];
+const crossword_script = 'x x c t o {Down} {Down} e {Right} a';
+const editorial_keys = ['x', 'x', 'a'];
+const editorial_script = 'x x a';
+
+test('KeptRun.AReloadIsBackOnTheScreenWithNoOtherFrameFirst', async () => {
+  const expected = headless_end(crossword_script);
+  const browser = await open_browser();
+  try {
+    await load_magazine(browser.page, server.url);
+    await press(browser.page, crossword_keys);
+    await expect_screen(browser.page, expected, 'as typed');
+    await browser.page.reload();
+    await expect_screen(browser.page, expected, 'reloaded');
+    assert.strictEqual(await browser.page.evaluate(() => window.tq.frames), 1, 'the replay showed no frame of its own');
+    // The run goes on from there, and is kept further.
+    await press(browser.page, ['ArrowLeft', 'ArrowLeft', 'r']);
+    await browser.page.reload();
+    await expect_screen(browser.page, headless_end(crossword_script + ' {Left} {Left} r'), 'reloaded again');
+    assert.deepStrictEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+// Random walks through every section, some keys typed ahead (sent without waiting for the page) and the lock
+// keys among them: the kept run, played by the headless runner, ends on the page's last screen, and a reload
+// shows that screen as its first frame.
+test('KeptRun.RandomWalksReplayToThePagesLastScreen', async () => {
+  const keys = ['a', 'b', 'c', '+', '-', '?', '/', 'q', '0', '5', 'e', 't', ']', ' ', 'ArrowUp', 'ArrowDown',
+                'ArrowLeft', 'ArrowRight', 'Enter', 'Backspace', 'Numpad4', 'CapsLock', 'NumLock', 'F1'];
+  for (const seed of [41, 42, 43]) {
+    let state = seed;
+    const random = n => (state = (state * 1103515245 + 12345) % 2147483648) % n;
+    const browser = await open_browser();
+    try {
+      await load_magazine(browser.page, server.url);
+      await press(browser.page, ['x', 'x']);
+      for (let i = 0; i < 80; ++i) {
+        const ahead = random(4) === 0 ? 2 + random(3) : 1;
+        for (let k = 0; k < ahead; ++k) await browser.page.keyboard.press(keys[random(keys.length)]);
+        await until_idle(browser.page);
+      }
+      const shown = await canvas_colour_numbers(browser.page, headless_end('').palette);
+      const run = await browser.page.evaluate(() => localStorage.getItem('torval-quine.run'));
+      const replayed = headless_end(run);
+      assert.strictEqual(first_difference(replayed, shown), null, `seed ${seed}: the kept run played by the runner`);
+      await browser.page.reload();
+      await expect_screen(browser.page, replayed, `seed ${seed}: reloaded`);
+      assert.strictEqual(await browser.page.evaluate(() => window.tq.frames), 1, `seed ${seed}: one frame`);
+      assert.deepStrictEqual(browser.errors, [], `seed ${seed}`);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+test('KeptRun.StartOverAsksFirstAndThenBeginsAfresh', async () => {
+  const browser = await open_browser();
+  try {
+    await load_magazine(browser.page, server.url);
+    await press(browser.page, editorial_keys);
+    const editorial = headless_end(editorial_script);
+    let answer = false;
+    browser.page.on('dialog', dialog => (answer ? dialog.accept() : dialog.dismiss()));
+    await browser.page.click('#start-over-button');
+    await expect_screen(browser.page, editorial, 'a start over that was not confirmed');
+    answer = true;
+    await Promise.all([browser.page.waitForNavigation(), browser.page.click('#start-over-button')]);
+    await expect_screen(browser.page, headless_end(''), 'started over');
+    assert.strictEqual(await browser.page.evaluate(() => localStorage.getItem('torval-quine.run')), null);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('KeptRun.ALinkOpensOnItsScreenElsewhereAndLeavesTheReadersOwnRun', async () => {
+  const crossword = headless_end(crossword_script), editorial = headless_end(editorial_script);
+  const friend = await open_browser(), reader = await open_browser();
+  try {
+    // The friend's run, on the crossword, as a link.
+    await load_magazine(friend.page, server.url);
+    await press(friend.page, crossword_keys);
+    await friend.page.click('#link-button');
+    await friend.page.waitForFunction(() => window.tqKept.link !== null);
+    const link = await friend.page.evaluate(() => window.tqKept.link);
+    assert.match(link, /#run=d[A-Za-z0-9_-]+$/);
+    assert.ok(link.length < server.url.length + 80, `the link is ${link.length} characters`);
+
+    // The reader has a run of their own, on the editorial; the link opens on the friend's screen.
+    await load_magazine(reader.page, server.url);
+    await press(reader.page, editorial_keys);
+    await reader.page.goto(link);
+    await expect_screen(reader.page, crossword, 'the link opened');
+    await press(reader.page, ['ArrowUp', 'z']);  // keys on the link's page are not the reader's run
+    await reader.page.click('#own-run-button');
+    await reader.page.waitForURL(server.url);
+    await expect_screen(reader.page, editorial, 'back to the reader\'s own run');
+    assert.deepStrictEqual(friend.errors, []);
+    assert.deepStrictEqual(reader.errors, []);
+  } finally {
+    await friend.close();
+    await reader.close();
+  }
+});
+
+test('KeptRun.WithoutStorageThePageWorksAndSaysSoOnce', async () => {
+  const browser = await open_browser();
+  try {
+    await browser.context.addInitScript(() => {
+      Object.defineProperty(window, 'localStorage', {
+        get() { throw new DOMException('storage is switched off', 'SecurityError'); },
+      });
+    });
+    await load_magazine(browser.page, server.url);
+    await press(browser.page, editorial_keys);
+    await expect_screen(browser.page, headless_end(editorial_script), 'without storage');
+    const notices = await browser.page.evaluate(() => window.tqKept.notices);
+    assert.strictEqual(notices.length, 1, notices.join(' / '));
+    assert.match(notices[0], /^Progress cannot be kept in this browser/);
+    assert.strictEqual(await browser.page.isVisible('#run-notice'), true);
+    assert.deepStrictEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('KeptRun.ALinkOrAKeptRunThatCannotBeReadStartsAfresh', async () => {
+  const title = headless_end('');
+  const cases = [
+    { name: 'not base64url', hash: '#run=d$$$', said: /^This link to a screen cannot be read/ },
+    { name: 'not deflated', hash: '#run=dAAAAAAAA', said: /^This link to a screen cannot be read/ },
+    { name: 'a bad token', hash: '#run=t' + Buffer.from('x\n{Bogus}\n').toString('base64url'),
+      said: /^This link to a screen cannot be replayed \(line 2: unknown key token: \{Bogus\}\)/ },
+    { name: 'a kept run with a bad token', stored: 'x\n{ahead}x', said: /^The kept run cannot be replayed/ },
+  ];
+  for (const c of cases) {
+    const browser = await open_browser();
+    try {
+      if (c.stored !== undefined) {
+        await load_magazine(browser.page, server.url);
+        await browser.page.evaluate(text => localStorage.setItem('torval-quine.run', text), c.stored);
+      }
+      await load_magazine(browser.page, server.url + (c.hash || ''));
+      await expect_screen(browser.page, title, c.name);
+      const notices = await browser.page.evaluate(() => window.tqKept.notices);
+      assert.strictEqual(notices.length, 1, `${c.name}: ${notices.join(' / ')}`);
+      assert.match(notices[0], c.said, c.name);
+      if (c.stored !== undefined) {
+        await press(browser.page, ['x']);
+        assert.strictEqual(await browser.page.evaluate(() => localStorage.getItem('torval-quine.run')), c.stored,
+                           `${c.name}: the kept run is left as it was`);
+      }
+      assert.deepStrictEqual(browser.errors, [], c.name);
+    } finally {
+      await browser.close();
+    }
+  }
+});
