@@ -46,10 +46,18 @@ EM_JS(void, page_start_afresh, (), { tqSavedRun.start_afresh(); });
 
 int main() {
   WebHost host;
-// torval-quine in a web page: the magazine runs as the page loads, first replaying the run the page keeps (or
-// the one its link holds) without showing it; when it ends, its exit page stays on the page until the reader
-// asks to read again, which starts a new run, kept afresh. An error ends it for good.
-#include <emscripten.h>
-
-#include <memory>
+  int size = page_saved_run_size();
+  std::unique_ptr<KeyScriptReader> replay = size > 0 ? checked_replay(size) : nullptr;
+  for (;;) {
+    SavedRunHost kept(host, std::move(replay), [](const std::string& lines) { page_keep_keys(lines.c_str()); });
+    // The page's locks are taken from the first key; a kept run sets them itself, from both off.
+    MagazineRun run = run_magazine(kept, {});
+    std::string error;
+    if (run.ending == RunEnding::fatal_error) error = error_message(run.error_code);
+    host.finish(run.display, error);
+    if (run.ending != RunEnding::exit_page) return 1;
+    host.await_read_again();
+    // Reading again is a run of its own: what the page keeps starts over with it.
+    page_start_afresh();
+  }
 }
