@@ -5,14 +5,16 @@
 # the crossnumber board and a page change), and peak memory, also after a huge
 # resize request.
 #
-# usage: scripts/bench-window.sh [BUILD_DIR] [PROGRAM]   (default: build/dev and its torval-quine)
+# usage: scripts/bench-window.sh [PROGRAM]   (default: the torval-quine of the build in TQ_DEV_BUILD_DIR,
+#                                            build/dev by default; scripts/lib/build-dirs.sh)
 #   PROGRAM measures another build of the window program (an older one, say) with the same tools.
-# Needs Xvfb and xdotool, and BUILD_DIR's bench/key_to_screen (built where XTEST and DAMAGE are installed). The
+# Needs Xvfb and xdotool, and the build's bench/key_to_screen (built where XTEST and DAMAGE are installed). The
 # window is drawn with SDL's software renderer unless SDL_RENDER_DRIVER says otherwise.
 set -euo pipefail
+source "$(dirname "$0")/lib/build-dirs.sh"
 
-build_dir=${1:-$(dirname "$0")/../build/dev}
-program=${2:-$build_dir/src/host/window/torval-quine}
+build_dir=$(tq_build_dir dev)
+program=$(tq_absolute "${1:-$build_dir/src/host/window/torval-quine}")
 latency_tool=$build_dir/bench/key_to_screen
 [ -x "$program" ] || { echo "bench-window: $program is not built" >&2; exit 2; }
 [ -x "$latency_tool" ] || { echo "bench-window: $latency_tool is not built" >&2; exit 2; }

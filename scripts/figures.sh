@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Prints the figures of docs/figures.md: the benchmarks' ratios and the peak
 # memory of a headless run through every page.
+#
+# usage: scripts/figures.sh    (the build in TQ_DEV_BUILD_DIR, build/dev by default; scripts/lib/build-dirs.sh)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/dev}
+source "$(dirname "$0")/lib/build-dirs.sh"
+build=$(tq_build_dir dev)
 for bench in display_bench leaf_bench title_bench crossword_bench; do
   echo "== $bench"
   "$build/bench/$bench" --benchmark_min_time=0.5 2>/dev/null | grep -E 'ratio|pixels|^BM_|^Large|us$'

@@ -6,11 +6,12 @@
 #   scripts/fuzz.sh 1000000      a million inputs per target
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh    an hour per target instead of a count
 #
-# FUZZ_BUILD_DIR sets the build directory (build/fuzz). New inputs go to a scratch directory, never into
-# tests/fuzz/corpus; an input that fails is kept in the build directory's fuzz-artifacts/ and printed.
+# TQ_FUZZ_BUILD_DIR sets the build directory (build/fuzz; scripts/lib/build-dirs.sh). New inputs go to a scratch
+# directory, never into tests/fuzz/corpus; an input that fails is kept in the build directory's fuzz-artifacts/
+# and printed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${FUZZ_BUILD_DIR:-build/fuzz}
+source "$(dirname "$0")/lib/build-dirs.sh"
+build=$(tq_build_dir fuzz)
 runs=${1:-20000}
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then

@@ -4,14 +4,16 @@
 # new pictures and comparing them with what the pages must show; the test
 # GoldenPictures.EveryScreenAsLookedAt then holds the magazine to them. The
 # pictures that the README shows (docs/title.png, docs/crossword.png) are
-# copied from them again.
+# copied from them again. The walk's keys are those of tests/golden/walk.keys.
+#
+# usage: scripts/make-golden-pictures.sh    (the build in TQ_DEV_BUILD_DIR, build/dev by default;
+#                                          scripts/lib/build-dirs.sh)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/dev}
+source "$(dirname "$0")/lib/build-dirs.sh"
+build=$(tq_build_dir dev)
 out=tests/golden
-script=$(cat "$out/walk.keys")
 rm -f "$out"/*.png "$out"/*.json
-"$build/src/host/torval-quine-headless" --keys "$script" --shots "$out" >/dev/null
+"$build/src/host/torval-quine-headless" --keys-file "$out/walk.keys" --shots "$out" >/dev/null
 rm -f "$out"/*.json
 cp "$out/title.png" "$out/crossword.png" docs/
 ls "$out"

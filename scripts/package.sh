@@ -3,8 +3,10 @@
 #   scripts/package.sh         writes build/package/torval-quine_<version>_<arch>.deb
 #   scripts/package.sh test    then installs it with apt, tries the installed programs and removes it (as root)
 #   scripts/package.sh lint    then runs lintian on it (Debian's lintian package)
+# TQ_PACKAGE_BUILD_DIR chooses another build folder than build/package (scripts/lib/build-dirs.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib/build-dirs.sh"
+build=$(tq_build_dir package)
 verb=${1:-build}
 case "$verb" in
   build|test|lint) ;;
@@ -15,11 +17,11 @@ esac
 # otherwise the one apt-get line to run.
 scripts/setup.sh package
 
-cmake --preset package >/dev/null
-cmake --build --preset package
-rm -f build/package/torval-quine_*.deb
-cpack --config build/package/CPackConfig.cmake -B build/package >/dev/null
-debs=(build/package/torval-quine_*_*.deb)
+cmake --preset package -B "$build" >/dev/null
+cmake --build "$build"
+rm -f "$build"/torval-quine_*.deb
+cpack --config "$build/CPackConfig.cmake" -B "$build" >/dev/null
+debs=("$build"/torval-quine_*_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { echo "package.sh: CPack wrote no package" >&2; exit 1; }
 echo "$deb"
@@ -41,7 +43,7 @@ case "$verb" in
     export DEBIAN_FRONTEND=noninteractive
     remove() { flock /tmp/apt.lock apt-get remove -y -qq --purge torval-quine >/dev/null; }
     trap remove EXIT
-    flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "$PWD/$deb" >/dev/null
+    flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
     status=0
     page=$(/usr/bin/torval-quine-headless --keys 'x x {Esc}') || status=$?
     if [ "$status" -ne 0 ] || ! grep -q "VELMORINE Crossword" <<<"$page"; then

@@ -4,16 +4,17 @@
 # terminal where standard input and output are a terminal (over SSH too), and only where there is neither a
 # short walk through it in the headless runner, with a line saying so.
 #
-# TQ_PROGRAMS=DIR takes the programs already built in DIR (a build folder) and sets up and builds nothing.
+# The programs are built in TQ_RUN_BUILD_DIR (build/run by default; scripts/lib/build-dirs.sh). TQ_PROGRAMS=DIR
+# takes the programs already built in DIR (a build folder of any preset) and sets up and builds nothing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib/build-dirs.sh"
 if [ -n "${TQ_PROGRAMS:-}" ]; then
-  programs=$TQ_PROGRAMS
+  programs=$(tq_absolute "$TQ_PROGRAMS")
 else
+  programs=$(tq_build_dir run)
   scripts/setup.sh run
-  cmake --preset run >/dev/null
-  cmake --build --preset run
-  programs=build/run
+  cmake --preset run -B "$programs" >/dev/null
+  cmake --build "$programs"
 fi
 window=$programs/src/host/window/torval-quine
 # The window program shows the magazine in the terminal by itself when it has no display but a terminal.

@@ -2,10 +2,10 @@
 # Peak resident memory of the headless runner and the display console under long scripts: 1,000,000 keys,
 # a 5 MB key file of one key a byte, and a 12 MB console script. The figures of docs/reliability.md.
 #
-#   scripts/script-memory.sh [BUILD-DIR]     (build/dev by default)
+#   scripts/script-memory.sh     (the build in TQ_DEV_BUILD_DIR, build/dev by default; scripts/lib/build-dirs.sh)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/dev}
+source "$(dirname "$0")/lib/build-dirs.sh"
+build=$(tq_build_dir dev)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -5,6 +5,7 @@
 #   scripts/setup.sh package  that and what making and checking the Debian package needs
 #   scripts/setup.sh        (or: test) that and everything the tests, benchmarks, fuzzers, web page and package need
 set -euo pipefail
+source "$(dirname "$0")/lib/build-dirs.sh"
 set_name=${1:-test}
 case "$set_name" in
   run|package|test) ;;

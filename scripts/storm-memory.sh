@@ -3,10 +3,11 @@
 # a process of its own, reading VmHWM (peak) and VmRSS (at the end) from /proc/self/status as the storm
 # reports them. Passes when the long storm's figures are within 1 MB (1024 kB) of the short one's.
 #
-#   scripts/storm-memory.sh [BUILD_DIR]      (BUILD_DIR: a dev-preset build with shell_tests; build/dev)
+#   scripts/storm-memory.sh      (TQ_DEV_BUILD_DIR: a dev-preset build with shell_tests, build/dev by default;
+#                                 scripts/lib/build-dirs.sh)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/dev}
+source "$(dirname "$0")/lib/build-dirs.sh"
+build=$(tq_build_dir dev)
 long=${STORM_KEYS:-1000000}
 seed=${TQ_STORM_SEED:-7}
 binary="$build/tests/shell_tests"

@@ -2,19 +2,24 @@
 # Sets up, builds and runs every test: the optimised build, then the whole
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # web page in headless Chromium.
+#
+# The build folders are build/dev, build/asan, build/package, build/fuzz and build/web, or those that
+# TQ_DEV_BUILD_DIR and the others name (scripts/lib/build-dirs.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib/build-dirs.sh"
 scripts/setup.sh
 jobs=$(nproc)
 
-cmake --preset dev >/dev/null
-cmake --build --preset dev
-ctest --preset dev -j "$jobs"
+dev_build=$(tq_build_dir dev)
+cmake --preset dev -B "$dev_build" >/dev/null
+cmake --build "$dev_build"
+ctest --preset dev --test-dir "$dev_build" -j "$jobs"
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan
+asan_build=$(tq_build_dir asan)
+cmake --preset asan -B "$asan_build" >/dev/null
+cmake --build "$asan_build"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset asan -j "$jobs"
+  ctest --preset asan --test-dir "$asan_build" -j "$jobs"
 
 # The Debian package: built, installed with apt, tried and removed again (as root; skipped otherwise), and
 # checked by lintian.

@@ -9,11 +9,12 @@
 #        scripts/web.sh test              builds it and walks it in headless Chromium against the headless runner
 #        scripts/web.sh figures [DIR]     builds it and measures it in headless Chromium (DIR: pictures of the
 #                                         phone layout)
-# TQ_WEB_BUILD_DIR and TQ_DEV_BUILD_DIR choose other build folders (defaults build/web and build/dev).
+# TQ_WEB_BUILD_DIR and TQ_DEV_BUILD_DIR choose other build folders (defaults build/web and build/dev;
+# scripts/lib/build-dirs.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-web_build=${TQ_WEB_BUILD_DIR:-build/web}
-dev_build=${TQ_DEV_BUILD_DIR:-build/dev}
+source "$(dirname "$0")/lib/build-dirs.sh"
+web_build=$(tq_build_dir web)
+dev_build=$(tq_build_dir dev)
 # emcc finds its JavaScript modules (acorn) among Debian's node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
@@ -77,10 +78,10 @@ case "${1:-}" in
     build_web
     node_modules
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
-      node tests/web/figures.js ${2:+"$2"}
+      node tests/web/figures.js ${2:+"$(tq_absolute "$2")"}
     ;;
   *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,13p' scripts/web.sh | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

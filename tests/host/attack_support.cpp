@@ -26,6 +26,21 @@ namespace attack {
 
 std::string program(const std::string& name) { return std::string(TQ_BINARY_DIR) + "/src/host/" + name; }
 
+std::string test_name(const std::string& description) {
+  std::string name;
+  bool word_start = true;
+  for (char c : description) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'), digit = c >= '0' && c <= '9';
+    if (!letter && !digit) {
+      word_start = word_start || (c != ',' && c != '\'');  // "4,096" and "page's" are one word each
+      continue;
+    }
+    name += word_start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    word_start = false;
+  }
+  return name;
+}
+
 bool under_address_sanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;

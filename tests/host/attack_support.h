@@ -96,6 +96,10 @@ void expect_what_is_left(const fs::path& work, Folder folder, const std::string&
                          const std::vector<std::string>& pictures, const std::vector<std::string>& all_pictures,
                          bool some_lost);
 
+// A row's description as the name of its test: each word capitalised and joined, digits kept, other signs left
+// out ("a closed pipe, SIGPIPE ignored": AClosedPipeSIGPIPEIgnored; "read-only": ReadOnly; "4,096": 4096).
+std::string test_name(const std::string& description);
+
 // Whether the build runs under AddressSanitizer, whose shadow memory a limit on the address space forbids.
 bool under_address_sanitizer();
 

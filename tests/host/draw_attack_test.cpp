@@ -35,14 +35,20 @@ const std::string shots =
     "text_cursor_column\n";
 const std::vector<std::string> shot_names = {"a", "b", "c", "d", "e"};
 
-class DrawAttack : public ::testing::Test {
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// A work folder of this process's own for each run, with the victims.
+class DrawWork : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { make_work(); }
+  void TearDown() override { clear_work(); }
+
+  void make_work() {
     work = fs::temp_directory_path() / ("tq-draw-attack-" + std::to_string(::getpid()));
     fs::remove_all(work);
     make_victims(work);
   }
-  void TearDown() override {
+  void clear_work() {
     unmount(work / "shots");
     fs::remove_all(work);
   }
@@ -52,9 +58,11 @@ class DrawAttack : public ::testing::Test {
   fs::path work;
 };
 
-TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
+class DrawAttack : public DrawWork, public ::testing::WithParamInterface<Case> {};
+
+std::vector<Case> cases() {
   const size_t limit = under_address_sanitizer() ? 0 : 256u << 20;
-  const Case cases[] = {
+  return {
       {"full disk", Folder::small_disk, shots, "", Output::file, false, 0, 4, {"No space left on device"}, {}, "10\n"},
       {"read-only folder", Folder::read_only, shots, "", Output::file, false, 0, 4,
        {"script.draw:1: cannot write", "a.png: Read-only file system", "script.draw:11: cannot write"}, {}, "10\n"},
@@ -82,75 +90,79 @@ TEST_F(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
       {"a closed pipe", Folder::plain, shots, "", Output::closed_pipe, false, 0, -1, {}, shot_names, ""},
       {"a closed pipe, SIGPIPE ignored", Folder::plain, shots, "", Output::closed_pipe, true, 0, -1, {}, shot_names, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    std::string why;
-    if (!prepare(c.folder, why)) {
-      std::printf("[  SKIPPED ] %s: %s\n", c.name, why.c_str());
-      continue;
-    }
-    std::string script = c.script_path == "." ? work.string() : c.script_path;
-    if (script.empty()) {
-      script = (work / "script.draw").string();
-      std::ofstream(script, std::ios::binary) << c.script;
-    }
-    Launch how;
-    how.args = {program("torval-quine-draw"), script, "--shots", (work / "shots").string()};
-    how.output = c.output;
-    how.ignore_sigpipe = c.ignore_sigpipe;
-    how.memory_limit = c.memory_limit;
-    fs::current_path(work);
-    Outcome r = launch(how, work);
-    fs::current_path(fs::temp_directory_path());
-    expect_ending(r, c.status, c.messages);
-    if (c.output == Output::file) {
-      EXPECT_EQ(r.out, c.out);
-    }
-    expect_what_is_left(work, c.folder, r.err, c.pictures, shot_names, true);
-  }
 }
+
+TEST_P(DrawAttack, EveryLossIsNamedAndNothingPartIsLeft) {
+  const Case& c = GetParam();
+  std::string why;
+  if (!prepare(c.folder, why)) GTEST_SKIP() << why;
+  std::string script = c.script_path == "." ? work.string() : c.script_path;
+  if (script.empty()) {
+    script = (work / "script.draw").string();
+    std::ofstream(script, std::ios::binary) << c.script;
+  }
+  Launch how;
+  how.args = {program("torval-quine-draw"), script, "--shots", (work / "shots").string()};
+  how.output = c.output;
+  how.ignore_sigpipe = c.ignore_sigpipe;
+  how.memory_limit = c.memory_limit;
+  fs::current_path(work);
+  Outcome r = launch(how, work);
+  fs::current_path(fs::temp_directory_path());
+  expect_ending(r, c.status, c.messages);
+  if (c.output == Output::file) {
+    EXPECT_EQ(r.out, c.out);
+  }
+  expect_what_is_left(work, c.folder, r.err, c.pictures, shot_names, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DrawAttack, ::testing::ValuesIn(cases()),
+                         [](const auto& row) { return test_name(row.param.name); });
 
 // A signal that ends the console while it writes a picture: it ends by that signal, and the temporary files of
 // the picture go with it.
-TEST_F(DrawAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
-  struct SignalCase {
-    const char* name;
-    int signal;
-    size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
-  } cases[] = {
-      {"SIGTERM", SIGTERM, 0},
-      {"a picture grown past the file size limit (SIGXFSZ)", SIGXFSZ, 1024},
-  };
+struct SignalCase {
+  const char* name;
+  int signal;
+  size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class DrawSignalAttack : public DrawWork, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(DrawSignalAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
+  const SignalCase& c = GetParam();
   std::string many_pictures = "fill_box 0,0 639,479 colour=1\n";
   for (int i = 0; i < 2000; ++i) many_pictures += "shot s" + std::to_string(i) + "\n";
-  for (const SignalCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool caught = false;
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {  // a run that ends before it is caught: again
-      TearDown();
-      SetUp();
-      fs::create_directories(work / "shots");
-      std::ofstream(work / "script.draw") << many_pictures;
-      Launch how;
-      how.args = {program("torval-quine-draw"), (work / "script.draw").string(), "--shots", (work / "shots").string()};
-      how.file_size_limit = c.file_size_limit;
-      if (c.file_size_limit == 0)
-        how.while_running = [&](pid_t pid) { caught = signal_while_writing(pid, work / "shots", c.signal); };
-      else
-        caught = true;
-      Outcome r = launch(how, work);
-      if (!caught) continue;
-      EXPECT_EQ(r.signal, c.signal) << "status " << r.status << "\n" << r.err;
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
-    }
-    EXPECT_TRUE(caught) << "the console was never caught writing a picture";
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {  // a run that ends before it is caught: again
+    clear_work();
+    make_work();
+    fs::create_directories(work / "shots");
+    std::ofstream(work / "script.draw") << many_pictures;
+    Launch how;
+    how.args = {program("torval-quine-draw"), (work / "script.draw").string(), "--shots", (work / "shots").string()};
+    how.file_size_limit = c.file_size_limit;
+    if (c.file_size_limit == 0)
+      how.while_running = [&](pid_t pid) { caught = signal_while_writing(pid, work / "shots", c.signal); };
+    else
+      caught = true;
+    Outcome r = launch(how, work);
+    if (!caught) continue;
+    EXPECT_EQ(r.signal, c.signal) << "status " << r.status << "\n" << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
   }
+  EXPECT_TRUE(caught) << "the console was never caught writing a picture";
 }
 
-// -1 is the marker of a colour left out, and must not be taken for one: given, it is out of range as -2 is.
+INSTANTIATE_TEST_SUITE_P(, DrawSignalAttack,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM, 0},
+                                           SignalCase{"a picture grown past the file size limit (SIGXFSZ)",
+                                                      SIGXFSZ, 1024}),
+                         [](const auto& row) { return test_name(row.param.name); });
+
 TEST(DrawConsoleColours, MinusOneGivenIsOutOfRangeAndAColourLeftOutIsItsOwnState) {
   struct Row {
     const char* script;

@@ -31,25 +31,30 @@ struct Case {
 const std::string walk = "{shot title} x {shot masthead} x {shot index} a {shot editorial} {Esc}";
 const std::vector<std::string> walk_pictures = {"editorial", "final", "index", "masthead", "title"};
 
-class HeadlessAttack : public ::testing::Test {
+// A work folder of this process's own for each run: the victims, and the key files the cases name with "@".
+class HeadlessWork : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { make_work(); }
+  void TearDown() override {
+    fs::current_path(fs::temp_directory_path());
+    clear_work();
+  }
+
+  void make_work() {
     work = fs::temp_directory_path() / ("tq-headless-attack-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     make_victims(work);
-    // Key files the cases name with "@".
     std::ofstream(work / "long-line.keys") << "x\n" << std::string(longest_line + 10, 'x') << "\n";
     std::ofstream(work / "long-token.keys") << "x {" << std::string(100000, 'A') << "}\n";
     std::ofstream(work / "walk.keys") << walk << "\n";
     std::ofstream(work / "group-over-lines.keys") << "x x a {ahead}\n" << std::string(4096, 'x') << "\n{end}\n{shot s}\n{Esc}\n";
   }
-  void TearDown() override {
+  void clear_work() {
     unmount(work / "shots");
     fs::remove_all(work);
   }
 
-  // Prepares the folder; false (with the reason) when this machine cannot make it.
   // Prepares the folder (a small disk of 40 kB); false (with the reason) when this machine cannot make it.
   bool prepare(Folder folder, std::string& why) {
     return prepare_folder(work, folder, "size=40k", {"title", "masthead", "index"}, why);
@@ -59,9 +64,13 @@ class HeadlessAttack : public ::testing::Test {
   fs::path work;
 };
 
-TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class HeadlessAttack : public HeadlessWork, public ::testing::WithParamInterface<Case> {};
+
+std::vector<Case> cases() {
   const size_t limit = under_address_sanitizer() ? 0 : 256u << 20;
-  const Case cases[] = {
+  return {
       {"full disk", Folder::small_disk, walk, "", Output::file, false, 0, 4, {"No space left on device"}, {}, true},
       {"read-only folder", Folder::read_only, walk, "", Output::file, false, 0, 4,
        {"cannot write", "title.png: Read-only file system"}, {}, true},
@@ -116,79 +125,81 @@ TEST_F(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
        {"- line 1: {shot title} takes a picture, but no picture folder was given"}, {}, false, false},
       {"no pictures and no folder", Folder::missing, "x x {Esc}", "", Output::file, false, 0, 0, {}, {}, true, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    std::string why;
-    if (!prepare(c.folder, why)) {
-      std::printf("[  SKIPPED ] %s: %s\n", c.name, why.c_str());
-      continue;
-    }
-    Launch how;
-    how.args = {program("torval-quine-headless")};
-    if (c.folder_given) how.args.insert(how.args.end(), {"--shots", (work / "shots").string()});
-    if (!c.keys.empty()) how.args.insert(how.args.end(), {"--keys", c.keys});
-    if (!c.keys_file.empty()) {
-      std::string file = c.keys_file[0] == '@' ? (work / c.keys_file.substr(1)).string() : c.keys_file;
-      if (c.keys_file == ".") file = work.string();
-      if (c.keys_file == "-") how.input_file = (work / "walk.keys").string();
-      how.args.insert(how.args.end(), {"--keys-file", file});
-    }
-    how.output = c.output;
-    how.ignore_sigpipe = c.ignore_sigpipe;
-    how.memory_limit = c.memory_limit;
-    // The key files the cases name by a plain name are looked for in the work folder.
-    fs::current_path(work);
-    Outcome r = launch(how, work);
-    expect_ending(r, c.status, c.messages);
-    EXPECT_EQ(r.out.find("VELMORINE Crossword") != std::string::npos, c.exit_page) << r.out;
-    expect_what_is_left(work, c.folder, r.err, c.pictures, walk_pictures, false);
-  }
-  fs::current_path(fs::temp_directory_path());
 }
+
+TEST_P(HeadlessAttack, EveryLossIsNamedAndNothingPartIsLeft) {
+  const Case& c = GetParam();
+  std::string why;
+  if (!prepare(c.folder, why)) GTEST_SKIP() << why;
+  Launch how;
+  how.args = {program("torval-quine-headless")};
+  if (c.folder_given) how.args.insert(how.args.end(), {"--shots", (work / "shots").string()});
+  if (!c.keys.empty()) how.args.insert(how.args.end(), {"--keys", c.keys});
+  if (!c.keys_file.empty()) {
+    std::string file = c.keys_file[0] == '@' ? (work / c.keys_file.substr(1)).string() : c.keys_file;
+    if (c.keys_file == ".") file = work.string();
+    if (c.keys_file == "-") how.input_file = (work / "walk.keys").string();
+    how.args.insert(how.args.end(), {"--keys-file", file});
+  }
+  how.output = c.output;
+  how.ignore_sigpipe = c.ignore_sigpipe;
+  how.memory_limit = c.memory_limit;
+  // The key files the cases name by a plain name are looked for in the work folder.
+  fs::current_path(work);
+  Outcome r = launch(how, work);
+  expect_ending(r, c.status, c.messages);
+  EXPECT_EQ(r.out.find("VELMORINE Crossword") != std::string::npos, c.exit_page) << r.out;
+  expect_what_is_left(work, c.folder, r.err, c.pictures, walk_pictures, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(, HeadlessAttack, ::testing::ValuesIn(cases()),
+                         [](const auto& row) { return test_name(row.param.name); });
 
 // A signal that ends the runner while it writes a picture: the run ends by that signal, as before, and the
 // temporary files of the picture go with it.
-TEST_F(HeadlessAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
-  struct SignalCase {
-    const char* name;
-    int signal;
-    size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
-  } cases[] = {
-      {"SIGTERM", SIGTERM, 0},
-      {"SIGINT", SIGINT, 0},
-      {"SIGHUP", SIGHUP, 0},
-      {"SIGQUIT", SIGQUIT, 0},
-      {"a picture grown past the file size limit (SIGXFSZ)", SIGXFSZ, 1024},
-  };
+struct SignalCase {
+  const char* name;
+  int signal;
+  size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class HeadlessSignalAttack : public HeadlessWork, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(HeadlessSignalAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
+  const SignalCase& c = GetParam();
   std::string many_pictures;
   for (int i = 0; i < 2000; ++i) many_pictures += "{shot s" + std::to_string(i) + "} ";
   many_pictures += "x x {Esc}";
-  for (const SignalCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool caught = false;
-    // A run can end before it is caught writing: then it is tried again.
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-      TearDown();
-      SetUp();
-      fs::create_directories(work / "shots");
-      Launch how;
-      how.args = {program("torval-quine-headless"), "--shots", (work / "shots").string(), "--keys", many_pictures};
-      how.file_size_limit = c.file_size_limit;
-      if (c.file_size_limit == 0)
-        how.while_running = [&](pid_t pid) { caught = signal_while_writing(pid, work / "shots", c.signal); };
-      else
-        caught = true;
-      Outcome r = launch(how, work);
-      if (!caught) continue;
-      EXPECT_EQ(r.signal, c.signal) << "status " << r.status << "\n" << r.err;
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
-      EXPECT_EQ(slurp(work / "victim"), victim_text);
-    }
-    EXPECT_TRUE(caught) << "the runner was never caught writing a picture";
+  bool caught = false;
+  // A run can end before it is caught writing: then it is tried again, in a new work folder.
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    clear_work();
+    make_work();
+    fs::create_directories(work / "shots");
+    Launch how;
+    how.args = {program("torval-quine-headless"), "--shots", (work / "shots").string(), "--keys", many_pictures};
+    how.file_size_limit = c.file_size_limit;
+    if (c.file_size_limit == 0)
+      how.while_running = [&](pid_t pid) { caught = signal_while_writing(pid, work / "shots", c.signal); };
+    else
+      caught = true;
+    Outcome r = launch(how, work);
+    if (!caught) continue;
+    EXPECT_EQ(r.signal, c.signal) << "status " << r.status << "\n" << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(not_whole_pictures(work / "shots"), std::vector<std::string>{});
+    EXPECT_EQ(slurp(work / "victim"), victim_text);
   }
+  EXPECT_TRUE(caught) << "the runner was never caught writing a picture";
 }
+
+INSTANTIATE_TEST_SUITE_P(, HeadlessSignalAttack,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM, 0}, SignalCase{"SIGINT", SIGINT, 0},
+                                           SignalCase{"SIGHUP", SIGHUP, 0}, SignalCase{"SIGQUIT", SIGQUIT, 0},
+                                           SignalCase{"a picture grown past the file size limit (SIGXFSZ)",
+                                                      SIGXFSZ, 1024}),
+                         [](const auto& row) { return test_name(row.param.name); });
 
 }  // namespace

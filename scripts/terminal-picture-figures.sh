@@ -5,10 +5,12 @@
 # adds a few microseconds to each system call it records). TQ_FONT picks xterm's font (6x13 when unset);
 # TQ_LARGEST_IMAGE, when set (e.g. 2000x2000), the largest sixel image xterm draws (1000x1000 when unset), so
 # that the 220 x 78 cells show the screen twice.
-# Usage: scripts/terminal_picture_figures.sh [BUILD_DIR]
+# Usage: scripts/terminal-picture-figures.sh   (the build in TQ_DEV_BUILD_DIR, build/dev by default;
+#                                              scripts/lib/build-dirs.sh)
 set -euo pipefail
+source "$(dirname "$0")/lib/build-dirs.sh"
 
-build=${1:-build/dev}
+build=$(tq_build_dir dev)
 program=$(realpath "$build/src/host/window/torval-quine")
 work=$(mktemp -d)
 xvfb_pid=""

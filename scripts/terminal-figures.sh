@@ -3,11 +3,13 @@
 # through every section, and the processor time the program takes while it waits for a key (the title page)
 # and while the navigation loop and the crossword poll with nothing happening (IDLE_SECONDS of 0 leaves these
 # out). TQ_TERM picks the terminal description (tmux-256color when unset), TQ_SIZE the pane (80x30 when unset).
-# Usage: scripts/terminal_figures.sh [BUILD_DIR] [IDLE_SECONDS]
+# Usage: scripts/terminal-figures.sh [IDLE_SECONDS]   (20 s by default; the build in TQ_DEV_BUILD_DIR, build/dev
+#                                                     by default: scripts/lib/build-dirs.sh)
 set -euo pipefail
+source "$(dirname "$0")/lib/build-dirs.sh"
 
-build=${1:-build/dev}
-idle=${2:-20}
+build=$(tq_build_dir dev)
+idle=${1:-20}
 program=$(realpath "$build/src/host/window/torval-quine")
 work=$(mktemp -d)
 sock="$work/tmux.sock"
