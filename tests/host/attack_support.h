@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,16 @@ void expect_what_is_left(const fs::path& work, Folder folder, const std::string&
 // A row's description as the name of its test: each word capitalised and joined, digits kept, other signs left
 // out ("a closed pipe, SIGPIPE ignored": AClosedPipeSIGPIPEIgnored; "read-only": ReadOnly; "4,096": 4096).
 std::string test_name(const std::string& description);
+
+// A signal that ends a program while it writes a picture: the row of the runner's and the console's signal
+// tables.
+struct SignalCase {
+  const char* name;
+  int signal;
+  size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
+};
+
+inline void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 // Whether the build runs under AddressSanitizer, whose shadow memory a limit on the address space forbids.
 bool under_address_sanitizer();

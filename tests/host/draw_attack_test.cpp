@@ -121,14 +121,6 @@ INSTANTIATE_TEST_SUITE_P(, DrawAttack, ::testing::ValuesIn(cases()),
 
 // A signal that ends the console while it writes a picture: it ends by that signal, and the temporary files of
 // the picture go with it.
-struct SignalCase {
-  const char* name;
-  int signal;
-  size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
-};
-
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
-
 class DrawSignalAttack : public DrawWork, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(DrawSignalAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {

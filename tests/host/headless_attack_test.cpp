@@ -157,14 +157,6 @@ INSTANTIATE_TEST_SUITE_P(, HeadlessAttack, ::testing::ValuesIn(cases()),
 
 // A signal that ends the runner while it writes a picture: the run ends by that signal, as before, and the
 // temporary files of the picture go with it.
-struct SignalCase {
-  const char* name;
-  int signal;
-  size_t file_size_limit;  // 0: the signal is sent while a temporary file is in the folder
-};
-
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
-
 class HeadlessSignalAttack : public HeadlessWork, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(HeadlessSignalAttack, ASignalWhileAPictureIsWrittenLeavesNoTemporaryFile) {
