@@ -248,12 +248,17 @@ test('ReaderPage.TheScreenTakesAllButWhatTheControlsNeed', async () => {
     { name: 'desktop 1280 x 800', viewport: [1280, 800], options: {}, beside: 40 },
     { name: 'desktop 1920 x 1080', viewport: [1920, 1080], options: {}, beside: 40 },
     { name: 'desktop 2560 x 1080', viewport: [2560, 1080], options: {}, beside: 40 },
+    // A link's page, which adds "Back to my run" to the controls; this link cannot be read, so the page also says
+    // so, over the screen and out of the layout.
+    { name: 'phone portrait, a link opened', viewport: [390, 844], options: touch, below: 250, link: true },
+    { name: 'phone landscape, a link opened', viewport: [844, 390], options: touch, beside: 212, link: true },
+    { name: 'desktop 600 x 400, a link opened', viewport: [600, 400], options: {}, beside: 40, link: true },
   ];
   for (const c of cases) {
     const browser = await open_browser({ width: c.viewport[0], height: c.viewport[1] }, c.options);
     const page = browser.page;
     try {
-      await load_magazine(page, server.url);
+      await load_magazine(page, server.url + (c.link ? '#run=d$$$' : ''));
       const shown = await layout(page);
       const { canvas, panel } = shown;
       const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
@@ -270,6 +275,17 @@ test('ReaderPage.TheScreenTakesAllButWhatTheControlsNeed', async () => {
       assert.ok(width * height >= 0.95 * area, `${c.name}: the screen ${width} x ${height} takes ` +
                 `${(100 * width * height / area).toFixed(1)} % of the ${largest.toFixed(0)} px wide area left`);
       assert.strictEqual(shown.bar_shown, c.options.hasTouch === true, `${c.name}: the key bar on a touch screen only`);
+      assert.strictEqual(await page.isVisible('#own-run-button'), c.link === true, `${c.name}: "Back to my run"`);
+      assert.strictEqual(await page.isVisible('#start-over-button') && await page.isVisible('#link-button'), true,
+                         `${c.name}: the kept run's controls`);
+      if (c.link) {
+        const notice = await page.evaluate(() => document.getElementById('run-notice').getBoundingClientRect().toJSON());
+        assert.ok(notice.bottom > notice.top && notice.left >= 0 && notice.top >= 0 && notice.right <= c.viewport[0] &&
+                  notice.bottom <= c.viewport[1], `${c.name}: the notice ${JSON.stringify(notice)} is shown inside`);
+        assert.ok(!overlap(notice, panel), `${c.name}: the notice covers none of the controls`);
+        await page.click('#run-notice-close');
+        assert.strictEqual(await page.isVisible('#run-notice'), false, `${c.name}: the notice dismissed`);
+      }
     } finally {
       await browser.close();
     }
