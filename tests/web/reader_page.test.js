@@ -485,9 +485,9 @@ test('ReaderPage.NewBuildReplacesTheKeptFiles', async () => {
 });
 
 // A run that the display layer stops with an error (here a program made for it, in place of the magazine in a
-// copy of the folder): the page says which error, the screen's text is the screen as it stood, nothing after the
-// error runs, and the way the program is left is no error of the page's. Once before any wait, once after the
-// program has slept and been woken by a key.
+// copy of the folder): the page says which error, alone (no controls, no notice of the kept run), the screen's
+// text is the screen as it stood, nothing after the error runs, and the way the program is left is no error of
+// the page's. Once before any wait, once after the program has slept and been woken by a key.
 test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
   const checks = path.resolve(process.env.TQ_WEB_CHECKS || path.join(web_dir, '../checks'));
   assert.ok(fs.existsSync(path.join(checks, 'torval-quine.wasm')),
@@ -502,6 +502,12 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
       const browser = await open_browser();
       const page = browser.page;
       try {
+        // Without storage, so that the kept run has a notice to show: it goes with the screen.
+        await browser.context.addInitScript(() => {
+          Object.defineProperty(window, 'localStorage', {
+            get() { throw new DOMException('storage is switched off', 'SecurityError'); },
+          });
+        });
         await page.goto(check_server.url + (early ? '#early' : ''));
         if (!early) {
           await page.waitForFunction(() => window.tq.first_frame_ms !== null, null, { timeout: 10000 });
@@ -515,6 +521,8 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
         }));
         assert.match(shown.message, /stopped with the error "Illegal function call"/, name);
         assert.strictEqual(await page.isVisible('#panel'), false, `${name}: no controls with the message`);
+        assert.deepStrictEqual(await page.evaluate(() => window.tqKept.notices.length), 1, `${name}: a notice told`);
+        assert.strictEqual(await page.isVisible('#run-notice'), false, `${name}: no notice over the message`);
         assert.ok(shown.ended, `${name}: the run has ended`);
         assert.match(shown.text, /before the error/, name);
         assert.doesNotMatch(shown.text, /after the error/, `${name}: nothing after the error ran`);
