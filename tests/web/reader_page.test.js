@@ -248,12 +248,17 @@ test('ReaderPage.TheScreenTakesAllButWhatTheControlsNeed', async () => {
     { name: 'desktop 1280 x 800', viewport: [1280, 800], options: {}, beside: 40 },
     { name: 'desktop 1920 x 1080', viewport: [1920, 1080], options: {}, beside: 40 },
     { name: 'desktop 2560 x 1080', viewport: [2560, 1080], options: {}, beside: 40 },
+    // A link's page, which adds "Back to my run" to the controls; this link cannot be read, so the page also says
+    // so, over the screen and out of the layout.
+    { name: 'phone portrait, a link opened', viewport: [390, 844], options: touch, below: 250, link: true },
+    { name: 'phone landscape, a link opened', viewport: [844, 390], options: touch, beside: 212, link: true },
+    { name: 'desktop 600 x 400, a link opened', viewport: [600, 400], options: {}, beside: 40, link: true },
   ];
   for (const c of cases) {
     const browser = await open_browser({ width: c.viewport[0], height: c.viewport[1] }, c.options);
     const page = browser.page;
     try {
-      await load_magazine(page, server.url);
+      await load_magazine(page, server.url + (c.link ? '#run=d$$$' : ''));
       const shown = await layout(page);
       const { canvas, panel } = shown;
       const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
@@ -270,6 +275,17 @@ test('ReaderPage.TheScreenTakesAllButWhatTheControlsNeed', async () => {
       assert.ok(width * height >= 0.95 * area, `${c.name}: the screen ${width} x ${height} takes ` +
                 `${(100 * width * height / area).toFixed(1)} % of the ${largest.toFixed(0)} px wide area left`);
       assert.strictEqual(shown.bar_shown, c.options.hasTouch === true, `${c.name}: the key bar on a touch screen only`);
+      assert.strictEqual(await page.isVisible('#own-run-button'), c.link === true, `${c.name}: "Back to my run"`);
+      assert.strictEqual(await page.isVisible('#start-over-button') && await page.isVisible('#link-button'), true,
+                         `${c.name}: the kept run's controls`);
+      if (c.link) {
+        const notice = await page.evaluate(() => document.getElementById('run-notice').getBoundingClientRect().toJSON());
+        assert.ok(notice.bottom > notice.top && notice.left >= 0 && notice.top >= 0 && notice.right <= c.viewport[0] &&
+                  notice.bottom <= c.viewport[1], `${c.name}: the notice ${JSON.stringify(notice)} is shown inside`);
+        assert.ok(!overlap(notice, panel), `${c.name}: the notice covers none of the controls`);
+        await page.click('#run-notice-close');
+        assert.strictEqual(await page.isVisible('#run-notice'), false, `${c.name}: the notice dismissed`);
+      }
     } finally {
       await browser.close();
     }
@@ -469,9 +485,9 @@ test('ReaderPage.NewBuildReplacesTheKeptFiles', async () => {
 });
 
 // A run that the display layer stops with an error (here a program made for it, in place of the magazine in a
-// copy of the folder): the page says which error, the screen's text is the screen as it stood, nothing after the
-// error runs, and the way the program is left is no error of the page's. Once before any wait, once after the
-// program has slept and been woken by a key.
+// copy of the folder): the page says which error, alone (no controls, no notice of the kept run), the screen's
+// text is the screen as it stood, nothing after the error runs, and the way the program is left is no error of
+// the page's. Once before any wait, once after the program has slept and been woken by a key.
 test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
   const checks = path.resolve(process.env.TQ_WEB_CHECKS || path.join(web_dir, '../checks'));
   assert.ok(fs.existsSync(path.join(checks, 'torval-quine.wasm')),
@@ -486,6 +502,12 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
       const browser = await open_browser();
       const page = browser.page;
       try {
+        // Without storage, so that the kept run has a notice to show: it goes with the screen.
+        await browser.context.addInitScript(() => {
+          Object.defineProperty(window, 'localStorage', {
+            get() { throw new DOMException('storage is switched off', 'SecurityError'); },
+          });
+        });
         await page.goto(check_server.url + (early ? '#early' : ''));
         if (!early) {
           await page.waitForFunction(() => window.tq.first_frame_ms !== null, null, { timeout: 10000 });
@@ -499,6 +521,8 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
         }));
         assert.match(shown.message, /stopped with the error "Illegal function call"/, name);
         assert.strictEqual(await page.isVisible('#panel'), false, `${name}: no controls with the message`);
+        assert.deepStrictEqual(await page.evaluate(() => window.tqKept.notices.length), 1, `${name}: a notice told`);
+        assert.strictEqual(await page.isVisible('#run-notice'), false, `${name}: no notice over the message`);
         assert.ok(shown.ended, `${name}: the run has ended`);
         assert.match(shown.text, /before the error/, name);
         assert.doesNotMatch(shown.text, /after the error/, `${name}: nothing after the error ran`);

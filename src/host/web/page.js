@@ -459,6 +459,12 @@ var tqPage = (function () {
       save_picture();
     } else if (button.id === 'read-again-button') {
       ask_read_again();
+    } else if (button.id === 'start-over-button') {
+      tqSavedRun.start_over();
+    } else if (button.id === 'link-button') {
+      tqSavedRun.link_to_screen();
+    } else if (button.id === 'own-run-button') {
+      tqSavedRun.back_to_own_run();
     }
   }
 

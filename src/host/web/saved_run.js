@@ -2,7 +2,7 @@
 // replayed when the page opens again; "Start over" drops it, and "Link to this screen" puts a run in the address's
 // fragment (the script deflated and in base64url), which replays to the same screen wherever it is opened. A link
 // never touches the run kept in storage: its keys are kept only while its page is open, and "Back to my run"
-// returns to the reader's own. The web host reaches it as tqSavedRun.
+// returns to the reader's own. The web host and the page's tools (page.js, loaded after it) reach it as tqSavedRun.
 var tqSavedRun = (function () {
   'use strict';
 
@@ -14,7 +14,9 @@ var tqSavedRun = (function () {
   var kept = '';          // the run so far: the replay, then the keys of each wait
   var from_link = false;  // the page was opened from a link
   var storage = null;     // the local storage, when the page may write it
-  var notice = null;
+  var prepared = false;   // the run to replay is known
+  var notice = document.getElementById('run-notice');
+  var notice_text = document.getElementById('run-notice-text');
   var status = { kept_chars: 0, link: null, notices: [] };  // for the page's tests
   window.tqKept = status;
 
@@ -30,11 +32,16 @@ var tqSavedRun = (function () {
     }
   }
 
-  // One line for the reader, under the controls; a later line replaces it.
+  // One line for the reader, over the top of the screen, until the reader dismisses it; a later line replaces it.
   function tell(text) {
     status.notices.push(text);
-    if (notice === null) return;
-    notice.textContent = text;
+    show_notice(text);
+  }
+
+  function show_notice(text) {
+    notice_text.textContent = text;
+    var field = document.getElementById('run-link');
+    if (field !== null) field.remove();
     notice.hidden = false;
   }
 
@@ -103,58 +110,36 @@ var tqSavedRun = (function () {
 
   function own_page() { return location.pathname + location.search; }
 
-  // --- The controls ---
+  // --- The controls: buttons of the page's tools, which the page hands the reader's clicks ---
 
-  function add_controls() {
-    var place = document.createElement('div');
-    place.id = 'run-tools';
-    (document.getElementById('panel') || document.body).appendChild(place);
-    var button = function (text, act) {
-      var b = document.createElement('button');
-      b.type = 'button';
-      b.textContent = text;
-      b.addEventListener('click', function (event) {
-        event.stopPropagation();
-        act();
-      });
-      place.appendChild(b);
-      return b;
-    };
-    button('Start over', function () {
-      if (!window.confirm('Start over? The run kept in this browser is dropped and the magazine starts again at ' +
-                          'its title page.')) return;
-      if (storage !== null) storage.removeItem(storage_key);
-      else try { window.localStorage.removeItem(storage_key); } catch (error) { /* nothing was kept */ }
-      if (location.hash === '') location.reload();
-      else location.replace(own_page());
-    }).id = 'start-over-button';
-    button('Link to this screen', function () {
-      link_code(kept).then(function (code) {
-        var address = location.origin + own_page() + link_prefix + code;
-        status.link = address;
-        if (navigator.clipboard) navigator.clipboard.writeText(address).catch(function () {});
-        show_link(address);
-      });
-    }).id = 'link-button';
-    if (from_link) button('Back to my run', function () { location.replace(own_page()); }).id = 'own-run-button';
-    notice = document.createElement('p');
-    notice.id = 'run-notice';
-    notice.setAttribute('role', 'status');
-    notice.hidden = status.notices.length === 0;
-    if (status.notices.length > 0) notice.textContent = status.notices[status.notices.length - 1];
-    place.appendChild(notice);
+  function start_over() {
+    if (!window.confirm('Start over? The run kept in this browser is dropped and the magazine starts again at ' +
+                        'its title page.')) return;
+    if (storage !== null) storage.removeItem(storage_key);
+    else try { window.localStorage.removeItem(storage_key); } catch (error) { /* nothing was kept */ }
+    if (location.hash === '') location.reload();
+    else location.replace(own_page());
+  }
+
+  function link_to_screen() {
+    if (!prepared) return;  // the run is not known yet
+    link_code(kept).then(function (code) {
+      var address = location.origin + own_page() + link_prefix + code;
+      status.link = address;
+      if (navigator.clipboard) navigator.clipboard.writeText(address).catch(function () {});
+      show_link(address);
+    });
   }
 
   function show_link(address) {
-    notice.textContent = 'A link to this screen (copied where the browser allows): ';
+    show_notice('A link to this screen (copied where the browser allows): ');
     var field = document.createElement('input');
     field.type = 'text';
     field.readOnly = true;
     field.value = address;
     field.id = 'run-link';
     field.setAttribute('aria-label', 'The link to this screen');
-    notice.appendChild(field);
-    notice.hidden = false;
+    notice_text.after(field);
     field.select();
   }
 
@@ -162,8 +147,7 @@ var tqSavedRun = (function () {
 
   function prepare() {
     storage = open_storage();
-    if (location.hash.indexOf(link_prefix) === 0) {
-      from_link = true;
+    if (from_link) {
       var code = location.hash.slice(link_prefix.length);
       return Promise.resolve().then(function () { return read_link_code(code); }).then(function (run) {
         replay = run;
@@ -188,6 +172,11 @@ var tqSavedRun = (function () {
     return Promise.resolve();
   }
 
+  // "Back to my run" is there only on a link's page.
+  from_link = location.hash.indexOf(link_prefix) === 0;
+  document.getElementById('own-run-button').hidden = !from_link;
+  document.getElementById('run-notice-close').addEventListener('click', function () { notice.hidden = true; });
+
   // A link opened in the page's own tab changes only the fragment: the page opens it as it would open anew.
   window.addEventListener('hashchange', function () {
     if (location.hash.indexOf(link_prefix) === 0) location.reload();
@@ -199,12 +188,18 @@ var tqSavedRun = (function () {
     prepare().then(function () {
       kept = replay;
       status.kept_chars = kept.length;
-      add_controls();
+      prepared = true;
       removeRunDependency('saved-run');
     });
   });
 
   return {
+    // "Start over": after the reader confirms, the kept run is dropped and the page opens afresh.
+    start_over: start_over,
+    // "Link to this screen": the link to the run so far, shown with its field and copied where the browser allows.
+    link_to_screen: link_to_screen,
+    // "Back to my run": from a link's page to the reader's own run.
+    back_to_own_run: function () { location.replace(own_page()); },
     // The run to replay before the first picture, or ''.
     run_to_replay: function () { return replay; },
     // The magazine could not replay the run: what is wrong with it. A kept run is left as it is, and not
