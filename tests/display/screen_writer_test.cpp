@@ -141,7 +141,9 @@ void check_marks(DisplayState& d, const OperationCase& c, const RowRange& differ
     EXPECT_GE(marked.bottom, differing.bottom);
   }
   EXPECT_TRUE(marked.top > marked.bottom || (marked.top >= c.bound.top && marked.bottom <= c.bound.bottom));
-  if (c.exact) EXPECT_TRUE(same_rows(marked, differing));
+  if (c.exact) {
+    EXPECT_TRUE(same_rows(marked, differing));
+  }
   EXPECT_EQ(d.screen_changed, marked.top <= marked.bottom);
 }
 
