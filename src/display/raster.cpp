@@ -57,29 +57,31 @@ i64 last_step_within(i64 lo, i64 hi, i64 target, Coordinate coordinate) {
 
 // Draws the steps first..last of a line that advances one pixel along its major axis per step and moves
 // along its minor axis by floor((4 * step * minor + 3 * major) / (4 * major)). The step range is already
-// clipped, so every pixel drawn lies inside the write's clip.
-void draw_steps(PixelWrite& w, i64 first, i64 last, i64 x0, i64 y0, i64 major, i64 minor, int minor_sign,
-                bool x_major) {
+// clipped, so every pixel drawn lies inside the write's clip, and the rows noted are those of its two ends.
+// Inlined into both of its calls, so that each has its own loop.
+inline __attribute__((always_inline)) void draw_steps(PixelWrite& write, i64 first, i64 last, i64 x0, i64 y0,
+                                                      i64 major, i64 minor, int minor_sign, bool x_major) {
   if (first > last) return;
+  PixelWrite w = write;  // local, so that the loop keeps the pixels' address and the colour in registers
   const i64 denominator = 4 * major;
   const i64 numerator = 4 * first * minor + 3 * major;
   i64 offset = numerator / denominator;
   i64 remainder = numerator % denominator;
   const i64 increment = 4 * minor;  // less than the denominator, so the offset grows by at most one per step
-  // The rows of the first and the last step.
+  // The rows of the first and (once the loop is done) the last step.
   const i64 first_y = x_major ? y0 + minor_sign * offset : y0 + minor_sign * first;
-  const i64 last_y = x_major ? y0 + minor_sign * ((4 * last * minor + 3 * major) / denominator) : y0 + minor_sign * last;
+  i64 y = first_y;
   for (i64 i = first; i <= last; ++i) {
     const i64 x = x_major ? x0 + i : x0 + offset;
-    const i64 y = x_major ? y0 + minor_sign * offset : y0 + minor_sign * i;
-    put_inside(w, static_cast<int>(x), static_cast<int>(y));
+    y = x_major ? y0 + minor_sign * offset : y0 + minor_sign * i;
+    w.pixels[static_cast<size_t>(y * screen_width + x)] = w.colour;
     remainder += increment;
     if (remainder >= denominator) {
       remainder -= denominator;
       ++offset;
     }
   }
-  note_rows(w, static_cast<int>(std::min(first_y, last_y)), static_cast<int>(std::max(first_y, last_y)));
+  note_rows(write, static_cast<int>(std::min(first_y, y)), static_cast<int>(std::max(first_y, y)));
 }
 
 // ---------------------------------------------------------------------------
@@ -522,8 +524,10 @@ void raster_fill_box(DisplayState& d, int x0, int y0, int x1, int y1, int colour
 
 namespace {
 
-// The flood fill from (x, y), inside the write's clip, which holds the start; `limit` as fill_store_limit.
-bool flood_runs(PixelWrite& w, int x, int y, uint8_t border_value, size_t limit) {
+// The flood fill from (x, y), inside the write's clip, which holds the start; `limit` as fill_store_limit. Inlined
+// into its one caller, whose local write it keeps in registers.
+inline __attribute__((always_inline)) bool flood_runs(PixelWrite& w, int x, int y, uint8_t border_value,
+                                                      size_t limit) {
   using namespace pixel_words;
   const int left = w.clip.left, right = w.clip.right;
   uint8_t* const pixels = w.pixels;

@@ -10,6 +10,10 @@ namespace {
 // Two masks side by side, for one 16-byte store.
 typedef uint64_t MaskPair __attribute__((vector_size(16)));
 
+// One row's span of one colour through the library's memset: knowing that a span is at most a row long, the
+// compiler would otherwise expand it in place, a string instruction several times slower on rows this long.
+[[gnu::noinline]] void fill_span_bytes(uint8_t* p, int colour, size_t width) { std::memset(p, colour, width); }
+
 TextCell* cell_at(DisplayState& d, int row, int column) {
   return &d.cells[static_cast<size_t>((row - 1) * text_columns + (column - 1))];
 }
@@ -30,7 +34,12 @@ void fill_area(DisplayState& d, ScreenArea area, const ScreenArea& clip, int col
   if (left > right || top > bottom) return;
   const size_t width = static_cast<size_t>(right - left + 1);
   uint8_t* p = d.pixels.data() + static_cast<size_t>(top) * screen_width + static_cast<size_t>(left);
-  for (int y = top; y <= bottom; ++y, p += screen_width) std::memset(p, colour, width);
+  if (width == 1) {
+    // A column (an upright line, a side of a border): one store a row.
+    for (int y = top; y <= bottom; ++y, p += screen_width) *p = static_cast<uint8_t>(colour);
+  } else {
+    for (int y = top; y <= bottom; ++y, p += screen_width) fill_span_bytes(p, colour, width);
+  }
   mark_changed_rows(d, top, bottom);
 }
 

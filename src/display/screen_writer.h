@@ -63,7 +63,9 @@ void move_cell_rows(DisplayState& d, int to, int from, int count);
 // ---------------------------------------------------------------------------
 // A rule's run of writes: the raster rules that set pixel after pixel take one, so that their loops keep the
 // pixels' address, the clip and the rows written in local variables (a write through the pixels could otherwise
-// be taken to change them), and mark the rows once, at the end.
+// be taken to change them), and mark the rows once, at the end. A rule writes only inside `clip`: through
+// fill_run, or, where its own arithmetic clips (the line's step range, the circle's offsets), through `pixels`,
+// noting the rows with note_rows.
 
 struct PixelWrite {
   uint8_t* pixels;
@@ -85,11 +87,6 @@ inline void end_write(DisplayState& d, const PixelWrite& w) {
 inline void note_rows(PixelWrite& w, int top, int bottom) {
   w.top = std::min(w.top, top);
   w.bottom = std::max(w.bottom, bottom);
-}
-
-// One pixel that the rule has already found inside the clip.
-inline void put_inside(PixelWrite& w, int x, int y) {
-  w.pixels[static_cast<size_t>(y) * screen_width + static_cast<size_t>(x)] = w.colour;
 }
 
 // ---------------------------------------------------------------------------
