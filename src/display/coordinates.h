@@ -48,11 +48,4 @@ inline bool inside_viewport(const DisplayState& d, int x, int y) {
   return x >= d.viewport_left && x <= d.viewport_right && y >= d.viewport_top && y <= d.viewport_bottom;
 }
 
-inline void set_pixel(DisplayState& d, int x, int y, int colour) {
-  if (inside_viewport(d, x, y)) {
-    d.pixels[y * screen_width + x] = static_cast<uint8_t>(colour);
-    d.screen_changed = true;
-  }
-}
-
 inline int pixel(const DisplayState& d, int x, int y) { return d.pixels[y * screen_width + x]; }

@@ -75,6 +75,11 @@ void press_key(DisplayState& d, const KeyEvent& key);
 uint32_t caps_lock_swapped(uint32_t c);
 // Whether the program, asking with `wait`, needs a new key press: always for a wait, else when the queue is empty.
 bool needs_key(const DisplayState& d, KeyWait wait);
+// The rows written since the host last showed the screen, in the screen as shown (on the text screen, the sixteen
+// pixel rows of each changed row of cells); none when top > bottom. A host shows these rows again, and no others.
+RowRange changed_rows(const DisplayState& d);
+// Tells the display layer that the host has shown the screen: the changed rows are forgotten.
+void screen_shown(DisplayState& d);
 // Sets the Num Lock and Caps Lock bits of the shift-state byte to the host's locks; the other bits stay.
 void adopt_host_locks(DisplayState& d, bool num_lock, bool caps_lock);
 

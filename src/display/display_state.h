@@ -48,6 +48,11 @@ struct ScreenArea {
 constexpr ScreenArea whole_screen = {0, 0, screen_width - 1, screen_height - 1};
 constexpr ScreenArea no_area = {0, 0, -1, -1};
 
+// A band of pixel rows, both ends included; none when top > bottom.
+struct RowRange {
+  int top, bottom;
+};
+
 // A key that a page's wait takes, for a host that offers keys to a reader without a keyboard: the key string as
 // the page compares it (letters in capitals), and the part of the screen where a tap gives it (no_area: none).
 struct OfferedKey {
@@ -211,6 +216,8 @@ struct DisplayState {
   // The largest number of pending runs the flood fill may hold; 0 means as many as memory allows.
   size_t fill_store_limit = 0;
 
-  // Set whenever a pixel or a cell changes; the host clears it when it shows the screen.
+  // The rows of the screen as shown (a text cell's are the sixteen rows of its glyph) written since the host last
+  // showed it, and whether there are any: set by the screen writer alone, as it writes; cleared by screen_shown.
+  RowRange changed_rows = {0, screen_height - 1};
   bool screen_changed = true;
 };

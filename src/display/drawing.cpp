@@ -5,6 +5,7 @@
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/raster.h"
+#include "display/screen_writer.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void plot_point(DisplayState& d, Point p, int colour) {
   if (int code = resolve_point(d, p, current_cursor(d), at_point)) return report_error(d, code);
   commit_cursor(d, at_point);
   d.pen_colour = c;
-  set_pixel(d, at_point.x, at_point.y, c);
+  put_pixel(d, at_point.x, at_point.y, c);
 }
 
 void draw_line(DisplayState& d, Point p1, Point p2, int colour) {

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "display/coordinates.h"
+#include "display/screen_writer.h"
 
 namespace {
 
@@ -56,115 +57,35 @@ i64 last_step_within(i64 lo, i64 hi, i64 target, Coordinate coordinate) {
 
 // Draws the steps first..last of a line that advances one pixel along its major axis per step and moves
 // along its minor axis by floor((4 * step * minor + 3 * major) / (4 * major)). The step range is already
-// clipped, so every pixel drawn lies inside the viewport.
-void draw_steps(DisplayState& d, i64 first, i64 last, i64 x0, i64 y0, i64 major, i64 minor, int minor_sign,
-                bool x_major, int colour) {
+// clipped, so every pixel drawn lies inside the write's clip, and the rows noted are those of its two ends.
+// Inlined into both of its calls, so that each has its own loop.
+inline __attribute__((always_inline)) void draw_steps(PixelWrite& write, i64 first, i64 last, i64 x0, i64 y0,
+                                                      i64 major, i64 minor, int minor_sign, bool x_major) {
   if (first > last) return;
+  PixelWrite w = write;  // local, so that the loop keeps the pixels' address and the colour in registers
   const i64 denominator = 4 * major;
   const i64 numerator = 4 * first * minor + 3 * major;
   i64 offset = numerator / denominator;
   i64 remainder = numerator % denominator;
   const i64 increment = 4 * minor;  // less than the denominator, so the offset grows by at most one per step
-  const uint8_t value = static_cast<uint8_t>(colour);
+  // The rows of the first and (once the loop is done) the last step.
+  const i64 first_y = x_major ? y0 + minor_sign * offset : y0 + minor_sign * first;
+  i64 y = first_y;
   for (i64 i = first; i <= last; ++i) {
-    i64 x = x_major ? x0 + i : x0 + offset;
-    i64 y = x_major ? y0 + minor_sign * offset : y0 + minor_sign * i;
-    d.pixels[static_cast<size_t>(y * screen_width + x)] = value;
+    const i64 x = x_major ? x0 + i : x0 + offset;
+    y = x_major ? y0 + minor_sign * offset : y0 + minor_sign * i;
+    w.pixels[static_cast<size_t>(y * screen_width + x)] = w.colour;
     remainder += increment;
     if (remainder >= denominator) {
       remainder -= denominator;
       ++offset;
     }
   }
-  d.screen_changed = true;
+  note_rows(write, static_cast<int>(std::min(first_y, y)), static_cast<int>(std::max(first_y, y)));
 }
 
 // ---------------------------------------------------------------------------
-// Flood fill: searches within one pixel row, a word of 8 pixels at a time (the first pixel in the word's lowest
-// byte), so that the short runs of narrow regions take one step. Words lie within the row's pixels; the bytes
-// beyond a search's end are masked off.
-
-static_assert(std::endian::native == std::endian::little, "a word's lowest byte holds its first pixel");
-
-constexpr uint64_t low_bits = 0x0101010101010101ull;
-constexpr uint64_t seven_bits = 0x7F7F7F7F7F7F7F7Full;
-
-inline uint64_t load_word(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-inline void store_word(uint8_t* p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
-
-// 0x80 in each byte of w that is zero, 0 elsewhere (byte by byte, with no carry between them).
-inline uint64_t zero_bytes(uint64_t w) { return ~(((w & seven_bits) + seven_bits) | w | seven_bits); }
-
-// The bytes 0..last of a word (all of them from last = 7 on).
-inline uint64_t bytes_up_to(int last) { return last >= 7 ? ~0ull : (1ull << (8 * (last + 1))) - 1; }
-
-// The bytes first..7 of a word (all of them for first <= 0, none from first = 8 on).
-inline uint64_t bytes_from(int first) { return first <= 0 ? ~0ull : first >= 8 ? 0 : ~((1ull << (8 * first)) - 1); }
-
-inline int lowest_byte(uint64_t w) { return __builtin_ctzll(w) / 8; }
-inline int highest_byte(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
-
-// Whether the library's byte search beats words on a long span: natively it has vector instructions; the browser
-// build's goes four bytes a step.
-#ifdef __EMSCRIPTEN__
-constexpr bool library_search_is_quicker = false;
-#else
-constexpr bool library_search_is_quicker = true;
-#endif
-
-// The first x in [from, to] whose pixel is `colour`, or to + 1: words while they are few (all the way where the
-// library's search is no quicker), then the library's search; the pixels of a row's end that fill no word one by
-// one.
-inline int find_colour(const uint8_t* row, int from, int to, uint8_t colour) {
-  const uint64_t pattern = low_bits * colour;
-  int x = from;
-  const int most_words = !library_search_is_quicker ? screen_width / 8 : x + 64 > to ? 2 : 0;
-  for (int words = 0; words < most_words && x <= to && x + 8 <= screen_width; ++words, x += 8) {
-    const uint64_t hits = zero_bytes(load_word(row + x) ^ pattern) & bytes_up_to(to - x);
-    if (hits != 0) return x + lowest_byte(hits);
-  }
-  if (x > to) return to + 1;
-  if (!library_search_is_quicker) {
-    while (x <= to && row[x] != colour) ++x;
-    return x;
-  }
-  const void* hit = std::memchr(row + x, colour, static_cast<size_t>(to - x + 1));
-  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to + 1;
-}
-
-// The first x in [from, to] whose pixel is not `colour`, or to + 1.
-inline int find_other_colour(const uint8_t* row, int from, int to, uint8_t colour) {
-  const uint64_t pattern = low_bits * colour;
-  int x = from;
-  for (; x + 8 <= to + 1; x += 8) {
-    const uint64_t word = load_word(row + x);
-    if (word != pattern) return x + lowest_byte(word ^ pattern);
-  }
-  if (x <= to && x + 8 <= screen_width) {
-    const uint64_t others = (load_word(row + x) ^ pattern) & bytes_up_to(to - x);
-    return others != 0 ? x + lowest_byte(others) : to + 1;
-  }
-  while (x <= to && row[x] == colour) ++x;
-  return x;
-}
-
-// The last x in [limit, from] whose pixel is `colour`, or limit - 1.
-inline int find_colour_leftwards(const uint8_t* row, int from, int limit, uint8_t colour) {
-  const uint64_t pattern = low_bits * colour;
-  int x = from;
-  for (; x >= limit && x >= 7; x -= 8) {
-    // The word of the pixels x - 7 .. x.
-    const uint64_t hits = zero_bytes(load_word(row + x - 7) ^ pattern) & bytes_from(limit - (x - 7));
-    if (hits != 0) return x - 7 + highest_byte(hits);
-  }
-  while (x >= limit && row[x] != colour) --x;
-  return std::max(x, limit - 1);
-}
+// Flood fill: the searches and the painting of a run go a word of 8 pixels at a time (screen_writer.h).
 
 // A row still to be examined: the pixels scan_left..scan_right of row y, found next to a painted run
 // (parent_left..parent_right) in row y - direction.
@@ -189,19 +110,6 @@ struct RunStore {
   if (count != 0) std::memcpy(runs.get(), store.runs.get(), count * sizeof(PendingRun));
   store.runs = std::move(runs);
   store.capacity = capacity;
-  return true;
-}
-
-// Paints left..right of a row; true when any pixel changed. A run of up to 8 pixels is one word.
-inline bool paint_run(uint8_t* row, int left, int right, uint8_t fill) {
-  if (right - left < 8 && left + 8 <= screen_width) {
-    const uint64_t pattern = low_bits * fill, run = bytes_up_to(right - left), old = load_word(row + left);
-    if (((old ^ pattern) & run) == 0) return false;
-    store_word(row + left, (old & ~run) | (pattern & run));
-    return true;
-  }
-  if (find_other_colour(row, left, right, fill) > right) return false;
-  std::memset(row + left, fill, static_cast<size_t>(right - left + 1));
   return true;
 }
 
@@ -567,21 +475,16 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
-  const i64 left = d.viewport_left, right = d.viewport_right, top = d.viewport_top, bottom = d.viewport_bottom;
   const i64 sx = x0, sy = y0;
   const i64 dx = static_cast<i64>(x1) - x0;
   const i64 dy = static_cast<i64>(y1) - y0;
   const int sign = dy < 0 ? -1 : 1;
   const i64 ady = dy < 0 ? -dy : dy;
 
-  if (dx == 0) {
-    if (sx < left || sx > right) return;
-    i64 from = std::max<i64>(std::min(y0, y1), top), to = std::min<i64>(std::max(y0, y1), bottom);
-    if (from > to) return;
-    for (i64 y = from; y <= to; ++y) d.pixels[static_cast<size_t>(y * screen_width + sx)] = static_cast<uint8_t>(colour);
-    d.screen_changed = true;
-    return;
-  }
+  if (dx == 0) return fill_area(d, {x0, y0, x1, y1}, viewport_area(d), colour);
+
+  PixelWrite w = begin_write(d, colour);
+  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
 
   if (ady < dx) {
     // One step per column; the row offset never decreases with the step.
@@ -595,7 +498,7 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
       first = first_step_reaching(first, last, sy - bottom, offset);
       last = last_step_within(first, last, sy - top, offset);
     }
-    draw_steps(d, first, last, sx, sy, dx, ady, sign, true, colour);
+    draw_steps(w, first, last, sx, sy, dx, ady, sign, true);
   } else {
     // One step per row; the column offset never decreases with the step.
     i64 first, last;
@@ -610,39 +513,35 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     auto offset = [&](i64 j) { return (4 * j * dx + 3 * ady) / (4 * ady); };
     first = first_step_reaching(first, last, left - sx, offset);
     last = last_step_within(first, last, right - sx, offset);
-    draw_steps(d, first, last, sx, sy, ady, dx, sign, false, colour);
+    draw_steps(w, first, last, sx, sy, ady, dx, sign, false);
   }
+  end_write(d, w);
 }
 
 void raster_fill_box(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
-  int left = std::max(std::min(x0, x1), d.viewport_left), right = std::min(std::max(x0, x1), d.viewport_right);
-  int top = std::max(std::min(y0, y1), d.viewport_top), bottom = std::min(std::max(y0, y1), d.viewport_bottom);
-  if (left > right || top > bottom) return;
-  const size_t width = static_cast<size_t>(right - left + 1);
-  for (int y = top; y <= bottom; ++y) {
-    std::memset(d.pixels.data() + static_cast<size_t>(y) * screen_width + left, colour, width);
-  }
-  d.screen_changed = true;
+  fill_area(d, {x0, y0, x1, y1}, viewport_area(d), colour);
 }
 
-bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
-  if (!inside_viewport(d, x, y)) return true;
-  const uint8_t fill_value = static_cast<uint8_t>(fill), border_value = static_cast<uint8_t>(border);
-  const int left = d.viewport_left, right = d.viewport_right;
-  uint8_t* const pixels = d.pixels.data();
+namespace {
+
+// The flood fill from (x, y), inside the write's clip, which holds the start; `limit` as fill_store_limit. Inlined
+// into its one caller, whose local write it keeps in registers.
+inline __attribute__((always_inline)) bool flood_runs(PixelWrite& w, int x, int y, uint8_t border_value,
+                                                      size_t limit) {
+  using namespace pixel_words;
+  const int left = w.clip.left, right = w.clip.right;
+  uint8_t* const pixels = w.pixels;
   uint8_t* row = pixels + static_cast<size_t>(y) * screen_width;
   if (row[x] == border_value) return true;
 
   // The run through the start pixel.
   int run_left = find_colour_leftwards(row, x, left, border_value) + 1;
   int run_right = find_colour(row, x, right, border_value) - 1;
-  if (!paint_run(row, run_left, run_right, fill_value)) return true;
-  d.screen_changed = true;
+  if (!fill_run(w, y, run_left, run_right)) return true;
 
   // The store of pending runs, taken last added first. Its count and the viewport's rows are local, so that no
   // pixel written can be taken for one of them.
-  const int top = d.viewport_top, bottom = d.viewport_bottom;
-  const size_t limit = d.fill_store_limit;
+  const int top = w.clip.top, bottom = w.clip.bottom;
   RunStore store;
   size_t count = 0;
   // Adds a run unless it is empty or its row lies outside the viewport; false when the store cannot grow.
@@ -678,7 +577,7 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
         if (before != 0 && after != 0) {
           const int a = scan - 8 + highest_byte(before) + 1, b = scan + lowest_byte(after) - 1;
           scan = b + 2;
-          if (paint_run(row, a, b, fill_value)) {
+          if (fill_run(w, ry, a, b)) {
             // The only run of the scan, with nothing to look at back towards the parent row: the run onwards
             // would be added and taken straight back, so it is taken at once (as long as the store had room).
             const int onward = ry + direction;
@@ -703,7 +602,7 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
         int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, left, border_value) + 1 : scan;
         int b = find_colour(row, scan, right, border_value) - 1;
         scan = b + 2;
-        if (!paint_run(row, a, b, fill_value)) continue;
+        if (!fill_run(w, ry, a, b)) continue;
         // Onwards over the whole run; back towards the parent row only beyond the parent run, whose own
         // pixels all have the fill colour now.
         if (!add(ry + direction, a, b, a, b, direction) ||
@@ -718,6 +617,16 @@ bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
   return true;
 }
 
+}  // namespace
+
+bool raster_flood_fill(DisplayState& d, int x, int y, int fill, int border) {
+  if (!inside_viewport(d, x, y)) return true;
+  PixelWrite w = begin_write(d, fill);
+  const bool stored = flood_runs(w, x, y, static_cast<uint8_t>(border), d.fill_store_limit);
+  end_write(d, w);
+  return stored;
+}
+
 void raster_arc(DisplayState& d, int cx, int cy, int r, int colour, const ArcOptions& options) {
   const AxisScale scale = aspect_scale(options);
   const bool whole = !options.start && !options.end;
@@ -725,11 +634,16 @@ void raster_arc(DisplayState& d, int cx, int cy, int r, int colour, const ArcOpt
   angles.start = std::fabs(options.start.value_or(0.0));
   angles.end = std::fabs(options.end.value_or(two_pi));
   angles.through_zero = angles.end < angles.start;
-  const Clip clip{d.viewport_left, d.viewport_top, d.viewport_right, d.viewport_bottom};
-  const uint8_t value = static_cast<uint8_t>(colour);
-  const bool changed = whole ? draw_circle_points(d.pixels.data(), clip, cx, cy, r, scale, value)
-                             : draw_arc_points(d.pixels.data(), clip, cx, cy, r, scale, value, arc_rule(angles, r, scale));
-  if (changed) d.screen_changed = true;
+  PixelWrite w = begin_write(d, colour);
+  const Clip clip{w.clip.left, w.clip.top, w.clip.right, w.clip.bottom};
+  const bool changed = whole ? draw_circle_points(w.pixels, clip, cx, cy, r, scale, w.colour)
+                             : draw_arc_points(w.pixels, clip, cx, cy, r, scale, w.colour, arc_rule(angles, r, scale));
+  if (changed) {
+    // Every point lies within the vertical radius of the centre.
+    const i64 reach = scaled(r, scale.vertical);
+    note_rows(w, static_cast<int>(std::max<i64>(clip.top, cy - reach)), static_cast<int>(std::min<i64>(clip.bottom, cy + reach)));
+  }
+  end_write(d, w);
 
   // A negative angle also draws the radius to that end of the arc.
   const double horizontal_radius = static_cast<double>(r) * static_cast<double>(scale.horizontal) / 256.0;

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "display/glyph_masks.h"
+#include "display/screen_writer.h"
 
 namespace {
 
@@ -15,62 +16,22 @@ int last_row(const DisplayState& d) { return d.mode == graphics_mode ? graphics_
 
 uint8_t current_attribute(const DisplayState& d) { return text_attribute(d.text_colour, d.text_background); }
 
-// Two masks side by side, for one 16-byte store.
-typedef uint64_t MaskPair __attribute__((vector_size(16)));
-
-// Paints the glyphs of `count` characters into the cells of one text row from `column` on, in the text
-// colour on black: two cells at a time, each pixel row of the two with one store, from two of each glyph's
-// rows read together.
-void paint_glyphs(DisplayState& d, int row, int column, const uint8_t* characters, int count) {
-  const uint64_t ink = repeated_colour(static_cast<uint8_t>(d.text_colour & 15));
-  const MaskPair ink_pair = {ink, ink};
-  uint8_t* const line = d.pixels.data() + (row - 1) * cell_height * screen_width + (column - 1) * cell_width;
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const uint64_t* left = glyph_masks.rows[characters[i]];
-    const uint64_t* right = glyph_masks.rows[characters[i + 1]];
-    uint8_t* p = line + i * cell_width;
-    for (int r = 0; r < cell_height; r += 2, p += 2 * screen_width) {
-      MaskPair a, b;  // rows r and r + 1 of each glyph
-      std::memcpy(&a, left + r, sizeof a);
-      std::memcpy(&b, right + r, sizeof b);
-      const MaskPair upper = __builtin_shufflevector(a, b, 0, 2) & ink_pair;
-      const MaskPair lower = __builtin_shufflevector(a, b, 1, 3) & ink_pair;
-      std::memcpy(p, &upper, sizeof upper);
-      std::memcpy(p + screen_width, &lower, sizeof lower);
-    }
-  }
-  if (i < count) {
-    const uint64_t* glyph = glyph_masks.rows[characters[i]];
-    uint8_t* p = line + i * cell_width;
-    for (int r = 0; r < cell_height; ++r, p += screen_width) {
-      const uint64_t pixels = glyph[r] & ink;
-      std::memcpy(p, &pixels, sizeof pixels);
-    }
-  }
-}
-
 void blank_text_rows(DisplayState& d, int top, int bottom) {
   if (d.mode == graphics_mode) {
-    std::memset(&d.pixels[(top - 1) * cell_height * screen_width], 0,
-                static_cast<size_t>(bottom - top + 1) * cell_height * screen_width);
+    const RowRange rows = text_row_pixels(top, bottom);
+    fill_area(d, {0, rows.top, screen_width - 1, rows.bottom}, whole_screen, 0);
   } else {
-    TextCell blank{' ', current_attribute(d)};
-    for (int r = top; r <= bottom; ++r)
-      for (int c = 1; c <= text_columns; ++c) d.cells[(r - 1) * text_columns + (c - 1)] = blank;
+    fill_cell_rows(d, top, bottom, TextCell{' ', current_attribute(d)});
   }
-  d.screen_changed = true;
 }
 
 void scroll_text_window(DisplayState& d) {
   int top = d.window_top, bottom = d.window_bottom;
   if (bottom > top) {
     if (d.mode == graphics_mode) {
-      std::memmove(&d.pixels[(top - 1) * cell_height * screen_width], &d.pixels[top * cell_height * screen_width],
-                   static_cast<size_t>(bottom - top) * cell_height * screen_width);
+      move_pixel_rows(d, (top - 1) * cell_height, top * cell_height, (bottom - top) * cell_height);
     } else {
-      std::memmove(&d.cells[(top - 1) * text_columns], &d.cells[top * text_columns],
-                   static_cast<size_t>(bottom - top) * text_columns * sizeof(TextCell));
+      move_cell_rows(d, top, top + 1, bottom - top);
     }
   }
   blank_text_rows(d, bottom, bottom);
@@ -89,13 +50,10 @@ void line_end(DisplayState& d) {
 // Writes `count` characters (none of them a control code) from the text cursor on, which all fit on its row.
 void write_characters(DisplayState& d, const uint8_t* characters, int count) {
   if (d.mode == graphics_mode) {
-    paint_glyphs(d, d.text_row, d.text_column, characters, count);
+    paint_glyphs(d, d.text_row, d.text_column, characters, count, d.text_colour);
   } else {
-    const uint8_t attribute = current_attribute(d);
-    TextCell* cell = &d.cells[(d.text_row - 1) * text_columns + (d.text_column - 1)];
-    for (int i = 0; i < count; ++i) cell[i] = {characters[i], attribute};
+    put_cells(d, d.text_row, d.text_column, characters, count, current_attribute(d));
   }
-  d.screen_changed = true;
   d.text_column += count;
 }
 
@@ -156,11 +114,11 @@ void set_screen_mode(DisplayState& d, int mode) {
   if (mode != graphics_mode && mode != text_mode) return report_error(d, illegal_function_call);
   d.mode = mode;
   if (mode == graphics_mode) {
-    std::fill(d.pixels.begin(), d.pixels.end(), 0);
+    fill_area(d, whole_screen, whole_screen, 0);
     d.text_colour = 15;
     d.window_bottom = graphics_text_rows - 1;
   } else {
-    d.cells.fill(TextCell{' ', 7});
+    fill_cell_rows(d, 1, text_mode_rows, TextCell{' ', 7});
     d.text_colour = 7;
     d.window_bottom = text_mode_rows - 1;
   }
@@ -178,7 +136,6 @@ void set_screen_mode(DisplayState& d, int mode) {
   d.world_set = false;
   d.world_cursor_x = d.world_cursor_y = 0;
   d.macro = MacroState{};
-  d.screen_changed = true;
 }
 
 void set_text_colour(DisplayState& d, int foreground, int background) {
@@ -264,21 +221,18 @@ void reset_text_window(DisplayState& d) {
 void clear(DisplayState& d) {
   if (d.mode != graphics_mode) {
     // The text screen: every cell blank in the current background, the cursor at the window's top.
-    d.cells.fill(TextCell{' ', text_attribute(d.text_colour & 15, d.text_background)});
+    fill_cell_rows(d, 1, text_mode_rows, TextCell{' ', text_attribute(d.text_colour & 15, d.text_background)});
     d.text_row = d.window_top;
     d.text_column = 1;
-    d.screen_changed = true;
     return;
   }
   if (d.viewport_set) {
-    for (int y = d.viewport_top; y <= d.viewport_bottom; ++y)
-      std::fill_n(&d.pixels[y * screen_width + d.viewport_left], d.viewport_right - d.viewport_left + 1, 0);
+    fill_area(d, viewport_area(d), viewport_area(d), 0);
   } else {
-    std::fill(d.pixels.begin(), d.pixels.end(), 0);
+    fill_area(d, whole_screen, whole_screen, 0);
     d.text_row = d.window_top;
     d.text_column = 1;
   }
-  d.screen_changed = true;
   move_to_viewport_centre(d);
   refit_world_cursor(d);
   d.macro = MacroState{};

@@ -6,6 +6,7 @@
 
 #include "display/coordinates.h"
 #include "display/display.h"
+#include "display/screen_writer.h"
 
 namespace {
 
@@ -88,18 +89,16 @@ void set_viewport(DisplayState& d, int x1, int y1, int x2, int y2, int fill, int
   d.origin_y = y1;
   d.viewport_set = true;
   if (fill != no_colour) {
-    for (int y = y1; y <= y2; ++y) std::fill_n(&d.pixels[y * screen_width + x1], x2 - x1 + 1, fill_colour);
+    fill_area(d, viewport_area(d), viewport_area(d), fill_colour);
     d.pen_colour = fill_colour;
-    d.screen_changed = true;
   }
   if (border != no_colour) {
-    auto put = [&](int x, int y) {
-      if (x >= 0 && y >= 0 && x < screen_width && y < screen_height) d.pixels[y * screen_width + x] = border_colour;
-    };
-    for (int x = x1 - 1; x <= x2 + 1; ++x) put(x, y1 - 1), put(x, y2 + 1);
-    for (int y = y1; y <= y2; ++y) put(x1 - 1, y), put(x2 + 1, y);
+    // The line of pixels just outside the viewport, as far as it lies on the screen.
+    fill_area(d, {x1 - 1, y1 - 1, x2 + 1, y1 - 1}, whole_screen, border_colour);
+    fill_area(d, {x1 - 1, y2 + 1, x2 + 1, y2 + 1}, whole_screen, border_colour);
+    fill_area(d, {x1 - 1, y1, x1 - 1, y2}, whole_screen, border_colour);
+    fill_area(d, {x2 + 1, y1, x2 + 1, y2}, whole_screen, border_colour);
     d.pen_colour = border_colour;
-    d.screen_changed = true;
   }
   after_viewport_change(d);
 }

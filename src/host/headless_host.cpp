@@ -40,7 +40,7 @@ KeyWaitResult HeadlessHost::await_keys(DisplayState& display, KeyWait wait) {
     take_picture(display, step->shot_name);
     advance();
   }
-  display.screen_changed = false;
+  screen_shown(display);
   if (step == nullptr) return KeyWaitResult::script_ended;
   // A long group typed ahead comes in parts, all typed now.
   for (bool more = true; more && step != nullptr; step = more ? current() : nullptr) {

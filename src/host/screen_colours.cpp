@@ -34,23 +34,36 @@ uint32_t palette_abgr(int colour) {
   return 0xFF000000u | (uint32_t{blue} << 16) | (uint32_t{green} << 8) | red;
 }
 
-std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, int& height) {
+void shown_size(const DisplayState& d, int& width, int& height) {
   width = screen_width;
+  height = d.mode == graphics_mode ? screen_height : text_mode_rows * cell_height;
+}
+
+void shown_colour_rows(const DisplayState& d, int top, int bottom, uint8_t* out) {
+  if (top > bottom) return;
   if (d.mode == graphics_mode) {
-    height = screen_height;
-    return d.pixels;
+    std::memcpy(out, d.pixels.data() + static_cast<size_t>(top) * screen_width,
+                static_cast<size_t>(bottom - top + 1) * screen_width);
+    return;
   }
-  height = text_mode_rows * cell_height;
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height);
-  for (int row = 0; row < text_mode_rows; ++row)
+  // The text screen: each pixel row of the cells' glyphs, in their foreground colour on their background colour.
+  for (int y = top; y <= bottom; ++y, out += screen_width) {
+    const TextCell* cells = &d.cells[static_cast<size_t>(y / cell_height) * text_columns];
+    const int r = y % cell_height;
     for (int column = 0; column < text_columns; ++column) {
-      const TextCell& cell = d.cells[row * text_columns + column];
-      const uint8_t ink = attribute_foreground(cell.attribute), paper = attribute_background(cell.attribute);
-      for (int r = 0; r < cell_height; ++r) {
-        const uint64_t pixels = glyph_row_pixels(cell.character, r, ink, paper);
-        std::memcpy(&out[(row * cell_height + r) * width + column * cell_width], &pixels, sizeof pixels);
-      }
+      const TextCell& cell = cells[column];
+      const uint64_t pixels = glyph_row_pixels(cell.character, r, attribute_foreground(cell.attribute),
+                                               attribute_background(cell.attribute));
+      std::memcpy(out + column * cell_width, &pixels, sizeof pixels);
     }
+  }
+}
+
+std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, int& height) {
+  shown_size(d, width, height);
+  if (d.mode == graphics_mode) return d.pixels;
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height);
+  shown_colour_rows(d, 0, height - 1, out.data());
   return out;
 }
 

@@ -14,6 +14,12 @@ std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, in
 // The colour numbers a host shows: the graphics screen's own pixels, or the text screen drawn into `text_screen`.
 const uint8_t* shown_colour_numbers(const DisplayState& d, std::vector<uint8_t>& text_screen, int& width, int& height);
 
+// The size of the screen as shown: 640 x 480 on the graphics screen, 640 x 400 on the text screen.
+void shown_size(const DisplayState& d, int& width, int& height);
+
+// The colour numbers of the shown rows top..bottom, row after row from `out` on (each row as wide as the screen).
+void shown_colour_rows(const DisplayState& d, int top, int bottom, uint8_t* out);
+
 // The palette entry of a colour number, each component on the 0-255 scale.
 void palette_rgb(int colour, uint8_t& red, uint8_t& green, uint8_t& blue);
 

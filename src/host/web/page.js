@@ -202,18 +202,29 @@ var tqPage = (function () {
     canvas.classList.toggle('exact', exact);
   }
 
-  // The picture, scaled by the canvas's whole factors (put_picture puts it straight on a canvas of its size).
-  function draw() {
+  // The picture, scaled by the canvas's whole factors (put_picture puts it straight on a canvas of its size): the
+  // rows top..top + rows - 1 of it, or all of them.
+  function draw(top, rows) {
     if (last_pixels === 0) return;
+    if (top === undefined) {
+      top = 0;
+      rows = picture.height;
+    }
+    if (rows <= 0) return;
     var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, last_pixels, picture.width * picture.height * 4),
                               picture.width, picture.height);
     if (canvas.width === picture.width && canvas.height === picture.height) {
-      context.putImageData(image, 0, 0);
+      context.putImageData(image, 0, 0, 0, top, picture.width, rows);
       return;
     }
-    picture_context.putImageData(image, 0, 0);
+    picture_context.putImageData(image, 0, 0, 0, top, picture.width, rows);
     context.imageSmoothingEnabled = false;
-    context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    var down = canvas.height / picture.height;
+    if (down !== Math.floor(down)) {
+      context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+      return;
+    }
+    context.drawImage(picture, 0, top, picture.width, rows, 0, top * down, canvas.width, rows * down);
   }
 
   // --- Keys ---
@@ -536,9 +547,10 @@ var tqPage = (function () {
       status.idle = keys.length === 0;
     },
 
-    // Puts a picture on the canvas, scaling it as fit() chose. `pixels` is where its RGBA lies in the module's
-    // memory, which keeps it until the next picture (a view is made for each drawing, as the memory may move).
-    put_picture: function (pixels, width, height) {
+    // Puts a picture on the canvas, scaling it as fit() chose: the rows top..top + rows - 1, which changed since
+    // the last picture (all of them when its size changed). `pixels` is where its RGBA lies in the module's memory,
+    // which keeps it until the next picture (a view is made for each drawing, as the memory may move).
+    put_picture: function (pixels, width, height, top, rows) {
       if (picture.width !== width || picture.height !== height) {
         picture.width = width;
         picture.height = height;
@@ -548,7 +560,7 @@ var tqPage = (function () {
         fit();
       }
       last_pixels = pixels;
-      draw();
+      draw(top, rows);
       status.frames++;
       if (status.first_frame_ms === null) {
         status.first_frame_ms = performance.now();

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/display.h"
@@ -39,8 +40,8 @@ EM_JS(void, page_offer, (const char* offer), { tqPage.offer(UTF8ToString(offer))
 
 EM_JS(void, page_report_idle, (int shift_state), { tqPage.report_idle(shift_state); });
 
-EM_JS(void, page_put_picture, (const uint32_t* pixels, int width, int height), {
-  tqPage.put_picture(pixels, width, height);
+EM_JS(void, page_put_picture, (const uint32_t* pixels, int width, int height, int top, int rows), {
+  tqPage.put_picture(pixels, width, height, top, rows);
 });
 
 EM_JS(void, page_put_text, (const char* text), { tqPage.put_text(UTF8ToString(text)); });
@@ -241,27 +242,41 @@ void WebHost::take_key(DisplayState& display, const char* code, const std::strin
 
 void WebHost::show_screen(DisplayState& display) {
   int width = 0, height = 0;
-  std::vector<uint8_t> text_screen;
-  const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
+  shown_size(display, width, height);
   size_t size = static_cast<size_t>(width) * height;
-  // Every pixel is written below: the buffer is only made, never cleared.
-  if (picture_size_ != size) {
+  // Only the rows the display layer wrote since the last picture are converted and put on the canvas; a picture
+  // of another size is converted whole. The rest of the buffer holds the picture as last put.
+  RowRange rows = changed_rows(display);
+  if (picture_size_ != size || picture_width_ != width) {
     picture_.reset(new uint32_t[size]);
     picture_size_ = size;
+    picture_width_ = width;
+    rows = {0, height - 1};
   }
-  // Two pixels a step, eight colour numbers read at once: the browser runs this first picture in code it has
-  // only just compiled, and its time goes by the step. A screen's size is a multiple of eight.
-  static_assert(screen_width % 8 == 0);
-  for (size_t i = 0; i < size; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, colours + i, sizeof eight);
-    for (size_t k = 0; k < 8; k += 2, eight >>= 16) {
-      uint64_t two = pixel_pairs_[(eight & 0x0F) | ((eight >> 4) & 0xF0)];
-      std::memcpy(&picture_[i + k], &two, sizeof two);
+  rows = {std::max(rows.top, 0), std::min(rows.bottom, height - 1)};
+  if (rows.top <= rows.bottom) {
+    const size_t first = static_cast<size_t>(rows.top) * width, end = static_cast<size_t>(rows.bottom + 1) * width;
+    // The graphics screen's own pixels, or the text screen's rows drawn at their place.
+    const uint8_t* colours = display.pixels.data();
+    if (display.mode != graphics_mode) {
+      text_colours_.resize(size);
+      shown_colour_rows(display, rows.top, rows.bottom, text_colours_.data() + first);
+      colours = text_colours_.data();
+    }
+    // Two pixels a step, eight colour numbers read at once: the browser runs this first picture in code it has
+    // only just compiled, and its time goes by the step. A row's width is a multiple of eight.
+    static_assert(screen_width % 8 == 0);
+    for (size_t i = first; i < end; i += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, colours + i, sizeof eight);
+      for (size_t k = 0; k < 8; k += 2, eight >>= 16) {
+        uint64_t two = pixel_pairs_[(eight & 0x0F) | ((eight >> 4) & 0xF0)];
+        std::memcpy(&picture_[i + k], &two, sizeof two);
+      }
     }
   }
-  page_put_picture(picture_.get(), width, height);
-  display.screen_changed = false;
+  page_put_picture(picture_.get(), width, height, rows.top, rows.bottom + 1 - rows.top);
+  screen_shown(display);
   drawn_since_sleep_ = true;
 }
 

@@ -46,6 +46,8 @@ class WebHost final : public DisplayHost {
   uint64_t pixel_pairs_[256] = {};
   std::unique_ptr<uint32_t[]> picture_;  // the screen in RGBA, which the page reads until the next picture
   size_t picture_size_ = 0;
+  int picture_width_ = 0;
+  std::vector<uint8_t> text_colours_;  // the text screen's colour numbers, of the rows being converted
   std::string text_;               // the screen's text as last given to the page
   const KeyOffer* offer_ = nullptr;  // the offer as last given to the page
   bool drawn_since_sleep_ = false;

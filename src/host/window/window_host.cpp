@@ -443,32 +443,28 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
 
 void WindowHost::show_screen(DisplayState& display) {
   double cpu_before = report_frames_ ? thread_cpu_ms() : 0;
-  std::vector<uint8_t> text_screen;
   int width = 0, height = 0;
-  const uint8_t* colours = shown_colour_numbers(display, text_screen, width, height);
-  // Only the rows that changed since the last frame are enlarged again.
+  shown_size(display, width, height);
+  // Only the rows the display layer wrote since the last frame are converted and enlarged again.
+  RowRange rows = changed_rows(display);
   if (width != shown_width_ || height != shown_height_) {
-    shown_.assign(colours, colours + static_cast<size_t>(width) * height);
+    shown_.assign(static_cast<size_t>(width) * height, 0);
     shown_width_ = width;
     shown_height_ = height;
-    stale_top_ = 0;
-    stale_bottom_ = height;
-  } else {
-    for (int y = 0; y < height; ++y) {
-      uint8_t* row = shown_.data() + static_cast<size_t>(y) * width;
-      const uint8_t* source = colours + static_cast<size_t>(y) * width;
-      if (std::memcmp(row, source, width) == 0) continue;
-      std::memcpy(row, source, width);
-      stale_top_ = std::min(stale_top_, y);
-      stale_bottom_ = std::max(stale_bottom_, y + 1);
-    }
+    rows = {0, height - 1};
   }
-  display.screen_changed = false;
-  int rows = std::max(0, stale_bottom_ - stale_top_);
+  rows = {std::max(rows.top, 0), std::min(rows.bottom, height - 1)};
+  if (rows.top <= rows.bottom) {
+    shown_colour_rows(display, rows.top, rows.bottom, shown_.data() + static_cast<size_t>(rows.top) * width);
+    stale_top_ = std::min(stale_top_, rows.top);
+    stale_bottom_ = std::max(stale_bottom_, rows.bottom + 1);
+  }
+  screen_shown(display);
+  int new_rows = std::max(0, stale_bottom_ - stale_top_);
   present(false);
   if (report_frames_)
     std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU, %d of %d rows new\n", thread_cpu_ms() - cpu_before,
-                 rows, height);
+                 new_rows, height);
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
     const char* report = std::getenv("TQ_REPORT_FIRST_FRAME");
