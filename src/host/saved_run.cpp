@@ -15,10 +15,10 @@ bool check_saved_run(KeyScriptReader& reader, std::string& error) {
   return error.empty();
 }
 
-SavedRunHost::SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep)
-    : shown_(shown), replay_(std::move(replay)), keep_(std::move(keep)) {}
+RunKeeper::RunKeeper(std::unique_ptr<KeyScriptReader> replay, Keep keep)
+    : replay_(std::move(replay)), keep_(std::move(keep)) {}
 
-bool SavedRunHost::replay_wait(DisplayState& display) {
+bool RunKeeper::replay_wait(DisplayState& display) {
   ScriptStep step;
   bool pressed = false;
   for (bool more = true; more;) {
@@ -34,28 +34,42 @@ bool SavedRunHost::replay_wait(DisplayState& display) {
   return true;
 }
 
-KeyWaitResult SavedRunHost::await_keys(DisplayState& display, KeyWait wait) {
+bool RunKeeper::answer_wait(DisplayState& display, KeyWait wait, KeyWaitResult& result) {
   if (!pending_.empty()) {
     if (keep_) keep_(pending_);
     pending_.clear();
   }
   last_wait_replayed_ = true;
   if (replay_) {
+    result = KeyWaitResult::keys_delivered;
     // Keys typed earlier are still waiting: the saved run moves on when they are taken, as a key script does.
-    if (!needs_key(display, wait)) return KeyWaitResult::keys_delivered;
-    if (replay_wait(display)) return KeyWaitResult::keys_delivered;
+    if (!needs_key(display, wait)) return true;
+    if (replay_wait(display)) return true;
   }
   last_wait_replayed_ = false;
+  return false;
+}
+
+bool RunKeeper::keys_accepted(const std::vector<KeyEvent>& presses) {
+  if (last_wait_replayed_) return false;
+  if (keep_) pending_ = key_script_lines(presses);
+  return true;
+}
+
+SavedRunHost::SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep)
+    : shown_(shown), keeper_(std::move(replay), std::move(keep)) {}
+
+KeyWaitResult SavedRunHost::await_keys(DisplayState& display, KeyWait wait) {
+  KeyWaitResult result = KeyWaitResult::keys_delivered;
+  if (keeper_.answer_wait(display, wait, result)) return result;
   return shown_.await_keys(display, wait);
 }
 
 void SavedRunHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
-  pending_.clear();
+  keeper_.run_stopped();
   shown_.stop_run(display, ending, error_code);
 }
 
 void SavedRunHost::keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) {
-  if (last_wait_replayed_) return;
-  if (keep_) pending_ = key_script_lines(presses);
-  shown_.keys_accepted(display, presses);
+  if (keeper_.keys_accepted(presses)) shown_.keys_accepted(display, presses);
 }

@@ -160,6 +160,8 @@ WebHost::WebHost() {
 }
 
 KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
+  KeyWaitResult replayed = KeyWaitResult::keys_delivered;
+  if (keeper_ && keeper_->answer_wait(display, wait, replayed)) return replayed;
   uint64_t presses_before = display.key_presses;
   take_keys(display);
   if (wait == KeyWait::poll && (!needs_key(display, wait) || display.key_presses != presses_before))
@@ -198,7 +200,16 @@ void WebHost::await_read_again() {
   drawn_since_sleep_ = false;
 }
 
+void WebHost::keys_accepted(const DisplayState& /*display*/, const std::vector<KeyEvent>& presses) {
+  if (keeper_) keeper_->keys_accepted(presses);
+}
+
+void WebHost::keep_run(std::unique_ptr<KeyScriptReader> replay, RunKeeper::Keep keep) {
+  keeper_ = std::make_unique<RunKeeper>(std::move(replay), std::move(keep));
+}
+
 void WebHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
+  if (keeper_) keeper_->run_stopped();
   finish(display, ending == RunEnding::fatal_error ? error_message(error_code) : "the run stopped");
   page_halt();
 }

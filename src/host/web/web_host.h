@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "host/saved_run.h"
 
 class WebHost final : public DisplayHost {
  public:
@@ -17,7 +18,11 @@ class WebHost final : public DisplayHost {
   // `wait` says: until a key for a read or a wait; for a poll with nothing waiting, until the page has shown
   // what was drawn since the last sleep, else until the next key. The screen's text reaches the page before a
   // sleep until a key, once the picture it is read from has been shown.
+  // A kept run's saved keys are replayed first, without a sleep or a picture.
   KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+
+  // Hands on the keys of each of the reader's waits to be kept, one wait behind.
+  void keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) override;
 
   // Ends the run on the spot, as finish() with the error's message, and never returns: the program is left by a
   // JavaScript exception that no frame of it catches, since unwinding it by a C++ one would cost every call on the
@@ -30,6 +35,11 @@ class WebHost final : public DisplayHost {
 
   // After finish() without an error: sleeps until the reader asks to read again, and readies the host for a new run.
   void await_read_again();
+
+  // Keeps the run from here on: `replay` (null for none) is replayed first, and `keep` hears each wait's keys. The
+  // page's host keeps the run itself, so that it stays the one host of the browser's program and its calls stay
+  // direct ones.
+  void keep_run(std::unique_ptr<KeyScriptReader> replay, RunKeeper::Keep keep);
 
  private:
   void take_keys(DisplayState& display);
@@ -50,6 +60,7 @@ class WebHost final : public DisplayHost {
   std::vector<uint8_t> text_colours_;  // the text screen's colour numbers, of the rows being converted
   std::string text_;               // the screen's text as last given to the page
   const KeyOffer* offer_ = nullptr;  // the offer as last given to the page
+  std::unique_ptr<RunKeeper> keeper_;  // the kept run, or none
   bool drawn_since_sleep_ = false;
   bool locks_taken_ = false;       // the page's Num Lock and Caps Lock were read from the first key
 };

@@ -49,9 +49,9 @@ int main() {
   int size = page_saved_run_size();
   std::unique_ptr<KeyScriptReader> replay = size > 0 ? checked_replay(size) : nullptr;
   for (;;) {
-    SavedRunHost kept(host, std::move(replay), [](const std::string& lines) { page_keep_keys(lines.c_str()); });
+    host.keep_run(std::move(replay), [](const std::string& lines) { page_keep_keys(lines.c_str()); });
     // The page's locks are taken from the first key; a kept run sets them itself, from both off.
-    MagazineRun run = run_magazine(kept, {});
+    MagazineRun run = run_magazine(host, {});
     std::string error;
     if (run.ending == RunEnding::fatal_error) error = error_message(run.error_code);
     host.finish(run.display, error);
