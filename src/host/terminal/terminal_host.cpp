@@ -2,7 +2,6 @@
 #include "host/terminal/terminal_host.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,6 +23,7 @@
 #include "host/quoting.h"
 #include "host/screen_colours.h"
 #include "host/standard_output.h"
+#include "host/stop_signals.h"
 #include "host/terminal/terminal_description.h"
 #include "host/terminal_printer.h"
 #include "shell/magazine.h"
@@ -36,66 +36,11 @@ constexpr int escape_delay_ms = 25;
 // Readable-but-empty wake-ups in a row after which standard input counts as lost (it reads as end of file).
 constexpr int empty_reads_for_loss = 8;
 
-// The signals that end a run (Ctrl+C's SIGINT and Ctrl+\\'s SIGQUIT among them), and the size change. Their
-// handlers set a flag and wake the wait through a pipe.
-constexpr int caught_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH};
+// The signals that end a run (Ctrl+C's SIGINT and Ctrl+\\'s SIGQUIT among them), and the size change, which
+// only wakes the wait. They are caught before ncurses starts, so that it installs none of its own for them.
+constexpr CaughtSignal caught_signals[] = {
+    {SIGINT, true}, {SIGQUIT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGWINCH, false}};
 constexpr int caught_count = sizeof caught_signals / sizeof caught_signals[0];
-volatile std::sig_atomic_t stop_signal = 0;
-volatile std::sig_atomic_t size_changed = 0;
-int wake_pipe[2] = {-1, -1};
-struct sigaction saved_actions[caught_count];
-bool handled[caught_count] = {};
-
-void wake() {
-  if (wake_pipe[1] >= 0) {
-    char byte = 1;
-    ssize_t ignored = write(wake_pipe[1], &byte, 1);
-    (void)ignored;
-  }
-}
-
-extern "C" void on_terminal_stop_signal(int) {
-  int saved = errno;
-  stop_signal = 1;
-  wake();
-  errno = saved;
-}
-
-extern "C" void on_terminal_size_change(int) {
-  int saved = errno;
-  size_changed = 1;
-  wake();
-  errno = saved;
-}
-
-// Catches the stop signals (unless inherited as ignored) and the size change, before ncurses starts, so that it
-// installs none of its own for them.
-bool install_signals() {
-  if (pipe(wake_pipe) != 0) return false;
-  for (int fd : wake_pipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  for (int i = 0; i < caught_count; ++i) {
-    int signal = caught_signals[i];
-    sigaction(signal, nullptr, &saved_actions[i]);
-    if (signal != SIGWINCH && saved_actions[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = signal == SIGWINCH ? on_terminal_size_change : on_terminal_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a signal cuts a wait short
-    sigaction(signal, &action, nullptr);
-    handled[i] = true;
-  }
-  return true;
-}
-
-void restore_signals() {
-  for (int i = 0; i < caught_count; ++i)
-    if (handled[i]) sigaction(caught_signals[i], &saved_actions[i], nullptr), handled[i] = false;
-  for (int& fd : wake_pipe)
-    if (fd >= 0) close(fd), fd = -1;
-}
 
 // The terminal's size as it reports it, or failing that as LINES and COLUMNS say; 0 where neither tells.
 void reported_size(int& rows, int& columns) {
@@ -230,8 +175,10 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
     error = "the terminal " + quoted_input(term) + " cannot move its cursor, which the screen needs";
     return nullptr;
   }
-  if (!install_signals()) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+  if (!catch_signals(caught_signals, caught_count)) {
+    int failure = errno;
+    restore_caught_signals();
+    error = std::string("cannot make a pipe: ") + std::strerror(failure);
     return nullptr;
   }
   bound_starting_size();
@@ -246,7 +193,7 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
   host->screen_ = newterm(nullptr, stdout, stdin);
   if (host->screen_ == nullptr) {
     host->ended_ = true;
-    restore_signals();
+    restore_caught_signals();
     error = "ncurses does not know the terminal " + quoted_input(term);
     return nullptr;
   }
@@ -281,10 +228,10 @@ void TerminalHost::end() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
-  restore_signals();
+  restore_caught_signals();
 }
 
-bool TerminalHost::stopping() const { return stop_signal != 0 || lost_ || left_small_; }
+bool TerminalHost::stopping() const { return stop_signal_received() || lost_ || left_small_; }
 
 bool TerminalHost::too_small() const { return LINES < terminal_min_rows || COLS < terminal_min_columns; }
 
@@ -314,7 +261,6 @@ KeyWaitResult TerminalHost::await_keys(DisplayState& display, KeyWait wait) {
 }
 
 void TerminalHost::take_size_change() {
-  size_changed = 0;
   int rows, columns;
   reported_size(rows, columns);
   if (rows > 0 && columns > 0) resizeterm(std::min(rows, terminal_max_rows), std::min(columns, terminal_max_columns));
@@ -323,7 +269,7 @@ void TerminalHost::take_size_change() {
 
 bool TerminalHost::take_input(DisplayState& display) {
   bool arrived = false;
-  if (size_changed) take_size_change(), arrived = true;
+  if (take_wake_signal(SIGWINCH)) take_size_change(), arrived = true;
   wint_t c = 0;
   int kind;
   while ((kind = wget_wch(stdscr, &c)) != ERR) {
@@ -363,15 +309,11 @@ bool TerminalHost::take_input(DisplayState& display) {
 }
 
 void TerminalHost::block_for_input() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-  if (stop_signal || size_changed) return;
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_fd(), POLLIN, 0}};
+  if (stop_signal_received() || wake_signal_pending(SIGWINCH)) return;
   int n = poll(fds, 2, -1);
   if (n <= 0) return;  // a signal: its flag tells what happened
-  if (fds[1].revents & POLLIN) {
-    char buffer[64];
-    while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
-    }
-  }
+  if (fds[1].revents & POLLIN) drain_wake_pipe();
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     lost_ = true;
     return;

@@ -1,13 +1,10 @@
 #include "host/window/window_host.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include "display/display.h"
 #include "host/key_translation.h"
 #include "host/screen_colours.h"
+#include "host/stop_signals.h"
 #include "host/window/window_x11.h"
 #include "shell/masthead.h"
 #include "title/maple_leaf.h"
@@ -26,19 +24,6 @@ namespace {
 // Where the window's events cannot be waited on directly (no X connection), how long a wait sleeps before it
 // looks at the stop flag again.
 constexpr int stop_check_ms = 50;
-
-volatile std::sig_atomic_t stop_signal = 0;
-int stop_pipe[2] = {-1, -1};  // the stop handlers write a byte into it to wake the wait under way
-
-extern "C" void on_stop_signal(int) {
-  int saved = errno;
-  stop_signal = 1;
-  if (stop_pipe[1] >= 0) {
-    ssize_t written = ::write(stop_pipe[1], "s", 1);
-    (void)written;
-  }
-  errno = saved;
-}
 
 // The physical keys the key translation tells apart, by scancode; letters, function keys and keypad digits by rule.
 struct ScancodeKey {
@@ -107,20 +92,9 @@ double seconds_now(clockid_t clock) {
 }  // namespace
 
 void install_stop_signals() {
-  if (stop_pipe[0] < 0 && ::pipe2(stop_pipe, O_NONBLOCK | O_CLOEXEC) != 0) stop_pipe[0] = stop_pipe[1] = -1;
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    struct sigaction current {};
-    sigaction(signal_number, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a signal cuts a wait short
-    sigaction(signal_number, &action, nullptr);
-  }
+  static constexpr CaughtSignal stop_signals[] = {{SIGINT, true}, {SIGTERM, true}};
+  catch_signals(stop_signals, 2);  // without the pipe a wait still ends on the flag, at the next look
 }
-
-bool stop_signal_received() { return stop_signal != 0; }
 
 std::vector<uint32_t> leaf_icon_pixels(int& size) {
   // The leaf drawn as the masthead draws it into the flag box, on black.
@@ -353,12 +327,9 @@ void WindowHost::wait_for_event() {
   }
   if (x11_events_queued()) return;
   // Blocks until the X server sends something or a stop signal writes into the pipe: no timer wakes it.
-  pollfd waits[2] = {{connection_fd_, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
-  ::poll(waits, stop_pipe[0] >= 0 ? 2 : 1, -1);
-  char drained[16];
-  if (stop_pipe[0] >= 0)
-    while (::read(stop_pipe[0], drained, sizeof drained) > 0) {
-    }
+  pollfd waits[2] = {{connection_fd_, POLLIN, 0}, {wake_pipe_fd(), POLLIN, 0}};
+  ::poll(waits, wake_pipe_fd() >= 0 ? 2 : 1, -1);
+  drain_wake_pipe();
 }
 
 KeyWaitResult WindowHost::await_keys(DisplayState& display, KeyWait wait) {

@@ -22,7 +22,6 @@ constexpr const char* exit_page_title = "The Canadian TORVAL-QUINE - any key or 
 // Makes SIGINT and SIGTERM (unless inherited as ignored) end the run: their handlers only set a flag that the
 // host's waits look at, and wake the wait that is under way.
 void install_stop_signals();
-bool stop_signal_received();
 
 // The small maple leaf as an icon: red on transparent, cropped to the leaf and centred in a square.
 // Pixels are 0xAARRGGBB, row by row.
