@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/window/picture_fit.h"
+#include "host/picture_fit.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Which rectangle of the window the picture fills and by which whole factors the screen is enlarged for it.
-#include "host/window/picture_fit.h"
+#include "host/picture_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "host/window/picture_fit.h"
+#include "host/picture_fit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
