@@ -1,8 +1,8 @@
 # Sourced by every script of scripts/: where the build folders are, and the repository's root as the folder the
 # script goes on in, whatever folder it was started from.
 #
-# Each preset's build folder comes from one variable, TQ_<PRESET>_BUILD_DIR, and is build/<preset> of the
-# repository when the variable is unset or empty:
+# Each preset's build folder comes from one variable, TQ_ with the preset's name in capitals and _BUILD_DIR, and
+# is build/<preset> of the repository when the variable is unset or empty:
 #   TQ_DEV_BUILD_DIR      build/dev      the tests' build; the programs that the figures, memory and golden
 #                                        scripts run (point it at build/release to measure that build)
 #   TQ_ASAN_BUILD_DIR     build/asan     the tests under AddressSanitizer
@@ -23,7 +23,7 @@ tq_absolute() {
   esac
 }
 
-# PRESET -> its build folder, absolute.
+# The name of a preset -> its build folder, absolute.
 tq_build_dir() {
   local variable="TQ_${1^^}_BUILD_DIR"
   printf '%s\n' "${!variable:-$tq_root/build/$1}"

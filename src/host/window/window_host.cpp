@@ -593,9 +593,10 @@ void WindowHost::toggle_full_screen() {
   // unchanged window: the host moves and sizes the window itself, and the picture follows the size it gets.
   if (own_full_screen_ || (!full && !x11_full_screen_managed(window_))) {
     toggle_own_full_screen();
-  } else {
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    present(true);
+    return;
   }
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   present(true);
 }
 

@@ -95,7 +95,8 @@ bool x11_window_destroyed() { return destroyed; }
 
 namespace {
 
-// The values of a root window's property of type `type`, at most `longest` of them.
+// The values of a root window's property of type `type` (AnyPropertyType: of any type) in 32-bit items, at most
+// `longest` of them.
 std::vector<unsigned long> root_property(Display* display, const char* name, Atom type, long longest) {
   std::vector<unsigned long> values;
   Atom property = XInternAtom(display, name, True);
@@ -107,7 +108,7 @@ std::vector<unsigned long> root_property(Display* display, const char* name, Ato
   if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, longest, False, type, &actual_type,
                          &actual_format, &count, &after, &data) == Success &&
       data != nullptr) {
-    if (actual_type == type && actual_format == 32) {
+    if ((type == AnyPropertyType || actual_type == type) && actual_format == 32) {
       const unsigned long* items = reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
       values.assign(items, items + count);
     }
@@ -125,7 +126,7 @@ bool x11_full_screen_managed(SDL_Window* window) {
   if (lost) return false;
   Display* display = info.info.x11.display;
   // A running manager names its check window on the root; what it supports stays behind when it has gone.
-  if (root_property(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty()) return false;
+  if (root_property(display, "_NET_SUPPORTING_WM_CHECK", AnyPropertyType, 1).empty()) return false;
   Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
   if (full_screen == None) return false;
   for (unsigned long atom : root_property(display, "_NET_SUPPORTED", XA_ATOM, 4096))
