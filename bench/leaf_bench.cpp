@@ -21,7 +21,7 @@ static void LargeLeafAtScale6(benchmark::State& state) {
   state.counters["pixels"] = set_pixels;
   // Pixels set per second of drawing; divided by a million, pixels per microsecond.
   state.counters["pixels_per_second"] =
-      benchmark::Counter(static_cast<double>(set_pixels) * state.iterations(), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(set_pixels) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(LargeLeafAtScale6);
 

@@ -144,10 +144,10 @@ void BM_save_size(benchmark::State& state) {
     solve_run = recorded(crossword_solve(2000), solve_waits);
   }
   state.counters["walk_waits"] = static_cast<double>(walk_waits);
-  state.counters["walk_bytes_per_key"] = static_cast<double>(walk_run.size()) / walk_waits;
+  state.counters["walk_bytes_per_key"] = static_cast<double>(walk_run.size()) / static_cast<double>(walk_waits);
   state.counters["walk_link_chars"] = static_cast<double>(link_code_length(walk_run));
   state.counters["solve_waits"] = static_cast<double>(solve_waits);
-  state.counters["solve_bytes_per_key"] = static_cast<double>(solve_run.size()) / solve_waits;
+  state.counters["solve_bytes_per_key"] = static_cast<double>(solve_run.size()) / static_cast<double>(solve_waits);
   state.counters["solve_link_chars"] = static_cast<double>(link_code_length(solve_run));
 }
 

@@ -49,6 +49,8 @@ if [ "$set_name" = test ]; then
   command -v npm >/dev/null || packages+=(npm)
   # The install tree's checks: the desktop entry and the AppStream metainfo.
   packages+=(desktop-file-utils appstream)
+  # The check of function lengths (scripts/function-lengths.sh): universal-ctags finds each function's bounds.
+  packages+=(universal-ctags)
 fi
 
 missing=()

@@ -20,7 +20,7 @@ namespace {
 double now_ms() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Waits up to `limit_ms` for a damage report on the window; its arrival time, or -1.

@@ -79,8 +79,8 @@ struct TextCell {
 inline uint8_t text_attribute(int foreground, int background) {
   return static_cast<uint8_t>((background & 7) * 16 + (foreground & 15) + (foreground >= 16 ? 128 : 0));
 }
-inline int attribute_foreground(uint8_t attribute) { return attribute & 15; }
-inline int attribute_background(uint8_t attribute) { return (attribute >> 4) & 7; }
+inline uint8_t attribute_foreground(uint8_t attribute) { return attribute & 15; }
+inline uint8_t attribute_background(uint8_t attribute) { return (attribute >> 4) & 7; }
 inline bool attribute_blinks(uint8_t attribute) { return (attribute & 128) != 0; }
 
 struct MacroState {

@@ -399,6 +399,27 @@ struct TestedAnswers {
   return {mask, steady};
 }
 
+// Sets up one octant of an arc before its walk: the tested runs of its quadrants in `runs`, and the bits of the
+// quadrants whose runs lie wholly inside the arc in `mask`. Returns the steps before the runs are first tested:
+// none, or never when there are none to test.
+i64 start_octant(const ArcRule& rule, i64 r, int octant, TestedRuns& runs, unsigned& mask) {
+  runs.rule = &rule;
+  runs.start_move = std::abs(rule.start_x) + std::abs(rule.start_y);
+  runs.end_move = std::abs(rule.end_x) + std::abs(rule.end_y);
+  runs.widest_hair = 16 * (r + 1);
+  for (int q = 0; q < 4; ++q) {
+    const RunPlan& plan = rule.runs[octant][q];
+    if (plan.kind == Side::all) mask |= 1u << q;
+    if (plan.kind == Side::test) {
+      runs.quadrants[runs.count] = q;
+      runs.from_start[runs.count] = plan.from_start;
+      runs.to_end[runs.count] = plan.to_end;
+      ++runs.count;
+    }
+  }
+  return runs.count == 0 ? INT64_MAX : 0;
+}
+
 // An arc: the points of the circle that the rule holds. Each step sets the points of the quadrants whose bit
 // its octant's mask holds: the runs wholly inside the arc, and the tested runs whose last test said so.
 // Returns whether any pixel was set.
@@ -409,25 +430,9 @@ struct TestedAnswers {
 
   unsigned masks[2] = {0, 0};
   TestedRuns tested[2];
-  i64 untested_steps[2] = {0, 0};  // per octant: the steps left before its runs are tested again
-  for (int octant = 0; octant < 2; ++octant) {
-    TestedRuns& runs = tested[octant];
-    runs.rule = &rule;
-    runs.start_move = std::abs(rule.start_x) + std::abs(rule.start_y);
-    runs.end_move = std::abs(rule.end_x) + std::abs(rule.end_y);
-    runs.widest_hair = 16 * (r + 1);
-    for (int q = 0; q < 4; ++q) {
-      const RunPlan& plan = rule.runs[octant][q];
-      if (plan.kind == Side::all) masks[octant] |= 1u << q;
-      if (plan.kind == Side::test) {
-        runs.quadrants[runs.count] = q;
-        runs.from_start[runs.count] = plan.from_start;
-        runs.to_end[runs.count] = plan.to_end;
-        ++runs.count;
-      }
-    }
-    if (runs.count == 0) untested_steps[octant] = INT64_MAX;
-  }
+  i64 untested_steps[2];  // per octant: the steps left before its runs are tested again
+  for (int octant = 0; octant < 2; ++octant)
+    untested_steps[octant] = start_octant(rule, r, octant, tested[octant], masks[octant]);
 
   bool changed = false;
   auto put = [&](i64 x, i64 y) {
@@ -524,93 +529,131 @@ void raster_fill_box(DisplayState& d, int x0, int y0, int x1, int y1, int colour
 
 namespace {
 
+// What bounds a flood fill: the viewport's columns and rows, the border colour, and `limit` as fill_store_limit.
+// Copied into locals of the fill, so that no pixel written can be taken for one of them.
+struct FloodBounds {
+  int left, right, top, bottom;
+  uint8_t border_value;
+  size_t limit;
+};
+
+inline PendingRun pending_run(int y, int scan_left, int scan_right, int parent_left, int parent_right,
+                              int direction) {
+  return {static_cast<int16_t>(y),           static_cast<int16_t>(scan_left),    static_cast<int16_t>(scan_right),
+          static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right), static_cast<int8_t>(direction)};
+}
+
+// Adds the run scan_left..scan_right of row y, next to parent_left..parent_right in row y - direction, to the
+// store (its `count` runs, taken last added first), unless the run is empty or its row lies outside the viewport;
+// false when the store cannot grow. Inlined: it is called three times for each run painted.
+inline __attribute__((always_inline)) bool add_run(RunStore& store, size_t& count, const FloodBounds& bounds, int y,
+                                                   int scan_left, int scan_right, int parent_left, int parent_right,
+                                                   int direction) {
+  if (scan_left > scan_right || y < bounds.top || y > bounds.bottom) return true;
+  if (bounds.limit != 0 && count >= bounds.limit) return false;
+  if (count == store.capacity && !grow_run_store(store, count)) return false;
+  store.runs[count++] = pending_run(y, scan_left, scan_right, parent_left, parent_right, direction);
+  return true;
+}
+
+// Adds the rows to look at next to the run a..b just painted in the pending run's row: onwards over the whole run;
+// back towards the parent row only beyond the parent run, whose own pixels all have the fill colour now.
+inline __attribute__((always_inline)) bool add_runs_beside(RunStore& store, size_t& count, const FloodBounds& bounds,
+                                                           const PendingRun& pending, int a, int b) {
+  const int ry = pending.y, direction = pending.direction;
+  return add_run(store, count, bounds, ry + direction, a, b, a, b, direction) &&
+         add_run(store, count, bounds, ry - direction, a, pending.parent_left - 1, a, b, -direction) &&
+         add_run(store, count, bounds, ry - direction, pending.parent_right + 1, b, a, b, -direction);
+}
+
+// What the look at a narrow run found: nothing to paint, a run painted and its rows added, the run a..b painted as
+// the only run of the scan (to be followed onwards at once), or a store that could not grow.
+struct NarrowRun {
+  enum Kind { looked, onwards, store_full } kind;
+  int a = 0, b = 0;
+};
+
+// A narrow run whose first pixel (at `scan`, not border, away from the row's ends) starts the pending run's scan:
+// both ends of its run in one look at the words before and after the scan's start. When both ends are found the
+// run is painted and `scan` moves past it. The only run of the scan, with nothing to look at back towards the
+// parent row, would be added and taken straight back: it is left to be followed at once instead (as long as the
+// store had room).
+inline __attribute__((always_inline)) NarrowRun fill_narrow_run(PixelWrite& w, RunStore& store, size_t& count,
+                                                                const FloodBounds& bounds, const PendingRun& pending,
+                                                                const uint8_t* row, int& scan) {
+  using namespace pixel_words;
+  const int ry = pending.y, direction = pending.direction;
+  const uint64_t pattern = low_bits * bounds.border_value;
+  const uint64_t before = zero_bytes(load_word(row + scan - 8) ^ pattern) & bytes_from(bounds.left - (scan - 8));
+  const uint64_t after = zero_bytes(load_word(row + scan) ^ pattern) & bytes_up_to(bounds.right - scan);
+  if (before == 0 || after == 0) return {NarrowRun::looked};
+  const int a = scan - 8 + highest_byte(before) + 1, b = scan + lowest_byte(after) - 1;
+  scan = b + 2;
+  if (!fill_run(w, ry, a, b)) return {NarrowRun::looked};
+  const int onward = ry + direction;
+  if (scan > pending.scan_right && a >= pending.parent_left && b <= pending.parent_right && onward >= bounds.top &&
+      onward <= bounds.bottom && (bounds.limit == 0 || count < bounds.limit)) {
+    return {NarrowRun::onwards, a, b};
+  }
+  return {add_runs_beside(store, count, bounds, pending, a, b) ? NarrowRun::looked : NarrowRun::store_full};
+}
+
+// Paints every run of the pending run's row from `scan` to the end of its scan, adding the rows beside each; false
+// when the store cannot grow.
+inline __attribute__((always_inline)) bool fill_scan(PixelWrite& w, RunStore& store, size_t& count,
+                                                     const FloodBounds& bounds, const PendingRun& pending,
+                                                     const uint8_t* row, int scan) {
+  const int scan_end = pending.scan_right;
+  while (scan <= scan_end) {
+    scan = find_other_colour(row, scan, scan_end, bounds.border_value);
+    if (scan > scan_end) break;
+    // A run starting at the scan's left end may reach further left; elsewhere the pixel before is border.
+    int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, bounds.left, bounds.border_value) + 1
+                                      : scan;
+    int b = find_colour(row, scan, bounds.right, bounds.border_value) - 1;
+    scan = b + 2;
+    if (!fill_run(w, pending.y, a, b)) continue;
+    if (!add_runs_beside(store, count, bounds, pending, a, b)) return false;
+  }
+  return true;
+}
+
 // The flood fill from (x, y), inside the write's clip, which holds the start; `limit` as fill_store_limit. Inlined
-// into its one caller, whose local write it keeps in registers.
+// into its one caller, whose local write it keeps in registers, as its steps are into it.
 inline __attribute__((always_inline)) bool flood_runs(PixelWrite& w, int x, int y, uint8_t border_value,
                                                       size_t limit) {
-  using namespace pixel_words;
-  const int left = w.clip.left, right = w.clip.right;
+  const FloodBounds bounds{w.clip.left, w.clip.right, w.clip.top, w.clip.bottom, border_value, limit};
   uint8_t* const pixels = w.pixels;
-  uint8_t* row = pixels + static_cast<size_t>(y) * screen_width;
+  const uint8_t* row = pixels + static_cast<size_t>(y) * screen_width;
   if (row[x] == border_value) return true;
 
   // The run through the start pixel.
-  int run_left = find_colour_leftwards(row, x, left, border_value) + 1;
-  int run_right = find_colour(row, x, right, border_value) - 1;
+  const int run_left = find_colour_leftwards(row, x, bounds.left, border_value) + 1;
+  const int run_right = find_colour(row, x, bounds.right, border_value) - 1;
   if (!fill_run(w, y, run_left, run_right)) return true;
 
-  // The store of pending runs, taken last added first. Its count and the viewport's rows are local, so that no
-  // pixel written can be taken for one of them.
-  const int top = w.clip.top, bottom = w.clip.bottom;
+  // The store of pending runs, taken last added first. Its count is local, like the bounds.
   RunStore store;
   size_t count = 0;
-  // Adds a run unless it is empty or its row lies outside the viewport; false when the store cannot grow.
-  // Inlined: it is called three times for each run painted.
-  auto add = [&](int ry, int scan_left, int scan_right, int parent_left, int parent_right, int direction)
-                 __attribute__((always_inline)) {
-    if (scan_left > scan_right || ry < top || ry > bottom) return true;
-    if (limit != 0 && count >= limit) return false;
-    if (count == store.capacity && !grow_run_store(store, count)) return false;
-    store.runs[count++] = {static_cast<int16_t>(ry), static_cast<int16_t>(scan_left), static_cast<int16_t>(scan_right),
-                      static_cast<int16_t>(parent_left), static_cast<int16_t>(parent_right),
-                      static_cast<int8_t>(direction)};
-    return true;
-  };
-  if (!add(y - 1, run_left, run_right, run_left, run_right, -1) ||
-      !add(y + 1, run_left, run_right, run_left, run_right, 1)) {
+  if (!add_run(store, count, bounds, y - 1, run_left, run_right, run_left, run_right, -1) ||
+      !add_run(store, count, bounds, y + 1, run_left, run_right, run_left, run_right, 1)) {
     return false;
   }
-
   while (count != 0) {
     PendingRun pending = store.runs[--count];
-    for (;;) {  // once, and again for each run taken at once below
-      const int ry = pending.y, direction = pending.direction;
-      row = pixels + static_cast<size_t>(ry) * screen_width;
+    for (;;) {  // once, and again for each run taken at once
+      row = pixels + static_cast<size_t>(pending.y) * screen_width;
       int scan = pending.scan_left;
-      const int scan_end = pending.scan_right;
-      // A narrow run whose first pixel is not border, away from the row's ends: both ends of its run in one
-      // look at the words before and after the scan's start.
       if (row[scan] != border_value && scan >= 8 && scan + 8 <= screen_width) {
-        const uint64_t pattern = low_bits * border_value;
-        const uint64_t before = zero_bytes(load_word(row + scan - 8) ^ pattern) & bytes_from(left - (scan - 8));
-        const uint64_t after = zero_bytes(load_word(row + scan) ^ pattern) & bytes_up_to(right - scan);
-        if (before != 0 && after != 0) {
-          const int a = scan - 8 + highest_byte(before) + 1, b = scan + lowest_byte(after) - 1;
-          scan = b + 2;
-          if (fill_run(w, ry, a, b)) {
-            // The only run of the scan, with nothing to look at back towards the parent row: the run onwards
-            // would be added and taken straight back, so it is taken at once (as long as the store had room).
-            const int onward = ry + direction;
-            if (scan > scan_end && a >= pending.parent_left && b <= pending.parent_right && onward >= top &&
-                onward <= bottom && (limit == 0 || count < limit)) {
-              pending = {static_cast<int16_t>(onward), static_cast<int16_t>(a), static_cast<int16_t>(b),
-                         static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int8_t>(direction)};
-              continue;
-            }
-            if (!add(onward, a, b, a, b, direction) ||
-                !add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
-                !add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
-              return false;
-            }
-          }
+        const NarrowRun narrow = fill_narrow_run(w, store, count, bounds, pending, row, scan);
+        if (narrow.kind == NarrowRun::store_full) return false;
+        if (narrow.kind == NarrowRun::onwards) {  // the scan's only run, followed onwards at once
+          const int onward = pending.y + pending.direction;
+          pending = pending_run(onward, narrow.a, narrow.b, narrow.a, narrow.b, pending.direction);
+          continue;
         }
       }
-      while (scan <= scan_end) {
-        scan = find_other_colour(row, scan, scan_end, border_value);
-        if (scan > scan_end) break;
-        // A run starting at the scan's left end may reach further left; elsewhere the pixel before is border.
-        int a = scan == pending.scan_left ? find_colour_leftwards(row, scan - 1, left, border_value) + 1 : scan;
-        int b = find_colour(row, scan, right, border_value) - 1;
-        scan = b + 2;
-        if (!fill_run(w, ry, a, b)) continue;
-        // Onwards over the whole run; back towards the parent row only beyond the parent run, whose own
-        // pixels all have the fill colour now.
-        if (!add(ry + direction, a, b, a, b, direction) ||
-            !add(ry - direction, a, pending.parent_left - 1, a, b, -direction) ||
-            !add(ry - direction, pending.parent_right + 1, b, a, b, -direction)) {
-          return false;
-        }
-      }
+      if (!fill_scan(w, store, count, bounds, pending, row, scan)) return false;
       break;
     }
   }

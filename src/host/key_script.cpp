@@ -184,13 +184,12 @@ bool KeyScriptReader::next_line(std::string& error) {
   }
 }
 
-bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
-  step = ScriptStep{};
-  error.clear();
-  auto where = [&] {
-    return place(reader_ && pieces_[piece_].file ? pieces_[piece_].text_or_path : std::string(),
-                 reader_ ? reader_->line_number() : 0);
-  };
+std::string KeyScriptReader::here() const {
+  return place(reader_ && pieces_[piece_].file ? pieces_[piece_].text_or_path : std::string(),
+               reader_ ? reader_->line_number() : 0);
+}
+
+bool KeyScriptReader::skip_to_token(std::string& error) {
   for (;;) {
     if (!have_line_ || at_ >= line_.size()) {
       // A group typed ahead goes on over the line's end: its keys are held in the step, not in the line.
@@ -201,65 +200,87 @@ bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
       }
       continue;
     }
-    unsigned char c = static_cast<unsigned char>(line_[at_]);
-    if (std::isspace(c)) {
-      ++at_;
-      continue;
-    }
+    if (!std::isspace(static_cast<unsigned char>(line_[at_]))) return true;
+    ++at_;
+  }
+}
+
+bool KeyScriptReader::read_shot(const std::string& token, ScriptStep& step, std::string& error) const {
+  std::string name = token.substr(5);
+  if (!valid_picture_name(name)) {
+    error = here() + ": unknown key token: {" + quoted_input(token) +
+            "} (a picture name is letters, digits, '_', '-' and '.')";
+    return false;
+  }
+  if (ahead_) {  // a picture inside a group is taken when the group has been typed
+    error = here() + ": unknown key token: {" + quoted_input(token) + "} inside {ahead}";
+    return false;
+  }
+  if (same_letters(name, exit_page_picture) || same_letters(name, script_ended_picture)) {
+    error = here() + ": {" + token + "}: " + exit_page_picture + " and " + script_ended_picture +
+            " are the runner's own pictures (the exit page, the last screen)";
+    return false;
+  }
+  if (!pictures_allowed_) {
+    error = here() + ": {" + token + "} takes a picture, but no picture folder was given (--shots DIR)";
+    return false;
+  }
+  step.kind = ScriptStep::shot;
+  step.shot_name = name;
+  return true;
+}
+
+KeyScriptReader::TokenRead KeyScriptReader::read_braced_token(ScriptStep& step, KeyEvent& key, std::string& error) {
+  size_t close = line_.find('}', at_);
+  if (close == std::string::npos) {
+    error = here() + ": unknown key token: " + quoted_input(std::string_view(line_).substr(at_, 20)) +
+            " (no closing brace)";
+    return TokenRead::failed;
+  }
+  std::string token = line_.substr(at_ + 1, close - at_ - 1);
+  at_ = close + 1;
+  if (token.compare(0, 5, "shot ") == 0) {
+    return read_shot(token, step, error) ? TokenRead::step_ended : TokenRead::failed;
+  }
+  if (token == "ahead" && !ahead_) {
+    ahead_ = true;
+    return TokenRead::nothing;
+  }
+  if (token == "end" && ahead_) {
+    ahead_ = false;
+    return step.presses.empty() ? TokenRead::nothing : TokenRead::step_ended;
+  }
+  if (!named_key(token, key)) {
+    error = here() + ": unknown key token: {" + quoted_input(token) + "}";
+    return TokenRead::failed;
+  }
+  return TokenRead::key;
+}
+
+KeyScriptReader::TokenRead KeyScriptReader::read_token(ScriptStep& step, KeyEvent& key, std::string& error) {
+  const unsigned char c = static_cast<unsigned char>(line_[at_]);
+  if (c == '{') return read_braced_token(step, key, error);
+  if (c >= 32 && c < 127) {
+    key = {KeyKind::character, c};
+    ++at_;
+    return TokenRead::key;
+  }
+  error = here() + ": unknown key token: byte " + std::to_string(c);
+  return TokenRead::failed;
+}
+
+bool KeyScriptReader::next(ScriptStep& step, std::string& error) {
+  step = ScriptStep{};
+  error.clear();
+  for (;;) {
+    if (!skip_to_token(error)) return false;
     const size_t token_start = at_;
     KeyEvent key;
-    if (c == '{') {
-      size_t close = line_.find('}', at_);
-      if (close == std::string::npos) {
-        error = where() + ": unknown key token: " + quoted_input(std::string_view(line_).substr(at_, 20)) +
-                " (no closing brace)";
-        return false;
-      }
-      std::string token = line_.substr(at_ + 1, close - at_ - 1);
-      at_ = close + 1;
-      if (token.compare(0, 5, "shot ") == 0) {
-        std::string name = token.substr(5);
-        if (!valid_picture_name(name)) {
-          error = where() + ": unknown key token: {" + quoted_input(token) +
-                  "} (a picture name is letters, digits, '_', '-' and '.')";
-          return false;
-        }
-        if (ahead_) {  // a picture inside a group is taken when the group has been typed
-          error = where() + ": unknown key token: {" + quoted_input(token) + "} inside {ahead}";
-          return false;
-        }
-        if (same_letters(name, exit_page_picture) || same_letters(name, script_ended_picture)) {
-          error = where() + ": {" + token + "}: " + exit_page_picture + " and " + script_ended_picture +
-                  " are the runner's own pictures (the exit page, the last screen)";
-          return false;
-        }
-        if (!pictures_allowed_) {
-          error = where() + ": {" + token + "} takes a picture, but no picture folder was given (--shots DIR)";
-          return false;
-        }
-        step.kind = ScriptStep::shot;
-        step.shot_name = name;
-        return true;
-      }
-      if (token == "ahead" && !ahead_) {
-        ahead_ = true;
-        continue;
-      }
-      if (token == "end" && ahead_) {
-        ahead_ = false;
-        if (!step.presses.empty()) return true;
-        continue;
-      }
-      if (!named_key(token, key)) {
-        error = where() + ": unknown key token: {" + quoted_input(token) + "}";
-        return false;
-      }
-    } else if (c >= 32 && c < 127) {
-      key = {KeyKind::character, c};
-      ++at_;
-    } else {
-      error = where() + ": unknown key token: byte " + std::to_string(c);
-      return false;
+    switch (read_token(step, key, error)) {
+      case TokenRead::failed: return false;
+      case TokenRead::step_ended: return true;
+      case TokenRead::nothing: continue;
+      case TokenRead::key: break;
     }
     if (ahead_ && step.presses.size() >= most_presses_in_a_step) {
       // A full part with a key of its group still to come: the part says that it goes on, and the key is read

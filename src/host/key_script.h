@@ -58,7 +58,20 @@ class KeyScriptReader {
     bool file;
     std::string text_or_path;
   };
+  // What one token of the script gave: a key for the step, the step's end (a picture, or a group's {end}),
+  // nothing (a group's {ahead}, or an {end} with no keys before it), or an error.
+  enum class TokenRead { key, step_ended, nothing, failed };
   bool next_line(std::string& error);
+  // Moves past spaces and ended lines to the next token; false at the end of the script or on an error.
+  bool skip_to_token(std::string& error);
+  // Reads the token at the reader's place, which is not a space.
+  TokenRead read_token(ScriptStep& step, KeyEvent& key, std::string& error);
+  // Reads a token in braces: a named key, {ahead}, {end} or {shot NAME}.
+  TokenRead read_braced_token(ScriptStep& step, KeyEvent& key, std::string& error);
+  // Makes `step` the picture of a {shot NAME} token, if the script may take that picture here.
+  bool read_shot(const std::string& token, ScriptStep& step, std::string& error) const;
+  // Where the reader stands, for an error: "line N", or "FILE line N" in a file.
+  std::string here() const;
   void rewind();
 
   std::vector<Piece> pieces_;

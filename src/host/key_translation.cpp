@@ -46,7 +46,7 @@ HostKey key_after(HostKey first, int n) { return static_cast<HostKey>(static_cas
 // The letter of a Ctrl+letter press: the layout's letter, else the physical key's.
 char control_letter(const HostKeyDown& key) {
   if (key.letter >= 'a' && key.letter <= 'z') return key.letter;
-  int n = offset(key.key, HostKey::key_a);
+  int n = offset(key.key, HostKey::letter_a);
   return n >= 0 && n < 26 ? static_cast<char>('a' + n) : 0;
 }
 
@@ -54,7 +54,7 @@ char control_letter(const HostKeyDown& key) {
 
 HostKey letter_key(char letter) {
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-  return letter >= 'a' && letter <= 'z' ? key_after(HostKey::key_a, letter - 'a') : HostKey::typing;
+  return letter >= 'a' && letter <= 'z' ? key_after(HostKey::letter_a, letter - 'a') : HostKey::typing;
 }
 
 HostKey function_key(int number) {

@@ -12,8 +12,9 @@
 // The physical keys the hosts tell apart: the window, the web page and the terminal each name their keys so.
 enum class HostKey : uint8_t {
   typing,  // any key not named here: a key that types text
-  key_a, key_b, key_c, key_d, key_e, key_f, key_g, key_h, key_i, key_j, key_k, key_l, key_m,
-  key_n, key_o, key_p, key_q, key_r, key_s, key_t, key_u, key_v, key_w, key_x, key_y, key_z,
+  letter_a, letter_b, letter_c, letter_d, letter_e, letter_f, letter_g, letter_h, letter_i,
+  letter_j, letter_k, letter_l, letter_m, letter_n, letter_o, letter_p, letter_q, letter_r,
+  letter_s, letter_t, letter_u, letter_v, letter_w, letter_x, letter_y, letter_z,
   escape, enter, backspace, tab, space,
   arrow_up, arrow_down, arrow_left, arrow_right, home, end, page_up, page_down, insert, del,
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,

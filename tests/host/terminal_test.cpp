@@ -322,8 +322,8 @@ TEST(TerminalCells, ColoursMapToTheNearestOfThe256AndToTheTerminalsSixteen) {
 
 // ---- The terminal, in tmux -----------------------------------------------------------------------------------
 
-// A colour as tmux reports it: -1 the terminal's default, 0-255 an indexed colour, direct | rgb a direct one.
-constexpr int direct = 0x1000000;
+// A colour as tmux reports it: -1 the terminal's default, 0-255 an indexed colour, direct_colour | rgb a direct one.
+constexpr int direct_colour = 0x1000000;
 
 enum class Depth { sixteen, palette_256, direct };
 
@@ -334,7 +334,7 @@ int expected_colour(Depth depth, int colour) {
     case Depth::palette_256: return nearest_of_256[colour];
     case Depth::direct: {
       if (colour == 0) return 0;  // black is the terminal's own colour 0 in the direct colour sequences
-      return direct | static_cast<int>(palette_rgb_value(colour));
+      return direct_colour | static_cast<int>(palette_rgb_value(colour));
     }
   }
   return -1;
@@ -392,7 +392,7 @@ std::vector<std::vector<PaneCell>> pane_cells(const std::string& capture, int wi
             (v == 38 ? pen.colour : pen.background) = p[k + 2];
             k += 2;
           } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-            (v == 38 ? pen.colour : pen.background) = direct | (p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4];
+            (v == 38 ? pen.colour : pen.background) = direct_colour | (p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4];
             k += 4;
           }
         }
@@ -539,7 +539,7 @@ struct Stop {
   const char* picture;
 };
 
-const Stop walk[] = {
+const Stop walk_stops[] = {
     {"", "title"},
     {"x", "masthead"},
     {"x", "index"},
@@ -723,7 +723,7 @@ TEST_F(TerminalHostTest, WalkThroughEverySectionShowsWhatTheScreenReads) {
     fs::remove(dir / "status");
     start(size.width, size.height, size.term);
     int top = (size.height - graphics_text_rows) / 2, left = (size.width - text_columns) / 2;
-    for (const Stop& stop : walk) {
+    for (const Stop& stop : walk_stops) {
       SCOPED_TRACE(stop.picture);
       if (*stop.keys != '\0') tmux->keys(stop.keys);
       ASSERT_EQ(wait_for_screen(stop.picture, size.width, size.height), "");
@@ -1157,7 +1157,7 @@ TEST_F(TerminalHostTest, AtTwiceTheSizeEachCellIsTwoByTwoCellsOfFinerBlocks) {
 TEST_F(TerminalHostTest, WithoutColoursEveryPagesTextAndTheCrosswordsGridStayReadable) {
   if (command_output("infocmp vt100 >/dev/null 2>&1 && echo yes") != "yes\n") GTEST_SKIP() << "no vt100 description";
   start(80, 30, "vt100");
-  for (const Stop& stop : walk) {
+  for (const Stop& stop : walk_stops) {
     SCOPED_TRACE(stop.picture);
     if (*stop.keys != '\0') tmux->keys(stop.keys);
     ASSERT_EQ(wait_for_screen(stop.picture, 80, 30), "");

@@ -624,7 +624,9 @@ TEST_F(WindowHostTest, AKeptRunPlaysToTheWindowsLastScreenAndResumesThereAsItsFi
     // its lock keys took the keys xdotool typed. Either way the window's last screen, once it is still, is the
     // screen the save must replay to.
     std::string intended = wait_for_picture("last", c.lock_keys ? 3 : 20);
-    if (!c.lock_keys) EXPECT_EQ(intended, "");
+    if (!c.lock_keys) {
+      EXPECT_EQ(intended, "");
+    }
     ColourPicture shown, again;
     for (int tries = 0; tries < 50; ++tries) {
       int factor = 0;

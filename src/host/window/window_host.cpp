@@ -87,7 +87,7 @@ HostKeyDown host_key_down(const SDL_KeyboardEvent& event) {
 double seconds_now(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
