@@ -124,6 +124,8 @@ CellPixels pixels_of(const DisplayState& d, int row, int column) {
 constexpr int underline_rows = 6;
 // It covers the glyph's cell and the first pixel of the next.
 constexpr int underline_length = cell_width + 1;
+// What a cell's reading looks at below it: the underline's rows and the row under the last of them.
+static_assert(underline_reach == underline_rows + 1);
 
 // The pixel row, in the cell below the cell at (row, column), of an underline under it, or -1: a row of
 // underline_length pixels of one colour other than black from the cell's left edge, with neither pixel beyond
@@ -496,27 +498,57 @@ void terminal_cells_doubled(const DisplayState& d, int row, int column, Terminal
   fine_blocks(3, without_lines);
 }
 
-std::vector<bool> cells_to_show(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& before) {
-  std::vector<bool> show(static_cast<size_t>(graphics_text_rows) * text_columns, before.size() != pixels.size());
-  if (before.size() != pixels.size()) return show;
-  std::vector<bool> changed(show.size(), false);
-  for (int row = 0; row < graphics_text_rows; ++row)
-    for (int column = 0; column < text_columns; ++column)
-      for (int y = 0; y < cell_height; ++y) {
-        size_t p = static_cast<size_t>(row * cell_height + y) * screen_width + column * cell_width;
-        if (std::memcmp(&pixels[p], &before[p], cell_width) != 0) {
-          changed[static_cast<size_t>(row) * text_columns + column] = true;
-          break;
-        }
+RowRange text_rows_to_read(int mode, RowRange changed) {
+  const int rows = mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  const int top = std::max(changed.top, 0), bottom = std::min(changed.bottom, rows * cell_height - 1);
+  if (top > bottom) return {1, 0};
+  int first = top / cell_height + 1, last = bottom / cell_height + 1;
+  if (mode == graphics_mode) {
+    if (top % cell_height < underline_reach) --first;  // a glyph above whose underline the band may hold
+    ++last;                                               // a cell read without the underline of a glyph in the band
+  }
+  return {std::max(first, 1), std::min(last, rows)};
+}
+
+void start_shown_cells(ShownCells& shown, int rows, int scale) {
+  shown.rows = rows;
+  shown.scale = scale;
+  shown.cells.assign(static_cast<size_t>(rows * scale) * shown.width(), TerminalCell{0, -1, -1, false, false});
+}
+
+namespace {
+
+// Brings the shown terminal cell at `at` (x its column) to `cell`; whether it must be written.
+bool take_cell(ShownCells& shown, size_t at, int x, TerminalCell& cell) {
+  const TerminalCell& before = shown.cells[at];
+  if (cell.character == ' ' && !cell.underline) {
+    // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
+    if (before.character == ' ' && !before.underline && before.background == cell.background &&
+        before.blink == cell.blink)
+      return false;
+    if (x > 0 && shown.cells[at - 1].background == cell.background) cell.colour = shown.cells[at - 1].colour;
+  }
+  if (cell == before) return false;
+  shown.cells[at] = cell;
+  return true;
+}
+
+}  // namespace
+
+std::vector<CellWrite> update_shown_cells(const DisplayState& d, ShownCells& shown, RowRange text_rows) {
+  std::vector<CellWrite> writes;
+  const int scale = shown.scale, width = shown.width();
+  for (int row = std::max(text_rows.top, 1); row <= std::min(text_rows.bottom, shown.rows); ++row)
+    for (int column = 1; column <= text_columns; ++column) {
+      TerminalCell cells[4];
+      if (scale == 2) terminal_cells_doubled(d, row, column, cells);
+      else cells[0] = terminal_cell(d, row, column);
+      for (int q = 0; q < scale * scale; ++q) {
+        const int y = (row - 1) * scale + q / 2, x = (column - 1) * scale + q % 2;
+        if (take_cell(shown, static_cast<size_t>(y) * width + x, x, cells[q])) writes.push_back({y, x, cells[q]});
       }
-  for (int row = 0; row < graphics_text_rows; ++row)
-    for (int column = 0; column < text_columns; ++column) {
-      if (!changed[static_cast<size_t>(row) * text_columns + column]) continue;
-      for (int r = std::max(row - 1, 0); r <= std::min(row + 1, graphics_text_rows - 1); ++r)
-        for (int c = std::max(column - 1, 0); c <= std::min(column + 1, text_columns - 1); ++c)
-          show[static_cast<size_t>(r) * text_columns + c] = true;
     }
-  return show;
+  return writes;
 }
 
 int nearest_256_colour(int colour) {
