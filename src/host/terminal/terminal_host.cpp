@@ -149,9 +149,9 @@ void deliver_key_code(DisplayState& display, int code, bool alt) {
   deliver(display, key, "");
 }
 
-}  // namespace
-
-std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
+// The terminal's name, where standard input and output are a terminal that the screen can be shown in (taking the
+// environment's character type, or C.UTF-8 where that is not UTF-8); else null, with what is missing in `error`.
+const char* usable_terminal(std::string& error) {
   bool input = isatty(STDIN_FILENO) != 0, output = isatty(STDOUT_FILENO) != 0;
   if (!input || !output) {
     error = !input && !output ? "standard input and output are not a terminal"
@@ -175,6 +175,14 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
     error = "the terminal " + quoted_input(term) + " cannot move its cursor, which the screen needs";
     return nullptr;
   }
+  return term;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
+  const char* term = usable_terminal(error);
+  if (term == nullptr) return nullptr;
   if (!catch_signals(caught_signals, caught_count)) {
     int failure = errno;
     restore_caught_signals();
