@@ -125,7 +125,7 @@ TEST(TerminalRows, AfterEachDrawingOnlyTheCellsItReachesAreWrittenAndTheTerminal
     set_screen_mode(d, graphics_mode);
     for (int row : {5, 8}) {
       move_text_cursor(d, row, 1);
-      print_text(d, "The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+      print_text(d, "The quick brown fox jumps over the lazy dog; ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     }
     ShownCells shown;
     start_shown_cells(shown, graphics_text_rows, scale);

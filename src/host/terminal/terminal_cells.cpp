@@ -17,12 +17,26 @@ constexpr uint32_t quarter_characters[16] = {
     0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, 0x2588,
 };
 
+// The squared RGB distances between the sixteen colours, worked out once: the block and line readings ask for
+// them for every pixel colour of every cell.
+struct ColourDistances {
+  int squared[16][16];
+  ColourDistances() {
+    for (int a = 0; a < 16; ++a)
+      for (int b = 0; b < 16; ++b) {
+        uint8_t ra, ga, ba, rb, gb, bb;
+        palette_rgb(a, ra, ga, ba);
+        palette_rgb(b, rb, gb, bb);
+        int dr = ra - rb, dg = ga - gb, db = ba - bb;
+        squared[a][b] = dr * dr + dg * dg + db * db;
+      }
+  }
+};
+
+// Between two colour numbers (0-15).
 int squared_distance(int a, int b) {
-  uint8_t ra, ga, ba, rb, gb, bb;
-  palette_rgb(a, ra, ga, ba);
-  palette_rgb(b, rb, gb, bb);
-  int dr = ra - rb, dg = ga - gb, db = ba - bb;
-  return dr * dr + dg * dg + db * db;
+  static const ColourDistances distances;
+  return distances.squared[a][b];
 }
 
 int bit_count(int bits) {
