@@ -4,7 +4,8 @@
 # arrival (the read that brings it) to the end of the last write it causes, from strace's timestamps (strace
 # adds a few microseconds to each system call it records). TQ_FONT picks xterm's font (6x13 when unset);
 # TQ_LARGEST_IMAGE, when set (e.g. 2000x2000), the largest sixel image xterm draws (1000x1000 when unset), so
-# that the 220 x 78 cells show the screen twice.
+# that the 220 x 78 cells show the screen twice; TQ_TERMINAL_DISPLAY=cells, the same walk in the text cells (2 x 2
+# terminal cells for each cell of the screen at this size).
 # Usage: scripts/terminal-picture-figures.sh   (the build in TQ_DEV_BUILD_DIR, build/dev by default;
 #                                              scripts/lib/build-dirs.sh)
 set -euo pipefail
@@ -29,8 +30,10 @@ export DISPLAY=":$(cat "$work/display")"
 
 resources=(-xrm 'XTerm*internalBorder: 0' -xrm 'XTerm*numColorRegisters: 256')
 [ -n "${TQ_LARGEST_IMAGE:-}" ] && resources+=(-xrm "XTerm*maxGraphicSize: $TQ_LARGEST_IMAGE")
+shown=""
+[ -n "${TQ_TERMINAL_DISPLAY:-}" ] && shown="--terminal-display $TQ_TERMINAL_DISPLAY"
 xterm -ti vt340 -fn "${TQ_FONT:-6x13}" -geometry 220x78+0+0 "${resources[@]}" -e sh -c \
-  "LC_ALL=C.UTF-8 strace -qq -ttt -T -e trace=read,write -o '$work/trace' '$program' --terminal; echo \$? > '$work/status'; exec sleep 600" \
+  "LC_ALL=C.UTF-8 strace -qq -ttt -T -e trace=read,write -o '$work/trace' '$program' --terminal $shown; echo \$? > '$work/status'; exec sleep 600" \
   2>/dev/null &
 xterm_pid=$!
 window=""
@@ -67,17 +70,22 @@ stop exit_page Escape
 sleep 1
 
 # Each key's share: from the read that brings it (reads less than 50 ms apart bring one key; the first, the
-# terminal's answers, belongs to the title page) to the next key, the bytes written to standard output and the
-# time from the end of that read to the end of the last write.
-awk -v list="${names[*]}" '
-  BEGIN { split(list, names, " "); key = 0; bytes = 0; start = 0; last_end = 0; last_read = -1 }
+# terminal's answers, belongs to the title page; in the cells, which ask nothing, the title page's time is from
+# the first read or write traced) to the next key, the bytes written to standard output and the time from the end
+# of that read to the end of the last write.
+asked=1
+[ "${TQ_TERMINAL_DISPLAY:-}" = cells ] && asked=0
+awk -v list="${names[*]}" -v asked="$asked" '
+  BEGIN { split(list, names, " "); key = 0; bytes = 0; start = -1; last_end = 0; last_read = -1 }
   function finish() { printf "%-22s %9d bytes %8.2f ms\n", names[key + 1], bytes, (last_end - start) * 1000 }
   {
     time = $1; rest = $0; sub(/^[^ ]+ /, "", rest)
     match(rest, /<[0-9.]+>$/); took = substr(rest, RSTART + 1, RLENGTH - 2)
     match(rest, /= -?[0-9]+/); result = substr(rest, RSTART + 2, RLENGTH - 2) + 0
+    if (start < 0) start = time
     if (rest ~ /^read\(0,/ && result > 0) {
-      if (last_read < 0) { start = time + took; last_end = start }
+      if (last_read < 0 && !asked) { finish(); key++; bytes = 0; start = time + took; last_end = start }
+      else if (last_read < 0) { start = time + took; last_end = start }
       else if (time - last_read > 0.05) { finish(); key++; bytes = 0; start = time + took; last_end = start }
       last_read = time
     } else if (rest ~ /^write\(1,/ && result > 0) {

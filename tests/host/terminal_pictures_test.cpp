@@ -13,15 +13,20 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "display/display.h"
 #include "host/desktop_harness.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_pictures.h"
+#include "shell/magazine.h"
+#include "support/key_script_groups.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -241,6 +246,42 @@ TEST(PictureParts, ChangedRectanglesCoverEveryChangedPixelInWholeCellsAndNoUncha
     EXPECT_TRUE(changed_rectangles(before.data(), before.data(), screen_width, screen_height, layout, c.font_width,
                                    c.font_height)
                     .empty());
+  }
+}
+
+TEST(PictureParts, OnlyTheCellRowsShowingTheChangedRowsAreLookedAtAndOnlyThoseRowsInThem) {
+  struct Case {
+    const char* name;
+    RowRange rows;                              // the screen rows said to have changed
+    std::vector<std::pair<int, int>> changed;  // screen pixels that differ
+    int factor, font_width, font_height;
+    std::vector<CellRectangle> expected;
+  };
+  const Case cases[] = {
+      {"a row shown across two cell rows takes both", {6, 6}, {{10, 6}}, 2, 6, 13, {{3, 0, 1, 2}}},
+      {"a pixel of the next row, in the same cell row, is not looked at", {6, 6}, {{10, 7}}, 2, 6, 13, {}},
+      {"nor one far below", {6, 6}, {{10, 40}}, 2, 6, 13, {}},
+      {"just above and below a band, nothing; inside, its cell", {100, 120}, {{5, 99}, {600, 110}, {5, 121}}, 1, 8,
+       16, {{75, 6, 1, 1}}},
+      {"a band past the screen's last row", {470, 600}, {{639, 479}}, 1, 8, 16, {{79, 29, 1, 1}}},
+      {"no rows", {screen_height, -1}, {{10, 10}}, 1, 8, 16, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> before(screen_width * screen_height, 1), after = before;
+    for (auto [x, y] : c.changed) after[y * screen_width + x] = 14;
+    PictureLayout layout;
+    layout.factor = c.factor, layout.width = screen_width * c.factor, layout.height = screen_height * c.factor;
+    const std::vector<CellRectangle> parts = changed_rectangles(before.data(), after.data(), screen_width,
+                                                                screen_height, layout, c.font_width, c.font_height,
+                                                                c.rows);
+    ASSERT_EQ(parts.size(), c.expected.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].column, c.expected[i].column);
+      EXPECT_EQ(parts[i].row, c.expected[i].row);
+      EXPECT_EQ(parts[i].columns, c.expected[i].columns);
+      EXPECT_EQ(parts[i].rows, c.expected[i].rows);
+    }
   }
 }
 
@@ -588,6 +629,65 @@ TEST_F(TerminalPicturesTest, EveryUpdateOfTheWalkLeavesTheTerminalShowingTheScre
     cleared.read(sent);
     ASSERT_EQ(cleared.error, "");
     EXPECT_EQ(first_shown_difference(cleared, page, width, height, page_layout), "");
+  }
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(TerminalPicturesRows, AtEveryWaitOfTheGoldenWalkTheChangedRowsPartsLeaveTheTerminalShowingTheScreen) {
+  const std::vector<std::vector<KeyEvent>> groups =
+      script_groups(file_text(fs::path(TQ_SOURCE_DIR) / "tests/golden/walk.keys"));
+  ASSERT_FALSE(groups.empty());
+  struct Terminal {
+    const char* name;
+    PictureProtocol protocol;
+    int columns, rows, font_width, font_height;
+  };
+  const Terminal terminals[] = {
+      {"sixel, twice in cells of 6 x 13", PictureProtocol::sixel, 220, 78, 6, 13},
+      {"sixel, once in cells of 8 x 16", PictureProtocol::sixel, 100, 40, 8, 16},
+      {"kitty, twice in cells of 9 x 18", PictureProtocol::kitty, 150, 56, 9, 18},
+  };
+  for (const Terminal& t : terminals) {
+    SCOPED_TRACE(t.name);
+    TerminalAbilities abilities;
+    abilities.protocol = t.protocol;
+    abilities.font_width = t.font_width, abilities.font_height = t.font_height;
+    std::unique_ptr<TerminalPictures> pictures = TerminalPictures::make(abilities);
+    ASSERT_NE(pictures, nullptr);
+    DecodingTerminal terminal(t.columns, t.rows, t.font_width, t.font_height);
+    std::vector<uint8_t> text_screen;
+    bool first = true;
+    int waits = 0;
+    std::string fault;
+    auto show = [&](const DisplayState& d, const std::string& where) {
+      if (!fault.empty()) return;
+      int width = 0, height = 0;
+      const uint8_t* colours = shown_colour_numbers(d, text_screen, width, height);
+      terminal.read(pictures->update(colours, width, height, t.columns, t.rows, first, changed_rows(d)));
+      first = false;
+      ++waits;
+      const std::vector<uint8_t> screen(colours, colours + static_cast<size_t>(width) * height);
+      const std::string difference = terminal.error.empty()
+          ? first_shown_difference(terminal, screen, width, height,
+                                   picture_layout(t.columns, t.rows, abilities, width, height))
+          : terminal.error;
+      if (!difference.empty()) fault = where + ": " + difference;
+    };
+    ScriptedHost host(in_turn_showing(groups, [&show](HostWait& wait, size_t pressed) {
+      show(wait.display(), "at the wait after " + std::to_string(pressed) + " key groups");
+      wait.screen_shown();
+    }));
+    MagazineRun run = run_magazine(host, {});
+    EXPECT_EQ(run.ending, RunEnding::exit_page);
+    show(run.display, "on the exit page");
+    EXPECT_EQ(fault, "");
+    EXPECT_GT(waits, 10);
   }
 }
 

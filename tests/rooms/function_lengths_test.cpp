@@ -24,9 +24,6 @@ constexpr int longest_function = 60;
 const std::set<std::string> awaiting_their_split = {
     "WindowHost::open",                       // src/host/window/window_host.cpp, 86 lines
     "WindowHost::present_in_window_surface",  // src/host/window/window_host.cpp, 76 lines
-    "TerminalHost::show",                     // src/host/terminal/terminal_host.cpp, 92 lines
-    "TerminalHost::open",                     // src/host/terminal/terminal_host.cpp, 66 lines
-    "terminal_cells_doubled",                 // src/host/terminal/terminal_cells.cpp, 61 lines
 };
 
 const fs::path source_dir = TQ_SOURCE_DIR;

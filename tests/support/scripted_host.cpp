@@ -22,6 +22,16 @@ ScriptedHost::AtWait in_turn(std::vector<std::vector<KeyEvent>> groups, LookAtWa
   };
 }
 
+ScriptedHost::AtWait in_turn_showing(std::vector<std::vector<KeyEvent>> groups, ShowAtWait show) {
+  auto next = std::make_shared<size_t>(0);
+  return [groups = std::move(groups), show = std::move(show), next](HostWait& wait) -> WaitReply {
+    if (wait.answered()) return {};
+    show(wait, *next);
+    if (*next >= groups.size()) return {{}, true};
+    return {groups[(*next)++], false};
+  };
+}
+
 bool run_scripted(DisplayState& d, DisplayHost& host, const std::function<void()>& body) {
   DisplayHost* previous = d.host;
   d.host = &host;

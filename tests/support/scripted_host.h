@@ -38,6 +38,13 @@ using LookAtWait = std::function<void(const DisplayState& d, KeyWait wait, size_
 // run when they are spent; `look` sees the screen first.
 ScriptedHost::AtWait in_turn(std::vector<std::vector<KeyEvent>> groups, LookAtWait look = {});
 
+// Called where a key is due, as LookAtWait, with the wait itself, through which a host that shows the screen says
+// that it has shown it.
+using ShowAtWait = std::function<void(HostWait& wait, size_t pressed)>;
+
+// As in_turn, with `show` handed the wait where a key is due, before the next group goes in.
+ScriptedHost::AtWait in_turn_showing(std::vector<std::vector<KeyEvent>> groups, ShowAtWait show);
+
 // Attaches `host` to the display, runs `body`, and returns true when the body ended by itself, false when the
 // host ended the run while it waited; any other end of the run goes on to the caller.
 bool run_scripted(DisplayState& d, DisplayHost& host, const std::function<void()>& body);

@@ -17,12 +17,26 @@ constexpr uint32_t quarter_characters[16] = {
     0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, 0x2588,
 };
 
+// The squared RGB distances between the sixteen colours, worked out once: the block and line readings ask for
+// them for every pixel colour of every cell.
+struct ColourDistances {
+  int squared[16][16];
+  ColourDistances() {
+    for (int a = 0; a < 16; ++a)
+      for (int b = 0; b < 16; ++b) {
+        uint8_t ra, ga, ba, rb, gb, bb;
+        palette_rgb(a, ra, ga, ba);
+        palette_rgb(b, rb, gb, bb);
+        int dr = ra - rb, dg = ga - gb, db = ba - bb;
+        squared[a][b] = dr * dr + dg * dg + db * db;
+      }
+  }
+};
+
+// Between two colour numbers (0-15).
 int squared_distance(int a, int b) {
-  uint8_t ra, ga, ba, rb, gb, bb;
-  palette_rgb(a, ra, ga, ba);
-  palette_rgb(b, rb, gb, bb);
-  int dr = ra - rb, dg = ga - gb, db = ba - bb;
-  return dr * dr + dg * dg + db * db;
+  static const ColourDistances distances;
+  return distances.squared[a][b];
 }
 
 int bit_count(int bits) {
@@ -48,61 +62,98 @@ void palette_256_rgb(int index, int& red, int& green, int& blue) {
 
 TerminalCell block_cell(const uint8_t* pixels, int stride) { return block_cell(pixels, stride, cell_width, cell_height); }
 
-TerminalCell block_cell(const uint8_t* pixels, int stride, int width, int height) {
-  // Pixels of each colour in each quarter.
+namespace {
+
+// The pixels of each colour in each quarter of a block (0 upper left, 1 upper right, 2 lower left, 3 lower right),
+// and the colours present in it.
+struct QuarterColours {
   int counts[4][16] = {};
   bool present[16] = {};
+};
+
+QuarterColours count_quarter_colours(const uint8_t* pixels, int stride, int width, int height) {
+  QuarterColours colours;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       int colour = pixels[y * stride + x] & 15;
       int quarter = (y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1);
-      ++counts[quarter][colour];
-      present[colour] = true;
+      ++colours.counts[quarter][colour];
+      colours.present[colour] = true;
     }
-  // What showing a quarter in each colour costs.
+  return colours;
+}
+
+// What showing each quarter in each colour costs: the sum of the squared distances of its pixels to the colour.
+struct QuarterCosts {
   long cost[4][16] = {};
+};
+
+QuarterCosts quarter_costs(const QuarterColours& colours) {
+  QuarterCosts costs;
   for (int q = 0; q < 4; ++q)
     for (int c = 0; c < 16; ++c)
       for (int k = 0; k < 16; ++k)
-        if (counts[q][k] != 0) cost[q][c] += static_cast<long>(counts[q][k]) * squared_distance(k, c);
+        if (colours.counts[q][k] != 0)
+          costs.cost[q][c] += static_cast<long>(colours.counts[q][k]) * squared_distance(k, c);
+  return costs;
+}
 
+// Two colours of the block and the quarters (a bit each, as in quarter_characters) that take the first.
+struct QuarterChoice {
+  int ink = 0, paper = 0, quarters = 0;
+};
+
+// The pair of present colours and the quarters in each that cost least, the first such pair in the order tried.
+QuarterChoice cheapest_quarters(const QuarterColours& colours, const QuarterCosts& costs) {
   long best_cost = -1;
-  int best_ink = 0, best_paper = 0, best_quarters = 0;
+  QuarterChoice best;
   for (int paper = 0; paper < 16; ++paper) {
-    if (!present[paper]) continue;
+    if (!colours.present[paper]) continue;
     for (int ink = paper; ink < 16; ++ink) {
-      if (!present[ink]) continue;
+      if (!colours.present[ink]) continue;
       long total = 0;
       int quarters = 0;
       for (int q = 0; q < 4; ++q) {
-        if (cost[q][ink] < cost[q][paper]) {
-          total += cost[q][ink];
+        if (costs.cost[q][ink] < costs.cost[q][paper]) {
+          total += costs.cost[q][ink];
           quarters |= 1 << q;
         } else {
-          total += cost[q][paper];
+          total += costs.cost[q][paper];
         }
       }
       if (best_cost < 0 || total < best_cost) {
         best_cost = total;
-        best_ink = ink, best_paper = paper, best_quarters = quarters;
+        best = {ink, paper, quarters};
       }
     }
   }
+  return best;
+}
+
+// The cell that shows a choice: a space on its colour where one colour takes every quarter, else the quarter
+// character, one shape for each picture: at most two quarters in the character's colour, and of two, the upper left.
+TerminalCell quarter_cell(QuarterChoice choice) {
   TerminalCell cell;
-  if (best_quarters == 0 || best_quarters == 15) {
-    cell.background = best_quarters == 0 ? best_paper : best_ink;
+  if (choice.quarters == 0 || choice.quarters == 15) {
+    cell.background = choice.quarters == 0 ? choice.paper : choice.ink;
     cell.colour = cell.background;
     return cell;
   }
-  // One shape for each picture: at most two quarters in the character's colour, and of two, the upper left.
-  if (bit_count(best_quarters) > 2 || (bit_count(best_quarters) == 2 && (best_quarters & 1) == 0)) {
-    best_quarters ^= 15;
-    std::swap(best_ink, best_paper);
+  if (bit_count(choice.quarters) > 2 || (bit_count(choice.quarters) == 2 && (choice.quarters & 1) == 0)) {
+    choice.quarters ^= 15;
+    std::swap(choice.ink, choice.paper);
   }
-  cell.character = quarter_characters[best_quarters];
-  cell.colour = best_ink;
-  cell.background = best_paper;
+  cell.character = quarter_characters[choice.quarters];
+  cell.colour = choice.ink;
+  cell.background = choice.paper;
   return cell;
+}
+
+}  // namespace
+
+TerminalCell block_cell(const uint8_t* pixels, int stride, int width, int height) {
+  const QuarterColours colours = count_quarter_colours(pixels, stride, width, height);
+  return quarter_cell(cheapest_quarters(colours, quarter_costs(colours)));
 }
 
 namespace {
@@ -124,6 +175,8 @@ CellPixels pixels_of(const DisplayState& d, int row, int column) {
 constexpr int underline_rows = 6;
 // It covers the glyph's cell and the first pixel of the next.
 constexpr int underline_length = cell_width + 1;
+// What a cell's reading looks at below it: the underline's rows and the row under the last of them.
+static_assert(underline_reach == underline_rows + 1);
 
 // The pixel row, in the cell below the cell at (row, column), of an underline under it, or -1: a row of
 // underline_length pixels of one colour other than black from the cell's left edge, with neither pixel beyond
@@ -434,38 +487,22 @@ TerminalCell terminal_cell(const DisplayState& d, int row, int column) {
   return read_terminal_cell(d, row, column, pixels, lines, kind);
 }
 
-void terminal_cells_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]) {
-  CellPixels pixels;
-  LineCell lines;
-  CellKind kind;
-  TerminalCell cell = read_terminal_cell(d, row, column, pixels, lines, kind);
-  constexpr int half_width = cell_width / 2, half_height = cell_height / 2;
-  auto fine_blocks = [&](int quarter, const CellPixels& from) {
-    out[quarter] = block_cell(&from.p[(quarter / 2) * half_height][(quarter % 2) * half_width], cell_width, half_width,
-                              half_height);
-  };
-  BoxArms arms;
-  bool graphics = d.mode == graphics_mode;
-  if (kind == CellKind::blocks || (kind == CellKind::glyph && graphics && block_element(cell.character) &&
-                                   !shade_character(cell.character))) {
-    for (int q = 0; q < 4; ++q) fine_blocks(q, pixels);
-    return;
-  }
-  if (kind == CellKind::glyph && !(graphics && box_characters().arms_of_character(cell.character, arms))) {
-    // A glyph in the upper left cell; a blank or a shade in all four.
-    TerminalCell blank = cell;
-    if (cell.character != ' ' && !shade_character(cell.character)) blank.character = ' ', blank.colour = cell.background;
-    blank.underline = false;
-    out[0] = cell;
-    out[1] = out[2] = out[3] = blank;
-    return;
-  }
-  if (kind == CellKind::lines && !font_box_glyph(lines.character, lines.mask)) {
-    // Lines away from where the font draws them are finer blocks at this size.
-    for (int q = 0; q < 4; ++q) fine_blocks(q, pixels);
-    return;
-  }
-  // Lines: their pixels, their colours, and the character in the upper left cell with its arms carried on.
+namespace {
+
+constexpr int half_width = cell_width / 2, half_height = cell_height / 2;
+
+// The terminal cell of one quarter of a screen cell at twice the size: finer blocks of its pixels in `from`.
+TerminalCell finer_blocks(const CellPixels& from, int quarter) {
+  return block_cell(&from.p[(quarter / 2) * half_height][(quarter % 2) * half_width], cell_width, half_width,
+                    half_height);
+}
+
+// The 2 x 2 terminal cells of lines where the font draws its box-drawing characters (`cell`, read as lines or
+// as the font's glyph of one, whose arms are `arms`): the character in the upper left cell, its right and lower
+// arms carried on beside and below it, each on the colour nearest to the quarter's other pixels; finer blocks of
+// the rest where no arm runs.
+void doubled_lines(const CellPixels& pixels, const LineCell& lines, const TerminalCell& cell, BoxArms arms,
+                   TerminalCell out[4]) {
   bool mask[cell_height][cell_width];
   int colour = cell.colour, background = cell.background;
   if (lines.character != 0) {
@@ -490,33 +527,94 @@ void terminal_cells_doubled(const DisplayState& d, int row, int column, Terminal
   piece(0, cell.character);
   out[0].underline = cell.underline;
   if (arms.right != 0) piece(1, arms.right == 2 ? 0x2550 : 0x2500);
-  else fine_blocks(1, without_lines);
+  else out[1] = finer_blocks(without_lines, 1);
   if (arms.down != 0) piece(2, arms.down == 2 ? 0x2551 : 0x2502);
-  else fine_blocks(2, without_lines);
-  fine_blocks(3, without_lines);
+  else out[2] = finer_blocks(without_lines, 2);
+  out[3] = finer_blocks(without_lines, 3);
 }
 
-std::vector<bool> cells_to_show(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& before) {
-  std::vector<bool> show(static_cast<size_t>(graphics_text_rows) * text_columns, before.size() != pixels.size());
-  if (before.size() != pixels.size()) return show;
-  std::vector<bool> changed(show.size(), false);
-  for (int row = 0; row < graphics_text_rows; ++row)
-    for (int column = 0; column < text_columns; ++column)
-      for (int y = 0; y < cell_height; ++y) {
-        size_t p = static_cast<size_t>(row * cell_height + y) * screen_width + column * cell_width;
-        if (std::memcmp(&pixels[p], &before[p], cell_width) != 0) {
-          changed[static_cast<size_t>(row) * text_columns + column] = true;
-          break;
-        }
+}  // namespace
+
+void terminal_cells_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]) {
+  CellPixels pixels;
+  LineCell lines;
+  CellKind kind;
+  TerminalCell cell = read_terminal_cell(d, row, column, pixels, lines, kind);
+  BoxArms arms;
+  bool graphics = d.mode == graphics_mode;
+  if (kind == CellKind::blocks || (kind == CellKind::glyph && graphics && block_element(cell.character) &&
+                                   !shade_character(cell.character))) {
+    for (int q = 0; q < 4; ++q) out[q] = finer_blocks(pixels, q);
+    return;
+  }
+  if (kind == CellKind::glyph && !(graphics && box_characters().arms_of_character(cell.character, arms))) {
+    // A glyph in the upper left cell; a blank or a shade in all four.
+    TerminalCell blank = cell;
+    if (cell.character != ' ' && !shade_character(cell.character)) blank.character = ' ', blank.colour = cell.background;
+    blank.underline = false;
+    out[0] = cell;
+    out[1] = out[2] = out[3] = blank;
+    return;
+  }
+  if (kind == CellKind::lines && !font_box_glyph(lines.character, lines.mask)) {
+    // Lines away from where the font draws them are finer blocks at this size.
+    for (int q = 0; q < 4; ++q) out[q] = finer_blocks(pixels, q);
+    return;
+  }
+  doubled_lines(pixels, lines, cell, arms, out);
+}
+
+RowRange text_rows_to_read(int mode, RowRange changed) {
+  const int rows = mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  const int top = std::max(changed.top, 0), bottom = std::min(changed.bottom, rows * cell_height - 1);
+  if (top > bottom) return {1, 0};
+  int first = top / cell_height + 1, last = bottom / cell_height + 1;
+  if (mode == graphics_mode) {
+    if (top % cell_height < underline_reach) --first;  // a glyph above whose underline the band may hold
+    ++last;                                               // a cell read without the underline of a glyph in the band
+  }
+  return {std::max(first, 1), std::min(last, rows)};
+}
+
+void start_shown_cells(ShownCells& shown, int rows, int scale) {
+  shown.rows = rows;
+  shown.scale = scale;
+  shown.cells.assign(static_cast<size_t>(rows * scale) * shown.width(), TerminalCell{0, -1, -1, false, false});
+}
+
+namespace {
+
+// Brings the shown terminal cell at `at` (x its column) to `cell`; whether it must be written.
+bool take_cell(ShownCells& shown, size_t at, int x, TerminalCell& cell) {
+  const TerminalCell& before = shown.cells[at];
+  if (cell.character == ' ' && !cell.underline) {
+    // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
+    if (before.character == ' ' && !before.underline && before.background == cell.background &&
+        before.blink == cell.blink)
+      return false;
+    if (x > 0 && shown.cells[at - 1].background == cell.background) cell.colour = shown.cells[at - 1].colour;
+  }
+  if (cell == before) return false;
+  shown.cells[at] = cell;
+  return true;
+}
+
+}  // namespace
+
+std::vector<CellWrite> update_shown_cells(const DisplayState& d, ShownCells& shown, RowRange text_rows) {
+  std::vector<CellWrite> writes;
+  const int scale = shown.scale, width = shown.width();
+  for (int row = std::max(text_rows.top, 1); row <= std::min(text_rows.bottom, shown.rows); ++row)
+    for (int column = 1; column <= text_columns; ++column) {
+      TerminalCell cells[4];
+      if (scale == 2) terminal_cells_doubled(d, row, column, cells);
+      else cells[0] = terminal_cell(d, row, column);
+      for (int q = 0; q < scale * scale; ++q) {
+        const int y = (row - 1) * scale + q / 2, x = (column - 1) * scale + q % 2;
+        if (take_cell(shown, static_cast<size_t>(y) * width + x, x, cells[q])) writes.push_back({y, x, cells[q]});
       }
-  for (int row = 0; row < graphics_text_rows; ++row)
-    for (int column = 0; column < text_columns; ++column) {
-      if (!changed[static_cast<size_t>(row) * text_columns + column]) continue;
-      for (int r = std::max(row - 1, 0); r <= std::min(row + 1, graphics_text_rows - 1); ++r)
-        for (int c = std::max(column - 1, 0); c <= std::min(column + 1, text_columns - 1); ++c)
-          show[static_cast<size_t>(r) * text_columns + c] = true;
     }
-  return show;
+  return writes;
 }
 
 int nearest_256_colour(int colour) {

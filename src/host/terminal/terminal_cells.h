@@ -38,10 +38,42 @@ TerminalCell terminal_cell(const DisplayState& d, int row, int column);
 // pixels, each cut into quarters of 2 x 4.
 void terminal_cells_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]);
 
-// Which text cells of the graphics screen may show differently now than when `before` was shown (empty: all of
-// them), one flag a cell, row by row: the cells whose pixels changed and the cells around them, since an
-// underline joins a cell to the ones below it.
-std::vector<bool> cells_to_show(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& before);
+// Pixel rows below its own that a graphics cell's reading looks at: an underline lies in the top 6 rows of the
+// cell below its glyph, and the row under the line must not be a line too.
+constexpr int underline_reach = 7;
+
+// The rows of text cells (counted from 1) whose reading may differ once the pixel rows `changed` (of the screen as
+// shown) were written; none (top > bottom) when `changed` has none. On the text screen a cell reads its own pixels
+// alone: the rows those pixels lie in. A graphics cell also reads the cells above it (whether they are glyphs
+// with an underline, which it is read without: all their pixels) and the top underline_reach pixel rows of the
+// cells below it (whether its own glyph is underlined), from the last pixel of the cell two to its left to the
+// second pixel of the cell to its right; rows are read whole, so a band also takes the row below it, and the row
+// above when it starts within the first underline_reach pixel rows of a cell.
+RowRange text_rows_to_read(int mode, RowRange changed);
+
+// The terminal cells that show a screen of `rows` text rows, `scale` terminal cells a side for each cell of it,
+// as they were last written, row after row; counted from 0 at the screen's upper left.
+struct ShownCells {
+  std::vector<TerminalCell> cells;
+  int rows = 0, scale = 1;
+  int width() const { return text_columns * scale; }
+};
+
+// A terminal cell to be written: its place among the shown cells and what it shows.
+struct CellWrite {
+  int y = 0, x = 0;
+  TerminalCell cell;
+};
+
+// Sets `shown` to a screen of `rows` text rows at `scale` whose cells are all unknown, so that the next update
+// writes every one.
+void start_shown_cells(ShownCells& shown, int rows, int scale);
+
+// Reads the cells of the text rows `text_rows` (counted from 1, within the screen's rows) again and brings `shown`
+// to them: the terminal cells that now differ from what it shows, in order. A blank takes the colour of the cell
+// before it where their backgrounds agree, so that spaces send no colour change, and a blank where a blank of its
+// background and blink stands is not written.
+std::vector<CellWrite> update_shown_cells(const DisplayState& d, ShownCells& shown, RowRange text_rows);
 
 // The block or quadrant character and its two colours closest to an 8 x 16 block of colour numbers, `stride`
 // apart from row to row: each quarter of the cell takes whichever of the two colours is nearer to its pixels,

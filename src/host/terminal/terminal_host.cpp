@@ -150,9 +150,9 @@ void deliver_key_code(HostWait& wait, int code, bool alt) {
   deliver(wait, key, "");
 }
 
-}  // namespace
-
-std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
+// The terminal's name, where standard input and output are a terminal that the screen can be shown in (taking the
+// environment's character type, or C.UTF-8 where that is not UTF-8); else null, with what is missing in `error`.
+const char* usable_terminal(std::string& error) {
   bool input = isatty(STDIN_FILENO) != 0, output = isatty(STDOUT_FILENO) != 0;
   if (!input || !output) {
     error = !input && !output ? "standard input and output are not a terminal"
@@ -176,6 +176,14 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
     error = "the terminal " + quoted_input(term) + " cannot move its cursor, which the screen needs";
     return nullptr;
   }
+  return term;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
+  const char* term = usable_terminal(error);
+  if (term == nullptr) return nullptr;
   if (!catch_signals(caught_signals, caught_count)) {
     int failure = errno;
     restore_caught_signals();
@@ -378,93 +386,85 @@ void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
 bool TerminalHost::show(const DisplayState& display) {
   bool picture_written = false;
   if (pictures_ && show_picture(display, picture_written)) return picture_written;
-  if (too_small()) {
-    if (small_line_shown_ && !redraw_) return false;
-    redraw_ = false;
-    small_line_shown_ = true;
-    shown_mode_ = -1;
-    wattrset(stdscr, A_NORMAL);
-    werase(stdscr);
-    char line[160];
-    std::snprintf(line, sizeof line, "The magazine needs %d x %d or more; this one is %d x %d. Esc or Ctrl+C leaves.",
-                  terminal_min_columns, terminal_min_rows, COLS, LINES);
-    // One line where it fits, else broken at spaces.
-    int y = 0;
-    for (const char* rest = line; *rest != '\0' && y < LINES; ++y) {
-      int length = static_cast<int>(std::strlen(rest));
-      int take = length;
-      if (length > COLS) {
-        take = COLS;
-        while (take > 0 && rest[take] != ' ') --take;
-        if (take == 0) take = COLS;
-      }
-      mvwaddnstr(stdscr, y, 0, rest, take);
-      rest += take;
-      while (*rest == ' ') ++rest;
-    }
-    curs_set(1);
-    cursor_visibility_ = -1;
-    wrefresh(stdscr);
-    return true;
-  }
+  if (too_small()) return show_size_needed();
   small_line_shown_ = false;
-  int rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  const CellPlace place = cell_place(display);
+  const bool afresh = start_cells_afresh(display, place);
+  const bool written = write_changed_cells(display, place, afresh) || afresh;
+  place_cursor(display, place, written);
+  return written;
+}
+
+bool TerminalHost::show_size_needed() {
+  if (small_line_shown_ && !redraw_) return false;
+  redraw_ = false;
+  small_line_shown_ = true;
+  shown_mode_ = -1;
+  wattrset(stdscr, A_NORMAL);
+  werase(stdscr);
+  char line[160];
+  std::snprintf(line, sizeof line, "The magazine needs %d x %d or more; this one is %d x %d. Esc or Ctrl+C leaves.",
+                terminal_min_columns, terminal_min_rows, COLS, LINES);
+  // One line where it fits, else broken at spaces.
+  int y = 0;
+  for (const char* rest = line; *rest != '\0' && y < LINES; ++y) {
+    int length = static_cast<int>(std::strlen(rest));
+    int take = length;
+    if (length > COLS) {
+      take = COLS;
+      while (take > 0 && rest[take] != ' ') --take;
+      if (take == 0) take = COLS;
+    }
+    mvwaddnstr(stdscr, y, 0, rest, take);
+    rest += take;
+    while (*rest == ' ') ++rest;
+  }
+  curs_set(1);
+  cursor_visibility_ = -1;
+  wrefresh(stdscr);
+  return true;
+}
+
+TerminalHost::CellPlace TerminalHost::cell_place(const DisplayState& display) const {
+  CellPlace place;
+  place.rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
   // A terminal twice the screen's size shows each cell of the graphics screen as 2 x 2 of its own.
-  int scale = display.mode == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * rows ? 2 : 1;
-  int width = text_columns * scale, height = rows * scale;
-  int top = (LINES - height) / 2, left = (COLS - width) / 2;
-  bool written = false;
-  if (redraw_ || display.mode != shown_mode_ || scale != shown_scale_) {
-    wattrset(stdscr, A_NORMAL);
-    werase(stdscr);
-    if (redraw_) clearok(stdscr, TRUE);
-    shown_.assign(static_cast<size_t>(height) * width, TerminalCell{0, -1, -1, false, false});
-    shown_pixels_.clear();
-    shown_mode_ = display.mode;
-    shown_scale_ = scale;
-    redraw_ = false;
-    written = true;
-  }
-  if (display.screen_changed || written) {
-    bool graphics = display.mode == graphics_mode;
-    std::vector<bool> look = graphics ? cells_to_show(display.pixels, shown_pixels_) : std::vector<bool>();
-    for (int row = 1; row <= rows; ++row)
-      for (int column = 1; column <= text_columns; ++column) {
-        // A cell whose pixels and neighbours are as they were shows what it showed.
-        if (graphics && !look[static_cast<size_t>(row - 1) * text_columns + (column - 1)]) continue;
-        TerminalCell cells[4];
-        if (scale == 2) terminal_cells_doubled(display, row, column, cells);
-        else cells[0] = terminal_cell(display, row, column);
-        for (int q = 0; q < scale * scale; ++q) {
-          int y = (row - 1) * scale + q / 2, x = (column - 1) * scale + q % 2;
-          size_t at = static_cast<size_t>(y) * width + x;
-          TerminalCell& cell = cells[q];
-          if (cell.character == ' ' && !cell.underline) {
-            // A blank shows no strokes: it keeps the colour of the cell before it, so that no colour change is sent.
-            if (shown_[at].character == ' ' && !shown_[at].underline && shown_[at].background == cell.background &&
-                shown_[at].blink == cell.blink)
-              continue;
-            if (x > 0 && shown_[at - 1].background == cell.background) cell.colour = shown_[at - 1].colour;
-          }
-          if (cell == shown_[at]) continue;
-          write_cell(top + y, left + x, cell);
-          shown_[at] = cell;
-          written = true;
-        }
-      }
-    if (graphics) shown_pixels_ = display.pixels;
-  }
+  place.scale = display.mode == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * place.rows ? 2 : 1;
+  place.top = (LINES - place.rows * place.scale) / 2;
+  place.left = (COLS - text_columns * place.scale) / 2;
+  return place;
+}
+
+bool TerminalHost::start_cells_afresh(const DisplayState& display, const CellPlace& place) {
+  if (!redraw_ && display.mode == shown_mode_ && place.scale == shown_cells_.scale) return false;
+  wattrset(stdscr, A_NORMAL);
+  werase(stdscr);
+  if (redraw_) clearok(stdscr, TRUE);
+  start_shown_cells(shown_cells_, place.rows, place.scale);
+  shown_mode_ = display.mode;
+  redraw_ = false;
+  return true;
+}
+
+bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPlace& place, bool whole) {
+  // Only the cells whose reading the changed rows can reach are read again.
+  const RowRange rows = whole ? RowRange{1, place.rows} : text_rows_to_read(display.mode, changed_rows(display));
+  const std::vector<CellWrite> writes = update_shown_cells(display, shown_cells_, rows);
+  for (const CellWrite& write : writes) write_cell(place.top + write.y, place.left + write.x, write.cell);
+  return !writes.empty();
+}
+
+void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& place, bool written) {
   // The cursor stands at the text cursor; only the text screen shows it.
-  int cursor_row = std::min(display.text_row, rows), cursor_column = std::min(display.text_column, text_columns);
+  int cursor_row = std::min(display.text_row, place.rows), cursor_column = std::min(display.text_column, text_columns);
   int visibility = display.mode == graphics_mode ? 0 : 1;
   bool cursor_moved = cursor_row != cursor_row_ || cursor_column != cursor_column_ || visibility != cursor_visibility_;
   if (visibility != cursor_visibility_) curs_set(visibility);
   cursor_row_ = cursor_row, cursor_column_ = cursor_column, cursor_visibility_ = visibility;
   if (written || cursor_moved) {
-    wmove(stdscr, top + cursor_row - 1, left + cursor_column - 1);
+    wmove(stdscr, place.top + cursor_row - 1, place.left + cursor_column - 1);
     wrefresh(stdscr);
   }
-  return written;
 }
 
 int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {

@@ -63,6 +63,22 @@ class TerminalHost : public DisplayHost {
   // must show it. `written`: whether anything was sent.
   bool show_picture(const DisplayState& display, bool& written);
   void write_cell(int y, int x, const TerminalCell& cell);
+
+  // The steps of showing the screen in cells. Where the screen's cells stand: its text rows, the terminal cells a
+  // side for each of its cells, and its upper left terminal cell.
+  struct CellPlace {
+    int rows = 0, scale = 1, top = 0, left = 0;
+  };
+  // The line asking for a larger terminal, once (again after a redraw); whether it was written.
+  bool show_size_needed();
+  CellPlace cell_place(const DisplayState& display) const;
+  // Clears the terminal and forgets the cells shown after a redraw or a change of mode or scale; whether it did.
+  bool start_cells_afresh(const DisplayState& display, const CellPlace& place);
+  // Writes the cells that differ from what the terminal shows, among those that the changed rows can reach (all of
+  // them when `whole`); whether any was written.
+  bool write_changed_cells(const DisplayState& display, const CellPlace& place, bool whole);
+  // Moves the terminal's cursor to the text cursor (shown on the text screen alone) and sends what was written.
+  void place_cursor(const DisplayState& display, const CellPlace& place, bool written);
   int colour_value(int colour) const;
   int pair_of(int colour, int background);
 
@@ -75,11 +91,9 @@ class TerminalHost : public DisplayHost {
   std::map<std::pair<int, int>, int> pairs_;
   int next_pair_ = 1;
 
-  // What the terminal shows: the cells as last written, the pixels they were made from, and the layout.
-  std::vector<TerminalCell> shown_;
-  std::vector<uint8_t> shown_pixels_;
+  // What the terminal shows: the cells as last written, and the mode they showed.
+  ShownCells shown_cells_;
   int shown_mode_ = -1;
-  int shown_scale_ = 0;  // terminal cells a side for each cell of the screen
   bool redraw_ = true;
   bool small_line_shown_ = false;
   int cursor_row_ = -1, cursor_column_ = -1, cursor_visibility_ = -1;

@@ -2,6 +2,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include "display/display.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_host.h"
 
@@ -15,7 +16,8 @@ bool TerminalHost::show_picture(const DisplayState& display, bool& written) {
     return false;
   }
   bool whole = redraw_ || !picture_shown_ || !pictures_->shows(width, height);
-  if (!whole && !display.screen_changed) return true;
+  const RowRange changed = changed_rows(display);
+  if (!whole && changed.top > changed.bottom) return true;
   if (whole) {
     // The terminal is cleared through ncurses, which then knows it blank and has nothing more to send.
     wattrset(stdscr, A_NORMAL);
@@ -28,7 +30,8 @@ bool TerminalHost::show_picture(const DisplayState& display, bool& written) {
     picture_shown_ = true;
     shown_mode_ = -1;  // the cells, if they take over again, start from a blank terminal
   }
-  std::string sequences = pictures_->update(colours, width, height, COLS, LINES, whole);
+  // Only the cells that show the changed rows are compared with what the terminal shows.
+  std::string sequences = pictures_->update(colours, width, height, COLS, LINES, whole, changed);
   if (sequences.empty()) return true;
   send_to_terminal(sequences);
   written = true;

@@ -249,15 +249,19 @@ PictureLayout picture_layout(int columns, int rows, const TerminalAbilities& ter
 
 std::vector<CellRectangle> changed_rectangles(const uint8_t* before, const uint8_t* after, int source_width,
                                               int source_height, const PictureLayout& layout, int font_width,
-                                              int font_height) {
+                                              int font_height, RowRange rows) {
   std::vector<CellRectangle> parts;
-  if (layout.factor < 1) return parts;
+  rows = {std::max(rows.top, 0), std::min(rows.bottom, source_height - 1)};
+  if (layout.factor < 1 || rows.top > rows.bottom) return parts;
   int k = layout.factor;
   int picture_rows = (layout.height + font_height - 1) / font_height;
-  for (int row = 0; row < picture_rows; ++row) {
-    // The screen rows that this cell row shows, whole or in part.
-    int first = row * font_height / k;
-    int last = std::min((std::min((row + 1) * font_height, layout.height) - 1) / k, source_height - 1);
+  // The cell rows that show the screen rows looked at.
+  int first_row = rows.top * k / font_height;
+  int last_row = std::min(((rows.bottom + 1) * k - 1) / font_height, picture_rows - 1);
+  for (int row = first_row; row <= last_row; ++row) {
+    // The screen rows that this cell row shows, whole or in part, among those looked at.
+    int first = std::max(row * font_height / k, rows.top);
+    int last = std::min({(std::min((row + 1) * font_height, layout.height) - 1) / k, source_height - 1, rows.bottom});
     int left = source_width, right = -1;
     for (int y = first; y <= last; ++y) {
       const uint8_t* a = before + static_cast<size_t>(y) * source_width;
@@ -366,7 +370,7 @@ std::string TerminalPictures::send_part(const uint8_t* colours, int source_width
 }
 
 std::string TerminalPictures::update(const uint8_t* colours, int source_width, int source_height, int columns,
-                                     int rows, bool redraw) {
+                                     int rows, bool redraw, RowRange changed) {
   PictureLayout layout =
       picture_layout(columns, rows, abilities_, source_width, source_height);
   if (layout.factor < 1) return "";
@@ -377,7 +381,7 @@ std::string TerminalPictures::update(const uint8_t* colours, int source_width, i
   std::vector<CellRectangle> parts;
   if (!whole) {
     parts = changed_rectangles(shown_.data(), colours, source_width, source_height, layout, abilities_.font_width,
-                               abilities_.font_height);
+                               abilities_.font_height, changed);
   } else {
     parts.push_back({0, 0, (layout.width + abilities_.font_width - 1) / abilities_.font_width,
                      (layout.height + abilities_.font_height - 1) / abilities_.font_height});

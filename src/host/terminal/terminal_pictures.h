@@ -73,12 +73,16 @@ struct CellRectangle {
   int column = 0, row = 0, columns = 0, rows = 0;
 };
 
+// Every row of a screen.
+constexpr RowRange all_rows = {0, 1 << 20};
+
 // The rectangles of whole cells that cover every screen pixel differing between `before` and `after` (both
-// source_width x source_height colour numbers), for a picture laid out as `layout` in cells of that size: runs
-// of changed cell rows, each as wide as its changed columns.
+// source_width x source_height colour numbers) among the screen rows `rows` (the others are taken as the same),
+// for a picture laid out as `layout` in cells of that size: runs of changed cell rows, each as wide as its changed
+// columns; only the cell rows that show some of `rows` are looked at.
 std::vector<CellRectangle> changed_rectangles(const uint8_t* before, const uint8_t* after, int source_width,
                                               int source_height, const PictureLayout& layout, int font_width,
-                                              int font_height);
+                                              int font_height, RowRange rows = all_rows);
 
 // The picture's pixels in a rectangle of whole cells, enlarged by the layout's factor, as colour numbers: the
 // rectangle's width and height in pixels (clipped to the picture) in `width` and `height`.
@@ -119,9 +123,11 @@ class TerminalPictures {
   static std::unique_ptr<TerminalPictures> make(const TerminalAbilities& abilities);
   // Whether a screen of that size fits a terminal of `columns` x `rows` cells at factor 1 or more.
   bool fits(int columns, int rows, int source_width, int source_height) const;
-  // The escape sequences that bring the terminal from what it shows to the screen's colour numbers; the whole
-  // picture after `redraw` (the terminal cleared) or a change of size or layout.
-  std::string update(const uint8_t* colours, int source_width, int source_height, int columns, int rows, bool redraw);
+  // The escape sequences that bring the terminal from what it shows to the screen's colour numbers, which differ
+  // from the colours sent last only in the screen rows `changed`; the whole picture after `redraw` (the terminal
+  // cleared) or a change of size or layout.
+  std::string update(const uint8_t* colours, int source_width, int source_height, int columns, int rows, bool redraw,
+                     RowRange changed = all_rows);
   // Whether the picture last sent was of a screen of that size (a screen of another size is sent whole, on a
   // cleared terminal).
   bool shows(int source_width, int source_height) const {
