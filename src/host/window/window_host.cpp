@@ -186,14 +186,6 @@ uint32_t upload_format(SDL_Window* window) {
   return format;
 }
 
-// The parts of the window around the picture: above, below, left and right of it.
-std::array<SDL_Rect, 4> bars_around(const PictureFit& fit, int width, int height) {
-  return {{{0, 0, width, fit.top},
-           {0, fit.top + fit.height, width, height - fit.top - fit.height},
-           {0, fit.top, fit.left, fit.height},
-           {fit.left + fit.width, fit.top, width - fit.left - fit.width, fit.height}}};
-}
-
 double thread_cpu_ms() { return seconds_now(CLOCK_THREAD_CPUTIME_ID) * 1000; }
 
 }  // namespace
@@ -209,7 +201,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   std::string display_name;
   if (!open_video(display_name, error)) return nullptr;
   std::unique_ptr<WindowHost> host(new WindowHost());
-  host->choice_ = choice;
+  host->picture_.choice = choice;
   host->display_name_ = display_name;
 
   SDL_Rect usable{0, 0, screen_width, screen_height};
@@ -228,27 +220,28 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   int display_index = std::max(0, SDL_GetWindowDisplayIndex(host->window_));
   if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
     bounds = {0, 0, screen_width * factor, screen_height * factor};
-  host->display_width_ = std::max(bounds.w, screen_width);
-  host->display_height_ = std::max(bounds.h, screen_height);
-  SDL_SetWindowMaximumSize(host->window_, host->display_width_, host->display_height_);
+  host->picture_.display_width = std::max(bounds.w, screen_width);
+  host->picture_.display_height = std::max(bounds.h, screen_height);
+  SDL_SetWindowMaximumSize(host->window_, host->picture_.display_width, host->picture_.display_height);
 
-  host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
+  SDL_Renderer* renderer = SDL_CreateRenderer(host->window_, -1, 0);
+  uint32_t surface_format = 0;
   SDL_RendererInfo renderer_info{};
-  if (host->renderer_ != nullptr && SDL_GetRendererInfo(host->renderer_, &renderer_info) == 0 &&
+  if (renderer != nullptr && SDL_GetRendererInfo(renderer, &renderer_info) == 0 &&
       (renderer_info.flags & SDL_RENDERER_SOFTWARE) != 0) {
     // Where the renderer would be SDL's software one, the picture goes straight into the window's own buffer,
     // without the renderer's copy of it.
-    SDL_DestroyRenderer(host->renderer_);
-    host->renderer_ = nullptr;
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
     SDL_Surface* surface = SDL_GetWindowSurface(host->window_);
     if (surface != nullptr && surface->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format))
-      host->window_surface_format_ = surface->format->format;
+      surface_format = surface->format->format;
     else
-      host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+      renderer = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (host->renderer_ == nullptr && host->window_surface_format_ == 0)
-    host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (host->renderer_ == nullptr && host->window_surface_format_ == 0) {
+  if (renderer == nullptr && surface_format == 0)
+    renderer = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr && surface_format == 0) {
     error = SDL_GetError();
     return nullptr;
   }
@@ -265,8 +258,9 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
     }
   }
 
-  host->texture_format_ = host->window_surface_format_ != 0 ? host->window_surface_format_ : upload_format(host->window_);
-  SDL_PixelFormat* format = SDL_AllocFormat(host->texture_format_);
+  uint32_t picture_format = surface_format != 0 ? surface_format : upload_format(host->window_);
+  if (renderer != nullptr) host->presenter_.emplace<TexturePresenter>(renderer, picture_format);
+  SDL_PixelFormat* format = SDL_AllocFormat(picture_format);
   if (format == nullptr) {
     error = SDL_GetError();
     return nullptr;
@@ -274,7 +268,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   for (int c = 0; c < 16; ++c) {
     uint8_t red, green, blue;
     palette_rgb(c, red, green, blue);
-    host->palette_[c] = SDL_MapRGBA(format, red, green, blue, 255);
+    host->picture_.palette[c] = SDL_MapRGBA(format, red, green, blue, 255);
   }
   SDL_FreeFormat(format);
   const char* report = std::getenv("TQ_REPORT_FRAMES");
@@ -286,9 +280,11 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
 }
 
 WindowHost::~WindowHost() {
-  if (window_lost()) return;  // nothing may be asked of a connection that is gone, nor of a window
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_lost()) {  // nothing may be asked of a connection that is gone, nor of a window
+    if (TexturePresenter* texture = std::get_if<TexturePresenter>(&presenter_)) texture->abandon();
+    return;
+  }
+  presenter_.emplace<SurfacePresenter>();  // the texture and the renderer go before their window
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -418,20 +414,20 @@ void WindowHost::show_screen(DisplayState& display) {
   shown_size(display, width, height);
   // Only the rows the display layer wrote since the last frame are converted and enlarged again.
   RowRange rows = changed_rows(display);
-  if (width != shown_width_ || height != shown_height_) {
-    shown_.assign(static_cast<size_t>(width) * height, 0);
-    shown_width_ = width;
-    shown_height_ = height;
+  if (width != shown_.width || height != shown_.height) {
+    shown_.colours.assign(static_cast<size_t>(width) * height, 0);
+    shown_.width = width;
+    shown_.height = height;
     rows = {0, height - 1};
   }
   rows = {std::max(rows.top, 0), std::min(rows.bottom, height - 1)};
   if (rows.top <= rows.bottom) {
-    shown_colour_rows(display, rows.top, rows.bottom, shown_.data() + static_cast<size_t>(rows.top) * width);
-    stale_top_ = std::min(stale_top_, rows.top);
-    stale_bottom_ = std::max(stale_bottom_, rows.bottom + 1);
+    shown_colour_rows(display, rows.top, rows.bottom, shown_.colours.data() + static_cast<size_t>(rows.top) * width);
+    shown_.stale_top = std::min(shown_.stale_top, rows.top);
+    shown_.stale_bottom = std::max(shown_.stale_bottom, rows.bottom + 1);
   }
   screen_shown(display);
-  int new_rows = std::max(0, stale_bottom_ - stale_top_);
+  int new_rows = std::max(0, shown_.stale_bottom - shown_.stale_top);
   present(false);
   if (report_frames_)
     std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU, %d of %d rows new\n", thread_cpu_ms() - cpu_before,
@@ -450,140 +446,19 @@ void WindowHost::present(bool whole_window) {
   // now would make the renderer allocate a buffer of its size.
   int window_width = 0, window_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (window_width > display_width_ || window_height > display_height_) return;
-  if (renderer_ == nullptr) return present_in_window_surface(whole_window);
-  int output_width = 0, output_height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0 || output_width < 1 ||
-      output_height < 1)
-    return;
-  if (!shown_.empty()) {
-    int pixel_scale = std::max(1, output_width / std::max(1, window_width));  // high-density displays
-    PictureFit fit = fit_picture(output_width, output_height, shown_width_, shown_height_, choice_,
-                                 display_width_ * pixel_scale, display_height_ * pixel_scale);
-    int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
-    if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING, width, height);
-      texture_width_ = texture_ != nullptr ? width : 0;
-      texture_height_ = texture_ != nullptr ? height : 0;
-      if (texture_ == nullptr) return;
-      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-      stale_top_ = 0;
-      stale_bottom_ = shown_height_;
-    }
-    if (stale_top_ < stale_bottom_) {
-      SDL_Rect rows{0, stale_top_ * fit.factor_y, width, (stale_bottom_ - stale_top_) * fit.factor_y};
-      void* locked = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) return;
-      enlarge_screen(shown_.data() + static_cast<size_t>(stale_top_) * shown_width_, shown_width_,
-                     stale_bottom_ - stale_top_, palette_, fit.factor_x, fit.factor_y, static_cast<uint32_t*>(locked),
-                     pitch);
-      SDL_UnlockTexture(texture_);
-      stale_top_ = shown_height_;
-      stale_bottom_ = 0;
-    }
-    // Pixel-exact where the enlarged screen is the picture's size; smoothed from the enlarged screen elsewhere,
-    // so that every screen pixel keeps its crisp block and only the block edges are blended.
-    bool exact = fit.width == width && fit.height == height;
-    SDL_SetTextureScaleMode(texture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (!covers_window(fit, output_width, output_height)) {
-      // Only the bars around the picture are cleared.
-      for (const SDL_Rect& bar : bars_around(fit, output_width, output_height))
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-    }
-    SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-  }
-  SDL_RenderPresent(renderer_);
-}
-
-void WindowHost::present_in_window_surface(bool whole_window) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
-  // A new buffer (after a resize) or a new place of the picture: everything is drawn again.
-  PictureFit fit = fit_picture(surface->w, surface->h, std::max(1, shown_width_), std::max(1, shown_height_), choice_,
-                               display_width_, display_height_);
-  bool redraw = surface_renewed_ || surface != drawn_surface_ || surface->w != drawn_width_ || surface->h != drawn_height_ ||
-                fit.left != drawn_fit_.left || fit.top != drawn_fit_.top || fit.width != drawn_fit_.width ||
-                fit.height != drawn_fit_.height || fit.factor_x != drawn_fit_.factor_x ||
-                fit.factor_y != drawn_fit_.factor_y;
-  if (redraw) {
-    surface_renewed_ = false;
-    drawn_surface_ = surface;
-    drawn_width_ = surface->w;
-    drawn_height_ = surface->h;
-    drawn_fit_ = fit;
-    if (!covers_window(fit, surface->w, surface->h)) {
-      // Only the bars around the picture are cleared.
-      for (const SDL_Rect& bar : bars_around(fit, surface->w, surface->h))
-        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
-    }
-    stale_top_ = 0;
-    stale_bottom_ = shown_height_;
-    whole_window = true;
-  }
-  if (shown_.empty() || fit.width < 1 || fit.height < 1) {
-    SDL_UpdateWindowSurface(window_);
-    return;
-  }
-  int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
-  bool exact = fit.width == width && fit.height == height;
-  int top = stale_top_, bottom = stale_bottom_;
-  if (exact) {
-    // Pixel-exact: the changed rows are enlarged straight into the window's buffer.
-    if (top < bottom) {
-      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-      uint8_t* pixels = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(fit.top + top * fit.factor_y) * surface->pitch +
-                        static_cast<size_t>(fit.left) * 4;
-      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
-                     fit.factor_x, fit.factor_y, reinterpret_cast<uint32_t*>(pixels), surface->pitch);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    }
-  } else {
-    // Sharp scaling: the changed rows are enlarged into the screen at whole factors, which is then smoothed into
-    // the picture's rectangle.
-    if (static_cast<int>(enlarged_.size()) != width * height || enlarged_width_ != width) {
-      enlarged_.assign(static_cast<size_t>(width) * height, 0);
-      enlarged_width_ = width;
-      top = 0;
-      bottom = shown_height_;
-    }
-    if (top < bottom) {
-      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
-                     fit.factor_x, fit.factor_y, enlarged_.data() + static_cast<size_t>(top) * fit.factor_y * width,
-                     width * 4);
-      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(enlarged_.data(), width, height, 32, width * 4,
-                                                               surface->format->format);
-      if (source != nullptr) {
-        SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
-        SDL_SoftStretchLinear(source, nullptr, surface, &target);
-        SDL_FreeSurface(source);
-      }
-      top = 0;
-      bottom = shown_height_;
-    }
-  }
-  stale_top_ = shown_height_;
-  stale_bottom_ = 0;
-  if (whole_window || !exact) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (top < bottom) {
-    // Only the band of rows that changed goes to the display.
-    SDL_Rect band{fit.left, fit.top + top * fit.factor_y, fit.width, (bottom - top) * fit.factor_y};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-  }
+  if (window_width > picture_.display_width || window_height > picture_.display_height) return;
+  if (TexturePresenter* texture = std::get_if<TexturePresenter>(&presenter_))
+    texture->present(window_width, shown_, picture_);
+  else
+    present_in_window_surface(std::get<SurfacePresenter>(presenter_), window_, shown_, picture_, surface_renewed_,
+                              whole_window);
 }
 
 void WindowHost::keep_within_display() {
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
-  if (width > display_width_ || height > display_height_)
-    SDL_SetWindowSize(window_, std::min(width, display_width_), std::min(height, display_height_));
+  if (width > picture_.display_width || height > picture_.display_height)
+    SDL_SetWindowSize(window_, std::min(width, picture_.display_width), std::min(height, picture_.display_height));
 }
 
 void WindowHost::toggle_full_screen() {
@@ -608,15 +483,15 @@ void WindowHost::toggle_own_full_screen() {
     SDL_SetWindowBordered(window_, SDL_TRUE);
     return;
   }
-  SDL_Rect bounds{0, 0, display_width_, display_height_};
+  SDL_Rect bounds{0, 0, picture_.display_width, picture_.display_height};
   int display_index = std::max(0, SDL_GetWindowDisplayIndex(window_));
   if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
-    bounds = {0, 0, display_width_, display_height_};
+    bounds = {0, 0, picture_.display_width, picture_.display_height};
   SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
   SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
   own_full_screen_ = true;
   SDL_SetWindowBordered(window_, SDL_FALSE);
   SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-  SDL_SetWindowSize(window_, std::min(bounds.w, display_width_), std::min(bounds.h, display_height_));
+  SDL_SetWindowSize(window_, std::min(bounds.w, picture_.display_width), std::min(bounds.h, picture_.display_height));
   SDL_RaiseWindow(window_);
 }

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "display/display_state.h"
 #include "host/picture_fit.h"
+#include "host/window/window_presenters.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 constexpr const char* window_title = "The Canadian TORVAL-QUINE - Volume 1, Number 7";
@@ -65,7 +65,6 @@ class WindowHost : public DisplayHost {
   void show_screen(DisplayState& display);
   // Puts the picture in the window: all of it when `whole_window`, else what changed since the last frame.
   void present(bool whole_window);
-  void present_in_window_surface(bool whole_window);
   void keep_within_display();
   void toggle_full_screen();
   void toggle_own_full_screen();
@@ -74,25 +73,12 @@ class WindowHost : public DisplayHost {
   bool display_lost() const;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  uint32_t texture_format_ = 0;
-  // Without a renderer: the window's own buffer is drawn into directly (its pixel format, nonzero), and what it
-  // holds.
-  uint32_t window_surface_format_ = 0;
-  const void* drawn_surface_ = nullptr;
+  // How the picture reaches the window, chosen when it opens: its own buffer, or a texture through the renderer.
+  std::variant<SurfacePresenter, TexturePresenter> presenter_;
+  // SDL made the window's buffer anew (after a resize), with nothing in it: it is drawn again whole.
   bool surface_renewed_ = true;
-  int drawn_width_ = 0, drawn_height_ = 0;
-  PictureFit drawn_fit_;
-  std::vector<uint32_t> enlarged_;  // the screen at whole factors, for sharp scaling
-  int enlarged_width_ = 0;
-  int texture_width_ = 0, texture_height_ = 0;
-  ScalingChoice choice_;
-  std::vector<uint8_t> shown_;  // the colour numbers last shown
-  int shown_width_ = 0, shown_height_ = 0;
-  int stale_top_ = 0, stale_bottom_ = 0;  // the rows of shown_ that the texture does not hold yet
-  uint32_t palette_[16] = {};  // in the texture's pixel format
-  int display_width_ = 0, display_height_ = 0;  // the largest the window may become
+  ShownScreen shown_;
+  PictureStyle picture_;
   int connection_fd_ = -1;  // the X connection, waited on directly; -1 where SDL's own waits serve
   std::string display_name_;
   bool report_frames_ = false;
