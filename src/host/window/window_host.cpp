@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +15,6 @@
 #include "host/screen_colours.h"
 #include "host/stop_signals.h"
 #include "host/window/window_x11.h"
-#include "shell/masthead.h"
-#include "title/maple_leaf.h"
 
 namespace {
 
@@ -96,41 +93,6 @@ void install_stop_signals() {
   catch_signals(stop_signals, 2);  // without the pipe a wait still ends on the flag, at the next look
 }
 
-std::vector<uint32_t> leaf_icon_pixels(int& size) {
-  // The leaf drawn as the masthead draws it into the flag box, on black.
-  DisplayState scratch;
-  scratch.skip_errors = true;
-  try {
-    set_screen_mode(scratch, graphics_mode);
-    set_viewport(scratch, 0, 0, flag_box_right, flag_box_bottom);
-    draw_small_leaf(scratch);
-  } catch (const RunStopped&) {
-  }
-  constexpr int leaf_colour = 4;
-  int left = screen_width, top = screen_height, right = -1, bottom = -1;
-  for (int y = 0; y <= flag_box_bottom; ++y)
-    for (int x = 0; x <= flag_box_right; ++x)
-      if (scratch.pixels[y * screen_width + x] == leaf_colour) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-  if (right < 0) {
-    size = 0;
-    return {};
-  }
-  int width = right - left + 1, height = bottom - top + 1;
-  size = std::max(width, height);
-  int offset_x = (size - width) / 2, offset_y = (size - height) / 2;
-  const uint32_t opaque = palette_argb(leaf_colour);
-  std::vector<uint32_t> icon(static_cast<size_t>(size) * size, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (scratch.pixels[(top + y) * screen_width + left + x] == leaf_colour)
-        icon[(offset_y + y) * size + offset_x + x] = opaque;
-  return icon;
-}
-
-
 namespace {
 
 // Opens SDL's video on the display that the environment names, with a real driver: SDL would otherwise fall back
@@ -188,9 +150,16 @@ uint32_t upload_format(SDL_Window* window) {
 
 double thread_cpu_ms() { return seconds_now(CLOCK_THREAD_CPUTIME_ID) * 1000; }
 
-}  // namespace
+// Whether the variable `name` of the environment is set to 1: the reports the tests and the figures ask for.
+bool environment_says(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
-std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& error) {
+// SDL's settings before its video opens: no signal handlers of its own (the host has its stop signals), nearest
+// scaling, no waiting for the display's refresh, no GL renderer under the software one, and a window that stays
+// when it loses the keyboard.
+void set_sdl_hints() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -198,33 +167,90 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+}
+
+// The largest whole factor of the screen that the first display's usable area holds; 1 at least.
+int usable_whole_factor() {
+  SDL_Rect usable{0, 0, screen_width, screen_height};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  return std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
+}
+
+// Gives the window the icon's colour numbers through the palette, transparent where a number is none of its sixteen.
+void set_window_icon(SDL_Window* window, WindowIcon icon) {
+  if (icon.size < 1 || icon.colours == nullptr) return;
+  std::vector<uint32_t> pixels(static_cast<size_t>(icon.size) * icon.size);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = icon.colours[i] < 16 ? palette_argb(icon.colours[i]) : 0;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.size, icon.size, 32, icon.size * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
+// The palette's sixteen colours as opaque pixels of `pixel_format`; false with SDL's message where SDL cannot
+// describe that format.
+bool palette_in_format(uint32_t pixel_format, uint32_t (&palette)[16], std::string& error) {
+  SDL_PixelFormat* format = SDL_AllocFormat(pixel_format);
+  if (format == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  for (int c = 0; c < 16; ++c) {
+    uint8_t red, green, blue;
+    palette_rgb(c, red, green, blue);
+    palette[c] = SDL_MapRGBA(format, red, green, blue, 255);
+  }
+  SDL_FreeFormat(format);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, WindowIcon icon, std::string& error) {
+  set_sdl_hints();
   std::string display_name;
   if (!open_video(display_name, error)) return nullptr;
   std::unique_ptr<WindowHost> host(new WindowHost());
   host->picture_.choice = choice;
   host->display_name_ = display_name;
-
-  SDL_Rect usable{0, 0, screen_width, screen_height};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  int factor = std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
+  // The window, centred, at the largest whole factor that the display holds.
+  int factor = usable_whole_factor();
   host->window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * factor,
                                    screen_height * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (host->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(host->window_, screen_width, screen_height);
+  host->keep_size_within_display(factor);
+  uint32_t picture_format = host->choose_presenter(error);
+  if (picture_format == 0) return nullptr;
+  host->connection_fd_ = x11_attach(host->window_);
+  set_window_icon(host->window_, icon);
+  if (!palette_in_format(picture_format, host->picture_.palette, error)) return nullptr;
+  host->report_frames_ = environment_says("TQ_REPORT_FRAMES");
+  SDL_StartTextInput();
+  host->present(true);
+  SDL_PumpEvents();
+  return host;
+}
+
+void WindowHost::keep_size_within_display(int factor) {
+  SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
   // The window never grows beyond its display, whatever size it is sent, so that what is drawn for it (the
   // renderer's buffer of the window's size, the enlarged screen) stays bounded.
   SDL_Rect bounds{0, 0, 0, 0};
-  int display_index = std::max(0, SDL_GetWindowDisplayIndex(host->window_));
+  int display_index = std::max(0, SDL_GetWindowDisplayIndex(window_));
   if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
     bounds = {0, 0, screen_width * factor, screen_height * factor};
-  host->picture_.display_width = std::max(bounds.w, screen_width);
-  host->picture_.display_height = std::max(bounds.h, screen_height);
-  SDL_SetWindowMaximumSize(host->window_, host->picture_.display_width, host->picture_.display_height);
+  picture_.display_width = std::max(bounds.w, screen_width);
+  picture_.display_height = std::max(bounds.h, screen_height);
+  SDL_SetWindowMaximumSize(window_, picture_.display_width, picture_.display_height);
+}
 
-  SDL_Renderer* renderer = SDL_CreateRenderer(host->window_, -1, 0);
+uint32_t WindowHost::choose_presenter(std::string& error) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, 0);
   uint32_t surface_format = 0;
   SDL_RendererInfo renderer_info{};
   if (renderer != nullptr && SDL_GetRendererInfo(renderer, &renderer_info) == 0 &&
@@ -233,52 +259,22 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
     // without the renderer's copy of it.
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
-    SDL_Surface* surface = SDL_GetWindowSurface(host->window_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format))
       surface_format = surface->format->format;
     else
-      renderer = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+      renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (renderer == nullptr && surface_format == 0)
-    renderer = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr && surface_format == 0) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr && surface_format == 0) {
     error = SDL_GetError();
-    return nullptr;
+    return 0;
   }
-  host->connection_fd_ = x11_attach(host->window_);
-
-  int icon_size = 0;
-  std::vector<uint32_t> icon = leaf_icon_pixels(icon_size);
-  if (icon_size > 0) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), icon_size, icon_size, 32, icon_size * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
-    if (surface != nullptr) {
-      SDL_SetWindowIcon(host->window_, surface);
-      SDL_FreeSurface(surface);
-    }
-  }
-
-  uint32_t picture_format = surface_format != 0 ? surface_format : upload_format(host->window_);
-  if (renderer != nullptr) host->presenter_.emplace<TexturePresenter>(renderer, picture_format);
-  SDL_PixelFormat* format = SDL_AllocFormat(picture_format);
-  if (format == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  for (int c = 0; c < 16; ++c) {
-    uint8_t red, green, blue;
-    palette_rgb(c, red, green, blue);
-    host->picture_.palette[c] = SDL_MapRGBA(format, red, green, blue, 255);
-  }
-  SDL_FreeFormat(format);
-  const char* report = std::getenv("TQ_REPORT_FRAMES");
-  host->report_frames_ = report != nullptr && std::strcmp(report, "1") == 0;
-  SDL_StartTextInput();
-  host->present(true);
-  SDL_PumpEvents();
-  return host;
+  if (surface_format != 0) return surface_format;  // the window's own buffer: the presenter the host starts with
+  uint32_t texture_format = upload_format(window_);
+  presenter_.emplace<TexturePresenter>(renderer, texture_format);
+  return texture_format;
 }
-
 WindowHost::~WindowHost() {
   if (window_lost()) {  // nothing may be asked of a connection that is gone, nor of a window
     if (TexturePresenter* texture = std::get_if<TexturePresenter>(&presenter_)) texture->abandon();
@@ -434,8 +430,7 @@ void WindowHost::show_screen(DisplayState& display) {
                  new_rows, height);
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
-    const char* report = std::getenv("TQ_REPORT_FIRST_FRAME");
-    if (report != nullptr && std::strcmp(report, "1") == 0)
+    if (environment_says("TQ_REPORT_FIRST_FRAME"))
       std::fprintf(stderr, "torval-quine: first frame shown at %.6f\n", seconds_now(CLOCK_REALTIME));
   }
 }

@@ -23,15 +23,18 @@ constexpr const char* exit_page_title = "The Canadian TORVAL-QUINE - any key or 
 // host's waits look at, and wake the wait that is under way.
 void install_stop_signals();
 
-// The small maple leaf as an icon: red on transparent, cropped to the leaf and centred in a square.
-// Pixels are 0xAARRGGBB, row by row.
-std::vector<uint32_t> leaf_icon_pixels(int& size);
+// The window's icon: size x size colour numbers, row by row; a number that is none of the palette's sixteen is
+// transparent. The host reads it only while it opens.
+struct WindowIcon {
+  int size = 0;
+  const uint8_t* colours = nullptr;
+};
 
 class WindowHost : public DisplayHost {
  public:
-  // Opens the window on a real display (an off-screen or dummy video driver only when SDL_VIDEODRIVER names it);
-  // returns null with a message in `error`, naming the display, when there is none to open it on.
-  static std::unique_ptr<WindowHost> open(ScalingChoice choice, std::string& error);
+  // Opens the window on a real display (an off-screen or dummy video driver only when SDL_VIDEODRIVER names it), with
+  // `icon` as its icon; returns null with a message in `error`, naming the display, when there is none to open it on.
+  static std::unique_ptr<WindowHost> open(ScalingChoice choice, WindowIcon icon, std::string& error);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -59,6 +62,13 @@ class WindowHost : public DisplayHost {
 
  private:
   WindowHost() = default;
+  // A step of open: the window's least size the screen's, its largest its display's (the screen at `factor` where
+  // the display's size is not known).
+  void keep_size_within_display(int factor);
+  // A step of open, the presenter: the window's own buffer where the renderer would be SDL's software one and the
+  // buffer takes 32-bit pixels, else a streaming texture; returns the pixel format the picture is written in, or 0
+  // with SDL's message in `error` when there is neither.
+  uint32_t choose_presenter(std::string& error);
   void handle_event(DisplayState& display, const SDL_Event& event);
   void deliver_events(DisplayState& display);
   void wait_for_event();
