@@ -461,7 +461,7 @@ void WindowHost::toggle_full_screen() {
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Where no window manager would make the window full screen, SDL would draw for the whole display inside the
   // unchanged window: the host moves and sizes the window itself, and the picture follows the size it gets.
-  if (own_full_screen_ || (!full && !x11_full_screen_managed(window_))) {
+  if (windowed_.has_value() || (!full && !x11_full_screen_managed(window_))) {
     toggle_own_full_screen();
     present(true);
     return;
@@ -471,10 +471,11 @@ void WindowHost::toggle_full_screen() {
 }
 
 void WindowHost::toggle_own_full_screen() {
-  if (own_full_screen_) {
-    own_full_screen_ = false;
-    SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
-    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+  if (windowed_.has_value()) {
+    WindowPlace place = *windowed_;
+    windowed_.reset();
+    SDL_SetWindowSize(window_, place.width, place.height);
+    SDL_SetWindowPosition(window_, place.x, place.y);
     SDL_SetWindowBordered(window_, SDL_TRUE);
     return;
   }
@@ -482,9 +483,10 @@ void WindowHost::toggle_own_full_screen() {
   int display_index = std::max(0, SDL_GetWindowDisplayIndex(window_));
   if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
     bounds = {0, 0, picture_.display_width, picture_.display_height};
-  SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
-  SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
-  own_full_screen_ = true;
+  WindowPlace place;
+  SDL_GetWindowPosition(window_, &place.x, &place.y);
+  SDL_GetWindowSize(window_, &place.width, &place.height);
+  windowed_ = place;
   SDL_SetWindowBordered(window_, SDL_FALSE);
   SDL_SetWindowPosition(window_, bounds.x, bounds.y);
   SDL_SetWindowSize(window_, std::min(bounds.w, picture_.display_width), std::min(bounds.h, picture_.display_height));

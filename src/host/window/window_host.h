@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,6 +29,11 @@ void install_stop_signals();
 struct WindowIcon {
   int size = 0;
   const uint8_t* colours = nullptr;
+};
+
+// A window's place on its display and its size.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
 };
 
 class WindowHost : public DisplayHost {
@@ -95,9 +101,8 @@ class WindowHost : public DisplayHost {
   bool closed_ = false;
   bool drop_next_text_ = false;  // the last key down types nothing of its own: its text event is dropped
   bool focus_seen_ = false;
-  // Full screen made by the host itself, where no window manager makes it: the window over the whole display,
-  // and the place and size it had before.
-  bool own_full_screen_ = false;
-  int windowed_x_ = 0, windowed_y_ = 0, windowed_width_ = 0, windowed_height_ = 0;
+  // Full screen made by the host itself, where no window manager makes it (the window over the whole display): the
+  // place and size the window had before. Empty otherwise.
+  std::optional<WindowPlace> windowed_;
   bool first_frame_shown_ = false;
 };
