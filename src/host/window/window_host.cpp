@@ -223,7 +223,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, WindowIcon ic
     error = SDL_GetError();
     return nullptr;
   }
-  host->keep_size_within_display(factor);
+  host->set_size_limits(factor);
   uint32_t picture_format = host->choose_presenter(error);
   if (picture_format == 0) return nullptr;
   host->connection_fd_ = x11_attach(host->window_);
@@ -236,7 +236,7 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, WindowIcon ic
   return host;
 }
 
-void WindowHost::keep_size_within_display(int factor) {
+void WindowHost::set_size_limits(int factor) {
   SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
   // The window never grows beyond its display, whatever size it is sent, so that what is drawn for it (the
   // renderer's buffer of the window's size, the enlarged screen) stays bounded.

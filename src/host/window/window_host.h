@@ -70,7 +70,7 @@ class WindowHost : public DisplayHost {
   WindowHost() = default;
   // A step of open: the window's least size the screen's, its largest its display's (the screen at `factor` where
   // the display's size is not known).
-  void keep_size_within_display(int factor);
+  void set_size_limits(int factor);
   // A step of open, the presenter: the window's own buffer where the renderer would be SDL's software one and the
   // buffer takes 32-bit pixels, else a streaming texture; returns the pixel format the picture is written in, or 0
   // with SDL's message in `error` when there is neither.
