@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,13 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int longest_function = 60;
-
-// Long functions that other work in progress is splitting into steps, in files this branch leaves alone. The list
-// is to be emptied when those branches are merged: a name on it that is no longer too long fails the test too.
-const std::set<std::string> awaiting_their_split = {
-    "WindowHost::open",                       // src/host/window/window_host.cpp, 86 lines
-    "WindowHost::present_in_window_surface",  // src/host/window/window_host.cpp, 76 lines
-};
 
 const fs::path source_dir = TQ_SOURCE_DIR;
 
@@ -105,20 +97,12 @@ TEST(FunctionLengths, NoFunctionOfTheSourceIsOverSixtyLinesWithoutAReason) {
   const ScriptRun run = function_lengths(std::to_string(longest_function));
   ASSERT_NE(run.status, 3) << "universal-ctags is missing: install it (scripts/setup.sh test), the check needs it";
   ASSERT_EQ(run.status, 0) << "scripts/function-lengths.sh failed";
-  std::set<std::string> still_long;
   for (const LongFunction& f : read_long_functions(run.output)) {
-    if (awaiting_their_split.count(f.name) != 0) {
-      still_long.insert(f.name);
-      continue;
-    }
     if (!kept_whole_reason(file_lines(source_dir / f.file), f.line).empty()) continue;
     ADD_FAILURE() << f.file << ":" << f.line << ": " << f.name << " is " << f.length << " lines, over "
                   << longest_function << ": make it steps, each a function named for its step, or write why it "
                   << "stays whole on a line \"// Kept whole: REASON\" of the comment just above it";
   }
-  for (const std::string& name : awaiting_their_split)
-    EXPECT_EQ(still_long.count(name), 1u) << name << " is no longer over " << longest_function
-                                          << " lines: take it off the list awaiting_their_split";
 }
 
 // The script's own count, on a folder of functions of known lengths: the line that names a function to its

@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +16,6 @@
 #include "host/screen_colours.h"
 #include "host/stop_signals.h"
 #include "host/window/window_x11.h"
-#include "shell/masthead.h"
-#include "title/maple_leaf.h"
 
 namespace {
 
@@ -97,41 +94,6 @@ void install_stop_signals() {
   catch_signals(stop_signals, 2);  // without the pipe a wait still ends on the flag, at the next look
 }
 
-std::vector<uint32_t> leaf_icon_pixels(int& size) {
-  // The leaf drawn as the masthead draws it into the flag box, on black.
-  DisplayState scratch;
-  scratch.skip_errors = true;
-  try {
-    set_screen_mode(scratch, graphics_mode);
-    set_viewport(scratch, 0, 0, flag_box_right, flag_box_bottom);
-    draw_small_leaf(scratch);
-  } catch (const RunStopped&) {
-  }
-  constexpr int leaf_colour = 4;
-  int left = screen_width, top = screen_height, right = -1, bottom = -1;
-  for (int y = 0; y <= flag_box_bottom; ++y)
-    for (int x = 0; x <= flag_box_right; ++x)
-      if (scratch.pixels[y * screen_width + x] == leaf_colour) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-  if (right < 0) {
-    size = 0;
-    return {};
-  }
-  int width = right - left + 1, height = bottom - top + 1;
-  size = std::max(width, height);
-  int offset_x = (size - width) / 2, offset_y = (size - height) / 2;
-  const uint32_t opaque = palette_argb(leaf_colour);
-  std::vector<uint32_t> icon(static_cast<size_t>(size) * size, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (scratch.pixels[(top + y) * screen_width + left + x] == leaf_colour)
-        icon[(offset_y + y) * size + offset_x + x] = opaque;
-  return icon;
-}
-
-
 namespace {
 
 // Opens SDL's video on the display that the environment names, with a real driver: SDL would otherwise fall back
@@ -187,19 +149,18 @@ uint32_t upload_format(SDL_Window* window) {
   return format;
 }
 
-// The parts of the window around the picture: above, below, left and right of it.
-std::array<SDL_Rect, 4> bars_around(const PictureFit& fit, int width, int height) {
-  return {{{0, 0, width, fit.top},
-           {0, fit.top + fit.height, width, height - fit.top - fit.height},
-           {0, fit.top, fit.left, fit.height},
-           {fit.left + fit.width, fit.top, width - fit.left - fit.width, fit.height}}};
-}
-
 double thread_cpu_ms() { return seconds_now(CLOCK_THREAD_CPUTIME_ID) * 1000; }
 
-}  // namespace
+// Whether the variable `name` of the environment is set to 1: the reports the tests and the figures ask for.
+bool environment_says(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
-std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& error) {
+// SDL's settings before its video opens: no signal handlers of its own (the host has its stop signals), nearest
+// scaling, no waiting for the display's refresh, no GL renderer under the software one, and a window that stays
+// when it loses the keyboard.
+void set_sdl_hints() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -207,89 +168,120 @@ std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, std::string& 
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+}
+
+// The largest whole factor of the screen that the first display's usable area holds; 1 at least.
+int usable_whole_factor() {
+  SDL_Rect usable{0, 0, screen_width, screen_height};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  return std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
+}
+
+// Gives the window the icon's colour numbers through the palette, transparent where a number is none of its sixteen.
+void set_window_icon(SDL_Window* window, WindowIcon icon) {
+  if (icon.size < 1 || icon.colours == nullptr) return;
+  std::vector<uint32_t> pixels(static_cast<size_t>(icon.size) * icon.size);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = icon.colours[i] < 16 ? palette_argb(icon.colours[i]) : 0;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.size, icon.size, 32, icon.size * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
+// The palette's sixteen colours as opaque pixels of `pixel_format`; false with SDL's message where SDL cannot
+// describe that format.
+bool palette_in_format(uint32_t pixel_format, uint32_t (&palette)[16], std::string& error) {
+  SDL_PixelFormat* format = SDL_AllocFormat(pixel_format);
+  if (format == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  for (int c = 0; c < 16; ++c) {
+    uint8_t red, green, blue;
+    palette_rgb(c, red, green, blue);
+    palette[c] = SDL_MapRGBA(format, red, green, blue, 255);
+  }
+  SDL_FreeFormat(format);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(ScalingChoice choice, WindowIcon icon, std::string& error) {
+  set_sdl_hints();
   std::string display_name;
   if (!open_video(display_name, error)) return nullptr;
   std::unique_ptr<WindowHost> host(new WindowHost());
-  host->choice_ = choice;
+  host->picture_.choice = choice;
   host->display_name_ = display_name;
-
-  SDL_Rect usable{0, 0, screen_width, screen_height};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  int factor = std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
+  // The window, centred, at the largest whole factor that the display holds.
+  int factor = usable_whole_factor();
   host->window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * factor,
                                    screen_height * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (host->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(host->window_, screen_width, screen_height);
-  // The window never grows beyond its display, whatever size it is sent, so that what is drawn for it (the
-  // renderer's buffer of the window's size, the enlarged screen) stays bounded.
-  SDL_Rect bounds{0, 0, 0, 0};
-  int display_index = std::max(0, SDL_GetWindowDisplayIndex(host->window_));
-  if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
-    bounds = {0, 0, screen_width * factor, screen_height * factor};
-  host->display_width_ = std::max(bounds.w, screen_width);
-  host->display_height_ = std::max(bounds.h, screen_height);
-  SDL_SetWindowMaximumSize(host->window_, host->display_width_, host->display_height_);
-
-  host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
-  SDL_RendererInfo renderer_info{};
-  if (host->renderer_ != nullptr && SDL_GetRendererInfo(host->renderer_, &renderer_info) == 0 &&
-      (renderer_info.flags & SDL_RENDERER_SOFTWARE) != 0) {
-    // Where the renderer would be SDL's software one, the picture goes straight into the window's own buffer,
-    // without the renderer's copy of it.
-    SDL_DestroyRenderer(host->renderer_);
-    host->renderer_ = nullptr;
-    SDL_Surface* surface = SDL_GetWindowSurface(host->window_);
-    if (surface != nullptr && surface->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format))
-      host->window_surface_format_ = surface->format->format;
-    else
-      host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (host->renderer_ == nullptr && host->window_surface_format_ == 0)
-    host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (host->renderer_ == nullptr && host->window_surface_format_ == 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  host->set_size_limits(factor);
+  uint32_t picture_format = host->choose_presenter(error);
+  if (picture_format == 0) return nullptr;
   host->connection_fd_ = x11_attach(host->window_);
-
-  int icon_size = 0;
-  std::vector<uint32_t> icon = leaf_icon_pixels(icon_size);
-  if (icon_size > 0) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), icon_size, icon_size, 32, icon_size * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
-    if (surface != nullptr) {
-      SDL_SetWindowIcon(host->window_, surface);
-      SDL_FreeSurface(surface);
-    }
-  }
-
-  host->texture_format_ = host->window_surface_format_ != 0 ? host->window_surface_format_ : upload_format(host->window_);
-  SDL_PixelFormat* format = SDL_AllocFormat(host->texture_format_);
-  if (format == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  for (int c = 0; c < 16; ++c) {
-    uint8_t red, green, blue;
-    palette_rgb(c, red, green, blue);
-    host->palette_[c] = SDL_MapRGBA(format, red, green, blue, 255);
-  }
-  SDL_FreeFormat(format);
-  const char* report = std::getenv("TQ_REPORT_FRAMES");
-  host->report_frames_ = report != nullptr && std::strcmp(report, "1") == 0;
+  set_window_icon(host->window_, icon);
+  if (!palette_in_format(picture_format, host->picture_.palette, error)) return nullptr;
+  host->report_frames_ = environment_says("TQ_REPORT_FRAMES");
   SDL_StartTextInput();
   host->present(true);
   SDL_PumpEvents();
   return host;
 }
 
+void WindowHost::set_size_limits(int factor) {
+  SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
+  // The window never grows beyond its display, whatever size it is sent, so that what is drawn for it (the
+  // renderer's buffer of the window's size, the enlarged screen) stays bounded.
+  SDL_Rect bounds{0, 0, 0, 0};
+  int display_index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
+    bounds = {0, 0, screen_width * factor, screen_height * factor};
+  picture_.display_width = std::max(bounds.w, screen_width);
+  picture_.display_height = std::max(bounds.h, screen_height);
+  SDL_SetWindowMaximumSize(window_, picture_.display_width, picture_.display_height);
+}
+
+uint32_t WindowHost::choose_presenter(std::string& error) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, 0);
+  uint32_t surface_format = 0;
+  SDL_RendererInfo renderer_info{};
+  if (renderer != nullptr && SDL_GetRendererInfo(renderer, &renderer_info) == 0 &&
+      (renderer_info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    // Where the renderer would be SDL's software one, the picture goes straight into the window's own buffer,
+    // without the renderer's copy of it.
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr && surface->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format))
+      surface_format = surface->format->format;
+    else
+      renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer == nullptr && surface_format == 0) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr && surface_format == 0) {
+    error = SDL_GetError();
+    return 0;
+  }
+  if (surface_format != 0) return surface_format;  // the window's own buffer: the presenter the host starts with
+  uint32_t texture_format = upload_format(window_);
+  presenter_.emplace<TexturePresenter>(renderer, texture_format);
+  return texture_format;
+}
 WindowHost::~WindowHost() {
-  if (window_lost()) return;  // nothing may be asked of a connection that is gone, nor of a window
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_lost()) {  // nothing may be asked of a connection that is gone, nor of a window
+    if (TexturePresenter* texture = std::get_if<TexturePresenter>(&presenter_)) texture->abandon();
+    return;
+  }
+  presenter_.emplace<SurfacePresenter>();  // the texture and the renderer go before their window
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -424,27 +416,26 @@ void WindowHost::show_screen(const DisplayState& display) {
   shown_size(display, width, height);
   // Only the rows the display layer wrote since the last frame are converted and enlarged again.
   RowRange rows = changed_rows(display);
-  if (width != shown_width_ || height != shown_height_) {
-    shown_.assign(static_cast<size_t>(width) * height, 0);
-    shown_width_ = width;
-    shown_height_ = height;
+  if (width != shown_.width || height != shown_.height) {
+    shown_.colours.assign(static_cast<size_t>(width) * height, 0);
+    shown_.width = width;
+    shown_.height = height;
     rows = {0, height - 1};
   }
   rows = {std::max(rows.top, 0), std::min(rows.bottom, height - 1)};
   if (rows.top <= rows.bottom) {
-    shown_colour_rows(display, rows.top, rows.bottom, shown_.data() + static_cast<size_t>(rows.top) * width);
-    stale_top_ = std::min(stale_top_, rows.top);
-    stale_bottom_ = std::max(stale_bottom_, rows.bottom + 1);
+    shown_colour_rows(display, rows.top, rows.bottom, shown_.colours.data() + static_cast<size_t>(rows.top) * width);
+    shown_.stale_top = std::min(shown_.stale_top, rows.top);
+    shown_.stale_bottom = std::max(shown_.stale_bottom, rows.bottom + 1);
   }
-  int new_rows = std::max(0, stale_bottom_ - stale_top_);
+  int new_rows = std::max(0, shown_.stale_bottom - shown_.stale_top);
   present(false);
   if (report_frames_)
     std::fprintf(stderr, "torval-quine: frame shown in %.3f ms of CPU, %d of %d rows new\n", thread_cpu_ms() - cpu_before,
                  new_rows, height);
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
-    const char* report = std::getenv("TQ_REPORT_FIRST_FRAME");
-    if (report != nullptr && std::strcmp(report, "1") == 0)
+    if (environment_says("TQ_REPORT_FIRST_FRAME"))
       std::fprintf(stderr, "torval-quine: first frame shown at %.6f\n", seconds_now(CLOCK_REALTIME));
   }
 }
@@ -455,140 +446,19 @@ void WindowHost::present(bool whole_window) {
   // now would make the renderer allocate a buffer of its size.
   int window_width = 0, window_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (window_width > display_width_ || window_height > display_height_) return;
-  if (renderer_ == nullptr) return present_in_window_surface(whole_window);
-  int output_width = 0, output_height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0 || output_width < 1 ||
-      output_height < 1)
-    return;
-  if (!shown_.empty()) {
-    int pixel_scale = std::max(1, output_width / std::max(1, window_width));  // high-density displays
-    PictureFit fit = fit_picture(output_width, output_height, shown_width_, shown_height_, choice_,
-                                 display_width_ * pixel_scale, display_height_ * pixel_scale);
-    int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
-    if (texture_ == nullptr || width != texture_width_ || height != texture_height_) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING, width, height);
-      texture_width_ = texture_ != nullptr ? width : 0;
-      texture_height_ = texture_ != nullptr ? height : 0;
-      if (texture_ == nullptr) return;
-      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-      stale_top_ = 0;
-      stale_bottom_ = shown_height_;
-    }
-    if (stale_top_ < stale_bottom_) {
-      SDL_Rect rows{0, stale_top_ * fit.factor_y, width, (stale_bottom_ - stale_top_) * fit.factor_y};
-      void* locked = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) return;
-      enlarge_screen(shown_.data() + static_cast<size_t>(stale_top_) * shown_width_, shown_width_,
-                     stale_bottom_ - stale_top_, palette_, fit.factor_x, fit.factor_y, static_cast<uint32_t*>(locked),
-                     pitch);
-      SDL_UnlockTexture(texture_);
-      stale_top_ = shown_height_;
-      stale_bottom_ = 0;
-    }
-    // Pixel-exact where the enlarged screen is the picture's size; smoothed from the enlarged screen elsewhere,
-    // so that every screen pixel keeps its crisp block and only the block edges are blended.
-    bool exact = fit.width == width && fit.height == height;
-    SDL_SetTextureScaleMode(texture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (!covers_window(fit, output_width, output_height)) {
-      // Only the bars around the picture are cleared.
-      for (const SDL_Rect& bar : bars_around(fit, output_width, output_height))
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-    }
-    SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-  }
-  SDL_RenderPresent(renderer_);
-}
-
-void WindowHost::present_in_window_surface(bool whole_window) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
-  // A new buffer (after a resize) or a new place of the picture: everything is drawn again.
-  PictureFit fit = fit_picture(surface->w, surface->h, std::max(1, shown_width_), std::max(1, shown_height_), choice_,
-                               display_width_, display_height_);
-  bool redraw = surface_renewed_ || surface != drawn_surface_ || surface->w != drawn_width_ || surface->h != drawn_height_ ||
-                fit.left != drawn_fit_.left || fit.top != drawn_fit_.top || fit.width != drawn_fit_.width ||
-                fit.height != drawn_fit_.height || fit.factor_x != drawn_fit_.factor_x ||
-                fit.factor_y != drawn_fit_.factor_y;
-  if (redraw) {
-    surface_renewed_ = false;
-    drawn_surface_ = surface;
-    drawn_width_ = surface->w;
-    drawn_height_ = surface->h;
-    drawn_fit_ = fit;
-    if (!covers_window(fit, surface->w, surface->h)) {
-      // Only the bars around the picture are cleared.
-      for (const SDL_Rect& bar : bars_around(fit, surface->w, surface->h))
-        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
-    }
-    stale_top_ = 0;
-    stale_bottom_ = shown_height_;
-    whole_window = true;
-  }
-  if (shown_.empty() || fit.width < 1 || fit.height < 1) {
-    SDL_UpdateWindowSurface(window_);
-    return;
-  }
-  int width = shown_width_ * fit.factor_x, height = shown_height_ * fit.factor_y;
-  bool exact = fit.width == width && fit.height == height;
-  int top = stale_top_, bottom = stale_bottom_;
-  if (exact) {
-    // Pixel-exact: the changed rows are enlarged straight into the window's buffer.
-    if (top < bottom) {
-      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-      uint8_t* pixels = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(fit.top + top * fit.factor_y) * surface->pitch +
-                        static_cast<size_t>(fit.left) * 4;
-      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
-                     fit.factor_x, fit.factor_y, reinterpret_cast<uint32_t*>(pixels), surface->pitch);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    }
-  } else {
-    // Sharp scaling: the changed rows are enlarged into the screen at whole factors, which is then smoothed into
-    // the picture's rectangle.
-    if (static_cast<int>(enlarged_.size()) != width * height || enlarged_width_ != width) {
-      enlarged_.assign(static_cast<size_t>(width) * height, 0);
-      enlarged_width_ = width;
-      top = 0;
-      bottom = shown_height_;
-    }
-    if (top < bottom) {
-      enlarge_screen(shown_.data() + static_cast<size_t>(top) * shown_width_, shown_width_, bottom - top, palette_,
-                     fit.factor_x, fit.factor_y, enlarged_.data() + static_cast<size_t>(top) * fit.factor_y * width,
-                     width * 4);
-      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(enlarged_.data(), width, height, 32, width * 4,
-                                                               surface->format->format);
-      if (source != nullptr) {
-        SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
-        SDL_SoftStretchLinear(source, nullptr, surface, &target);
-        SDL_FreeSurface(source);
-      }
-      top = 0;
-      bottom = shown_height_;
-    }
-  }
-  stale_top_ = shown_height_;
-  stale_bottom_ = 0;
-  if (whole_window || !exact) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (top < bottom) {
-    // Only the band of rows that changed goes to the display.
-    SDL_Rect band{fit.left, fit.top + top * fit.factor_y, fit.width, (bottom - top) * fit.factor_y};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-  }
+  if (window_width > picture_.display_width || window_height > picture_.display_height) return;
+  if (TexturePresenter* texture = std::get_if<TexturePresenter>(&presenter_))
+    texture->present(window_width, shown_, picture_);
+  else
+    present_in_window_surface(std::get<SurfacePresenter>(presenter_), window_, shown_, picture_, surface_renewed_,
+                              whole_window);
 }
 
 void WindowHost::keep_within_display() {
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
-  if (width > display_width_ || height > display_height_)
-    SDL_SetWindowSize(window_, std::min(width, display_width_), std::min(height, display_height_));
+  if (width > picture_.display_width || height > picture_.display_height)
+    SDL_SetWindowSize(window_, std::min(width, picture_.display_width), std::min(height, picture_.display_height));
 }
 
 void WindowHost::toggle_full_screen() {
@@ -596,7 +466,7 @@ void WindowHost::toggle_full_screen() {
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Where no window manager would make the window full screen, SDL would draw for the whole display inside the
   // unchanged window: the host moves and sizes the window itself, and the picture follows the size it gets.
-  if (own_full_screen_ || (!full && !x11_full_screen_managed(window_))) {
+  if (windowed_.has_value() || (!full && !x11_full_screen_managed(window_))) {
     toggle_own_full_screen();
     present(true);
     return;
@@ -606,22 +476,24 @@ void WindowHost::toggle_full_screen() {
 }
 
 void WindowHost::toggle_own_full_screen() {
-  if (own_full_screen_) {
-    own_full_screen_ = false;
-    SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
-    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+  if (windowed_.has_value()) {
+    WindowPlace place = *windowed_;
+    windowed_.reset();
+    SDL_SetWindowSize(window_, place.width, place.height);
+    SDL_SetWindowPosition(window_, place.x, place.y);
     SDL_SetWindowBordered(window_, SDL_TRUE);
     return;
   }
-  SDL_Rect bounds{0, 0, display_width_, display_height_};
+  SDL_Rect bounds{0, 0, picture_.display_width, picture_.display_height};
   int display_index = std::max(0, SDL_GetWindowDisplayIndex(window_));
   if (SDL_GetDisplayBounds(display_index, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
-    bounds = {0, 0, display_width_, display_height_};
-  SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
-  SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
-  own_full_screen_ = true;
+    bounds = {0, 0, picture_.display_width, picture_.display_height};
+  WindowPlace place;
+  SDL_GetWindowPosition(window_, &place.x, &place.y);
+  SDL_GetWindowSize(window_, &place.width, &place.height);
+  windowed_ = place;
   SDL_SetWindowBordered(window_, SDL_FALSE);
   SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-  SDL_SetWindowSize(window_, std::min(bounds.w, display_width_), std::min(bounds.h, display_height_));
+  SDL_SetWindowSize(window_, std::min(bounds.w, picture_.display_width), std::min(bounds.h, picture_.display_height));
   SDL_RaiseWindow(window_);
 }

@@ -4,15 +4,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "display/display_host.h"
 #include "host/picture_fit.h"
+#include "host/window/window_presenters.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 constexpr const char* window_title = "The Canadian TORVAL-QUINE - Volume 1, Number 7";
@@ -23,15 +24,23 @@ constexpr const char* exit_page_title = "The Canadian TORVAL-QUINE - any key or 
 // host's waits look at, and wake the wait that is under way.
 void install_stop_signals();
 
-// The small maple leaf as an icon: red on transparent, cropped to the leaf and centred in a square.
-// Pixels are 0xAARRGGBB, row by row.
-std::vector<uint32_t> leaf_icon_pixels(int& size);
+// The window's icon: size x size colour numbers, row by row; a number that is none of the palette's sixteen is
+// transparent. The host reads it only while it opens.
+struct WindowIcon {
+  int size = 0;
+  const uint8_t* colours = nullptr;
+};
+
+// A window's place on its display and its size.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 class WindowHost : public DisplayHost {
  public:
-  // Opens the window on a real display (an off-screen or dummy video driver only when SDL_VIDEODRIVER names it);
-  // returns null with a message in `error`, naming the display, when there is none to open it on.
-  static std::unique_ptr<WindowHost> open(ScalingChoice choice, std::string& error);
+  // Opens the window on a real display (an off-screen or dummy video driver only when SDL_VIDEODRIVER names it), with
+  // `icon` as its icon; returns null with a message in `error`, naming the display, when there is none to open it on.
+  static std::unique_ptr<WindowHost> open(ScalingChoice choice, WindowIcon icon, std::string& error);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -59,6 +68,13 @@ class WindowHost : public DisplayHost {
 
  private:
   WindowHost() = default;
+  // A step of open: the window's least size the screen's, its largest its display's (the screen at `factor` where
+  // the display's size is not known).
+  void set_size_limits(int factor);
+  // A step of open, the presenter: the window's own buffer where the renderer would be SDL's software one and the
+  // buffer takes 32-bit pixels, else a streaming texture; returns the pixel format the picture is written in, or 0
+  // with SDL's message in `error` when there is neither.
+  uint32_t choose_presenter(std::string& error);
   // One event during a key wait: a key's presses go to the wait, the window's own events as below.
   void handle_event(HostWait& wait, const SDL_Event& event);
   // The window's own events (closing, resizing, exposing, getting the keyboard), during the wait `wait` or, when
@@ -72,7 +88,6 @@ class WindowHost : public DisplayHost {
   void show_screen(const DisplayState& display);
   // Puts the picture in the window: all of it when `whole_window`, else what changed since the last frame.
   void present(bool whole_window);
-  void present_in_window_surface(bool whole_window);
   void keep_within_display();
   void toggle_full_screen();
   void toggle_own_full_screen();
@@ -81,34 +96,20 @@ class WindowHost : public DisplayHost {
   bool display_lost() const;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  uint32_t texture_format_ = 0;
-  // Without a renderer: the window's own buffer is drawn into directly (its pixel format, nonzero), and what it
-  // holds.
-  uint32_t window_surface_format_ = 0;
-  const void* drawn_surface_ = nullptr;
+  // How the picture reaches the window, chosen when it opens: its own buffer, or a texture through the renderer.
+  std::variant<SurfacePresenter, TexturePresenter> presenter_;
+  // SDL made the window's buffer anew (after a resize), with nothing in it: it is drawn again whole.
   bool surface_renewed_ = true;
-  int drawn_width_ = 0, drawn_height_ = 0;
-  PictureFit drawn_fit_;
-  std::vector<uint32_t> enlarged_;  // the screen at whole factors, for sharp scaling
-  int enlarged_width_ = 0;
-  int texture_width_ = 0, texture_height_ = 0;
-  ScalingChoice choice_;
-  std::vector<uint8_t> shown_;  // the colour numbers last shown
-  int shown_width_ = 0, shown_height_ = 0;
-  int stale_top_ = 0, stale_bottom_ = 0;  // the rows of shown_ that the texture does not hold yet
-  uint32_t palette_[16] = {};  // in the texture's pixel format
-  int display_width_ = 0, display_height_ = 0;  // the largest the window may become
+  ShownScreen shown_;
+  PictureStyle picture_;
   int connection_fd_ = -1;  // the X connection, waited on directly; -1 where SDL's own waits serve
   std::string display_name_;
   bool report_frames_ = false;
   bool closed_ = false;
   bool drop_next_text_ = false;  // the last key down types nothing of its own: its text event is dropped
   bool focus_seen_ = false;
-  // Full screen made by the host itself, where no window manager makes it: the window over the whole display,
-  // and the place and size it had before.
-  bool own_full_screen_ = false;
-  int windowed_x_ = 0, windowed_y_ = 0, windowed_width_ = 0, windowed_height_ = 0;
+  // Full screen made by the host itself, where no window manager makes it (the window over the whole display): the
+  // place and size the window had before. Empty otherwise.
+  std::optional<WindowPlace> windowed_;
   bool first_frame_shown_ = false;
 };

@@ -21,6 +21,7 @@
 #include "host/terminal_printer.h"
 #include "host/window/window_host.h"
 #include "shell/magazine.h"
+#include "shell/window_icon.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ int window_main(int argc, char** argv) {
   if (terminal) return run_magazine_in_terminal(kept, terminal_display);
   install_stop_signals();
   std::string error;
-  std::unique_ptr<WindowHost> host = WindowHost::open(choice, error);
+  IconPicture icon = leaf_icon_picture();
+  std::unique_ptr<WindowHost> host = WindowHost::open(choice, {icon.size, icon.pixels.data()}, error);
   if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(kept, terminal_display);
   if (!host) {
     std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
