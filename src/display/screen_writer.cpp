@@ -10,7 +10,7 @@ namespace {
 // Two masks side by side, for one 16-byte store.
 typedef uint64_t MaskPair __attribute__((vector_size(16)));
 
-// One row's span of one colour through the library's memset: knowing that a span is at most a row long, the
+// A span of one colour through the library's memset: knowing that a span is short, the
 // compiler would otherwise expand it in place, a string instruction several times slower on rows this long.
 [[gnu::noinline]] void fill_span_bytes(uint8_t* p, int colour, size_t width) { std::memset(p, colour, width); }
 
@@ -37,6 +37,9 @@ void fill_area(DisplayState& d, ScreenArea area, const ScreenArea& clip, int col
   if (width == 1) {
     // A column (an upright line, a side of a border): one store a row.
     for (int y = top; y <= bottom; ++y, p += screen_width) *p = static_cast<uint8_t>(colour);
+  } else if (width == screen_width) {
+    // Whole rows lie end to end: one span for all of them.
+    fill_span_bytes(p, colour, width * static_cast<size_t>(bottom - top + 1));
   } else {
     for (int y = top; y <= bottom; ++y, p += screen_width) fill_span_bytes(p, colour, width);
   }
