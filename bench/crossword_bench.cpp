@@ -7,6 +7,7 @@
 
 #include "crossword/crossword.h"
 #include "display/display.h"
+#include "display/display_host.h"
 #include "ratio_timing.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // Ends the section at its first request for a key, as a run whose keys have run out.
 class StopAtFirstKey : public DisplayHost {
  public:
-  KeyWaitResult await_keys(DisplayState&, KeyWait) override { return KeyWaitResult::script_ended; }
+  KeyWaitResult await_keys(HostWait&) override { return KeyWaitResult::script_ended; }
 };
 
 struct Screen {

@@ -23,7 +23,7 @@ namespace {
 // The shown host: the run ends at its first wait, when the reader would see the first frame.
 class FirstFrame : public DisplayHost {
  public:
-  KeyWaitResult await_keys(DisplayState&, KeyWait) override { return KeyWaitResult::script_ended; }
+  KeyWaitResult await_keys(HostWait&) override { return KeyWaitResult::script_ended; }
 };
 
 // A reader's crossword solve: into the crossword, then letters typed with a move now and then.
@@ -50,11 +50,11 @@ std::string recorded(const std::string& script, uint64_t& presses) {
    public:
     std::vector<ScriptStep>* steps;
     size_t next = 0;
-    KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
-      if (!needs_key(d, wait)) return KeyWaitResult::keys_delivered;
+    KeyWaitResult await_keys(HostWait& wait) override {
+      if (wait.answered()) return KeyWaitResult::keys_delivered;
       while (next < steps->size() && (*steps)[next].kind == ScriptStep::shot) ++next;
       if (next >= steps->size()) return KeyWaitResult::script_ended;
-      for (const KeyEvent& key : (*steps)[next++].presses) press_key(d, key);
+      for (const KeyEvent& key : (*steps)[next++].presses) wait.press_key(key);
       return KeyWaitResult::keys_delivered;
     }
   } reader;

@@ -50,8 +50,8 @@ void flood_fill(DisplayState& d, Point p, int fill = no_colour, int border = no_
 void draw_arc(DisplayState& d, Point centre, double radius, int colour = no_colour, const ArcOptions& options = {});
 void draw_macro(DisplayState& d, std::string_view macro);
 
-// Macro variables: registers an integer variable (which must outlive its use) and returns its handle;
-// variable_reference gives the three bytes that follow "=" in a macro.
+// Macro variables: registers an integer variable (which must outlive its use) and returns its handle, the same
+// handle for a variable registered before; variable_reference gives the three bytes that follow "=" in a macro.
 int register_integer_variable(DisplayState& d, const int16_t* variable);
 std::string variable_reference(int handle);
 
@@ -69,22 +69,6 @@ void offer_keys(DisplayState& d, const KeyOffer& offer);
 // Upper-cases a key string as the pages compare keys: only a-z change.
 std::string upper_case(std::string_view text);
 
-// What a host calls: one key press, with the locks applied as the shift-state byte stands.
-void press_key(DisplayState& d, const KeyEvent& key);
-// The Caps Lock swap of a character: a-z and A-Z change case, nothing else does.
-uint32_t caps_lock_swapped(uint32_t c);
-// Whether the program, asking with `wait`, needs a new key press: always for a wait, else when the queue is empty.
-bool needs_key(const DisplayState& d, KeyWait wait);
-// The rows written since the host last showed the screen, in the screen as shown (on the text screen, the sixteen
-// pixel rows of each changed row of cells); none when top > bottom. A host shows these rows again, and no others.
-RowRange changed_rows(const DisplayState& d);
-// Tells the display layer that the host has shown the screen: the changed rows are forgotten.
-void screen_shown(DisplayState& d);
-// Sets the Num Lock and Caps Lock bits of the shift-state byte to the host's locks; the other bits stay.
-void adopt_host_locks(DisplayState& d, bool num_lock, bool caps_lock);
-
 // Errors: the one reporting point, and the messages.
 void report_error(DisplayState& d, int code);
-// Ends the run before the program ends by itself: the host may end it on the spot, else RunStopped is thrown.
-[[noreturn]] void stop_run(DisplayState& d, RunEnding ending, int error_code);
 const char* error_message(int code);

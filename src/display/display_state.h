@@ -115,56 +115,8 @@ struct KeyEvent {
   int code = 0;
 };
 
-// What a host is asked for when the program wants a key.
-enum class KeyWait {
-  read,  // read_key with an empty queue: deliver at least one key press before returning
-  wait,  // wait_for_key: deliver at least one new key press before returning
-  poll,  // poll_key: deliver what has arrived; may block briefly while nothing happens
-};
-
-// How a run ended.
-enum class RunEnding {
-  exit_page,       // the program ended by itself with its exit page
-  host_closed,     // the reader closed the window or the terminal, or the process was told to end; the exit page
-                   // was drawn after it
-  fatal_error,     // an error before the error-skipping policy was in force; error_code tells which
-  keys_exhausted,  // no host, or a host with no more keys to give, while the program waited
-};
-
-// What a host's key wait came to.
-enum class KeyWaitResult {
-  keys_delivered,  // the presses that arrived were delivered (for a read or a wait, at least one)
-  reader_closed,   // the window or the terminal was closed, lost, or the process was told to end
-  script_ended,    // the host has no more keys to give
-};
-
-// The keyboard's lock keys as a host finds them when the run starts.
-struct HostLocks {
-  bool num_lock = false;
-  bool caps_lock = false;
-};
-
-struct DisplayState;
-
-// The host of a run: shows the screen and delivers key presses. Only the display layer ends the run.
-class DisplayHost {
- public:
-  virtual ~DisplayHost() = default;
-  // Shows a changed screen, delivers the presses that arrived (one at least for a read or a wait) or says why not.
-  virtual KeyWaitResult await_keys(DisplayState& display, KeyWait wait) = 0;
-  // Called as the run ends, before it unwinds; a host that cannot unwind the program's stack ends the run here.
-  virtual void stop_run(DisplayState& /*display*/, RunEnding /*ending*/, int /*error_code*/) {}
-  // Called after each wait at which presses were accepted, with those presses in order: the run's recording. The
-  // first wait's presses are led by the lock toggles that give, from both locks off, the locks the run started with.
-  virtual void keys_accepted(const DisplayState& /*display*/, const std::vector<KeyEvent>& /*presses*/) {}
-};
-
-// Thrown only by the display layer (its error reporting point and its key waits) and caught only by the
-// program's entry point; pages never see it.
-struct RunStopped {
-  RunEnding ending;
-  int error_code = 0;
-};
+// The host of a run (display/display_host.h), which the state names but pages never call.
+class DisplayHost;
 
 struct DisplayState {
   int mode = text_mode;

@@ -1,5 +1,6 @@
 // The one reporting point of the display layer's errors.
 #include "display/display.h"
+#include "display/display_host.h"
 
 const char* error_message(int code) {
   switch (code) {
@@ -14,6 +15,8 @@ void stop_run(DisplayState& d, RunEnding ending, int error_code) {
   if (d.host != nullptr) d.host->stop_run(d, ending, error_code);
   throw RunStopped{ending, error_code};
 }
+
+void set_error_skipping(DisplayState& d, bool on) { d.skip_errors = on; }
 
 void report_error(DisplayState& d, int code) {
   d.last_error = code;

@@ -1,6 +1,7 @@
 // The key queue and the shift-state byte: what a host feeds in, and the
 // reads, polls and waits of the program.
 #include "display/display.h"
+#include "display/display_host.h"
 
 namespace {
 
@@ -34,13 +35,14 @@ QueuedKey take_key(DisplayState& d) {
 // Asks the host for keys; the run ends here when it has none to give or its reader has gone.
 // A wait whose every press a full queue dropped still ended by them: a press that queues nothing stands for them
 // in the recording.
-void ask_host(DisplayState& d, KeyWait wait) {
+void ask_host(DisplayState& d, KeyWait kind) {
   if (d.host == nullptr) stop_run(d, RunEnding::keys_exhausted, 0);
   d.wait_presses.clear();
   uint64_t presses_before = d.key_presses;
-  switch (d.host->await_keys(d, wait)) {
+  HostWait wait(d, kind);
+  switch (d.host->await_keys(wait)) {
     case KeyWaitResult::keys_delivered:
-      if (wait == KeyWait::wait && d.wait_presses.empty() && d.key_presses != presses_before)
+      if (kind == KeyWait::wait && d.wait_presses.empty() && d.key_presses != presses_before)
         record_press(d, {KeyKind::modifier, 0});
       if (!d.wait_presses.empty()) d.host->keys_accepted(d, d.wait_presses);
       return;
@@ -109,12 +111,32 @@ uint32_t caps_lock_swapped(uint32_t c) {
   return c;
 }
 
-bool needs_key(const DisplayState& d, KeyWait wait) { return wait == KeyWait::wait || d.key_queue.empty(); }
+HostWait::HostWait(DisplayState& display, KeyWait kind)
+    : display_(display), kind_(kind), presses_at_start_(display.key_presses) {}
 
-void adopt_host_locks(DisplayState& d, bool num_lock, bool caps_lock) {
-  d.shift_state = (d.shift_state & ~(num_lock_bit | caps_lock_bit)) | (num_lock ? num_lock_bit : 0) |
-                  (caps_lock ? caps_lock_bit : 0);
+void HostWait::press_key(const KeyEvent& key) { ::press_key(display_, key); }
+
+bool HostWait::offer_host_locks(HostLocks locks) { return ::offer_host_locks(display_, locks); }
+
+bool HostWait::answered() const {
+  if (display_.key_presses != presses_at_start_) return true;
+  return kind_ != KeyWait::wait && !display_.key_queue.empty();
 }
+
+RowRange HostWait::changed_rows() const { return ::changed_rows(display_); }
+
+void HostWait::screen_shown() { ::screen_shown(display_); }
+
+bool offer_host_locks(DisplayState& d, HostLocks locks) {
+  if (d.key_presses != 0) return false;
+  d.shift_state = (d.shift_state & ~(num_lock_bit | caps_lock_bit)) | (locks.num_lock ? num_lock_bit : 0) |
+                  (locks.caps_lock ? caps_lock_bit : 0);
+  return true;
+}
+
+void attach_host(DisplayState& d, DisplayHost& host) { d.host = &host; }
+
+void detach_host(DisplayState& d) { d.host = nullptr; }
 
 int shift_state(const DisplayState& d) { return d.shift_state; }
 

@@ -3,6 +3,7 @@
 #include "display/screen_writer.h"
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/glyph_masks.h"
 
 namespace {

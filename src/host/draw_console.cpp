@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/font.h"
 #include "host/line_reader.h"
 #include "host/picture.h"
@@ -376,7 +377,7 @@ int run_draw_console(LineReader& script, const std::string& script_name, const s
                      std::ostream& out, std::ostream& err) {
   ConsoleRun run;
   run.script_name = quoted_input(script_name);
-  run.d.skip_errors = true;
+  set_error_skipping(run.d, true);
   set_screen_mode(run.d, graphics_mode);
   // Each line runs as it is read: the script is never held whole.
   std::string text;

@@ -1,6 +1,7 @@
 #include "host/headless_host.h"
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/picture.h"
 
 HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string shots_dir)
@@ -31,20 +32,20 @@ void HeadlessHost::take_picture(const DisplayState& display, const std::string& 
   if (report_) report_(error);
 }
 
-KeyWaitResult HeadlessHost::await_keys(DisplayState& display, KeyWait wait) {
+KeyWaitResult HeadlessHost::await_keys(HostWait& wait) {
   // Keys typed earlier are still waiting: the script does not move on, so a picture after them shows what the
   // program made of them.
-  if (!needs_key(display, wait)) return KeyWaitResult::keys_delivered;
+  if (wait.answered()) return KeyWaitResult::keys_delivered;
   const ScriptStep* step = current();
   for (; step != nullptr && step->kind == ScriptStep::shot; step = current()) {
-    take_picture(display, step->shot_name);
+    take_picture(wait.display(), step->shot_name);
     advance();
   }
-  screen_shown(display);
+  wait.screen_shown();
   if (step == nullptr) return KeyWaitResult::script_ended;
   // A long group typed ahead comes in parts, all typed now.
   for (bool more = true; more && step != nullptr; step = more ? current() : nullptr) {
-    for (const KeyEvent& key : step->presses) press_key(display, key);
+    for (const KeyEvent& key : step->presses) wait.press_key(key);
     more = step->continues;
     advance();
   }

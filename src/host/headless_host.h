@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_host.h"
 #include "host/key_script.h"
 
 class HeadlessHost : public DisplayHost {
@@ -18,7 +18,7 @@ class HeadlessHost : public DisplayHost {
   HeadlessHost(std::unique_ptr<KeyScriptReader> reader, std::string shots_dir);
   // Takes the pictures due now, then presses the next key (or group) when the program needs one; script_ended
   // when the script has run out (or cannot be read further) and the program waits.
-  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+  KeyWaitResult await_keys(HostWait& wait) override;
   // Called with the message of each picture that could not be written; the run goes on without it.
   void on_picture_lost(std::function<void(const std::string&)> report) { report_ = std::move(report); }
   // A message for the first picture that could not be written, or "".

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/font.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "host/saved_run.h"
 
 #include "display/display.h"
+#include "display/display_host.h"
 
 bool check_saved_run(KeyScriptReader& reader, std::string& error) {
   ScriptStep step;
@@ -18,7 +19,7 @@ bool check_saved_run(KeyScriptReader& reader, std::string& error) {
 RunKeeper::RunKeeper(std::unique_ptr<KeyScriptReader> replay, Keep keep)
     : replay_(std::move(replay)), keep_(std::move(keep)) {}
 
-bool RunKeeper::replay_wait(DisplayState& display) {
+bool RunKeeper::replay_wait(HostWait& wait) {
   ScriptStep step;
   bool pressed = false;
   for (bool more = true; more;) {
@@ -27,14 +28,14 @@ bool RunKeeper::replay_wait(DisplayState& display) {
       return pressed;
     }
     if (step.kind == ScriptStep::shot) continue;  // a picture's moment means nothing here
-    for (const KeyEvent& key : step.presses) press_key(display, key);
+    for (const KeyEvent& key : step.presses) wait.press_key(key);
     pressed = true;
     more = step.continues;
   }
   return true;
 }
 
-bool RunKeeper::answer_wait(DisplayState& display, KeyWait wait, KeyWaitResult& result) {
+bool RunKeeper::answer_wait(HostWait& wait, KeyWaitResult& result) {
   if (!pending_.empty()) {
     if (keep_) keep_(pending_);
     pending_.clear();
@@ -43,8 +44,8 @@ bool RunKeeper::answer_wait(DisplayState& display, KeyWait wait, KeyWaitResult& 
   if (replay_) {
     result = KeyWaitResult::keys_delivered;
     // Keys typed earlier are still waiting: the saved run moves on when they are taken, as a key script does.
-    if (!needs_key(display, wait)) return true;
-    if (replay_wait(display)) return true;
+    if (wait.answered()) return true;
+    if (replay_wait(wait)) return true;
   }
   last_wait_replayed_ = false;
   return false;
@@ -59,13 +60,13 @@ bool RunKeeper::keys_accepted(const std::vector<KeyEvent>& presses) {
 SavedRunHost::SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep)
     : shown_(shown), keeper_(std::move(replay), std::move(keep)) {}
 
-KeyWaitResult SavedRunHost::await_keys(DisplayState& display, KeyWait wait) {
+KeyWaitResult SavedRunHost::await_keys(HostWait& wait) {
   KeyWaitResult result = KeyWaitResult::keys_delivered;
-  if (keeper_.answer_wait(display, wait, result)) return result;
-  return shown_.await_keys(display, wait);
+  if (keeper_.answer_wait(wait, result)) return result;
+  return shown_.await_keys(wait);
 }
 
-void SavedRunHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
+void SavedRunHost::stop_run(const DisplayState& display, RunEnding ending, int error_code) {
   keeper_.run_stopped();
   shown_.stop_run(display, ending, error_code);
 }

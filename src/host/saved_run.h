@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_host.h"
 #include "host/key_script.h"
 
 // The most key presses a saved run may hold: longer ones are refused rather than replayed for minutes.
@@ -30,7 +30,7 @@ class RunKeeper {
   // At the start of every wait: first passes the previous wait's keys to `keep`; then, while the saved run lasts,
   // presses its next wait's keys when the program needs a key and gives true with what the wait came to. False:
   // the host waits for the reader as ever.
-  bool answer_wait(DisplayState& display, KeyWait wait, KeyWaitResult& result);
+  bool answer_wait(HostWait& wait, KeyWaitResult& result);
   // At the end of the run: the keys of the last wait are not kept.
   void run_stopped() { pending_.clear(); }
   // After a wait: holds its keys until the next wait; true when they were the reader's (not the replay's), which
@@ -44,7 +44,7 @@ class RunKeeper {
  private:
   // Presses the keys of the saved run's next wait; false when the saved run is spent. Out of the way of a run
   // with nothing to replay: the browser compiles a function as it is first called.
-  [[gnu::noinline]] bool replay_wait(DisplayState& display);
+  [[gnu::noinline]] bool replay_wait(HostWait& wait);
 
   std::unique_ptr<KeyScriptReader> replay_;
   Keep keep_;
@@ -61,9 +61,9 @@ class SavedRunHost : public DisplayHost {
   SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> replay, Keep keep);
   // While the saved run lasts, presses its next wait's keys when the program needs a key and shows nothing; then
   // hands the wait to the shown host. First passes the previous wait's keys to `keep`.
-  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+  KeyWaitResult await_keys(HostWait& wait) override;
   // Passes the end of the run to the shown host; the keys of the last wait are not kept.
-  void stop_run(DisplayState& display, RunEnding ending, int error_code) override;
+  void stop_run(const DisplayState& display, RunEnding ending, int error_code) override;
   // Holds the keys of a wait of the reader's (not of the replay) until the next wait; the shown host hears them too.
   void keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) override;
   // Whether the saved run is still being replayed.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/display_host.h"
 
 struct NavigationState {
   int16_t page_number = 0;     // 0 before the first choice, then 1 Editorial, 2 Crossnumber, 3 Crossword

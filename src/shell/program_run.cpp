@@ -1,5 +1,6 @@
 // The program's run from the title page to the exit page.
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/keys.h"
 #include "display/page_layout.h"
 #include "shell/exit_page.h"
@@ -75,7 +76,7 @@ void navigation_loop(Magazine& m) {
     set_viewport(d, content_area);
     clear(d);
     switch_keyboard_locks(m);
-    d.skip_errors = true;
+    set_error_skipping(d, true);
     show_index_page(m);
     if (m.navigation.quit_requested != 1) {
       clear(d);
@@ -104,8 +105,8 @@ void run_issue(Magazine& m) {
 MagazineRun run_magazine(DisplayHost& host, HostLocks locks) {
   MagazineRun run;
   DisplayState& d = run.display;
-  d.host = &host;
-  adopt_host_locks(d, locks.num_lock, locks.caps_lock);
+  attach_host(d, host);
+  offer_host_locks(d, locks);
   Magazine m{d, {}, {}, {}};
   try {
     run_issue(m);
@@ -115,10 +116,10 @@ MagazineRun run_magazine(DisplayHost& host, HostLocks locks) {
   }
   if (run.ending == RunEnding::host_closed) {
     // The host was closed: end as the run ends, with the locks given back and the exit page shown.
-    d.skip_errors = true;
+    set_error_skipping(d, true);
     restore_keyboard_locks(m);
     show_exit_page(d);
   }
-  d.host = nullptr;
+  detach_host(d);
   return run;
 }

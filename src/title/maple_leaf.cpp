@@ -36,22 +36,9 @@ std::string joined_leaf_macro(const char* const (&pieces)[10]) {
   return joined;
 }
 
-namespace {
-
-// The handle of leaf_scale on this display, registering it the first time.
-int scale_variable(DisplayState& d, LeafVariables& leaf) {
-  int handle = leaf.scale_handle;
-  bool registered = handle >= 0 && static_cast<size_t>(handle) < d.integer_variables.size() &&
-                    d.integer_variables[handle] == &leaf.leaf_scale;
-  if (!registered) leaf.scale_handle = register_integer_variable(d, &leaf.leaf_scale);
-  return leaf.scale_handle;
-}
-
-}  // namespace
-
 void draw_maple_leaf(DisplayState& d, LeafVariables& leaf) {
   plot_point(d, at(leaf.leaf_x, leaf.leaf_y));
-  draw_macro(d, "s=" + variable_reference(scale_variable(d, leaf)));
+  draw_macro(d, "s=" + variable_reference(register_integer_variable(d, &leaf.leaf_scale)));
   std::string leaf_macro = joined_leaf_macro(large_leaf_macro);
   draw_macro(d, leaf_macro);
 }

@@ -9,13 +9,12 @@
 #include "display/display.h"
 
 // The shared emblem variables: the tip of the top lobe, in pixels of the current viewport, and the macro
-// scale (4 draws at 1:1). They keep their values after the leaf is drawn. scale_handle is the macro variable
-// that leaf_scale is registered as, so that a display registers it only once.
+// scale (4 draws at 1:1). They keep their values after the leaf is drawn; leaf_scale is the macro variable the
+// leaf's macro reads, registered with each display that draws it.
 struct LeafVariables {
   int16_t leaf_x = 0;
   int16_t leaf_y = 0;
   int16_t leaf_scale = 0;
-  int scale_handle = -1;
 };
 
 extern const char* const large_leaf_macro[10];

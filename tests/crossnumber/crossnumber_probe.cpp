@@ -96,7 +96,7 @@ void between_visits(DisplayState& d) {
 Visit visit(DisplayState& d, const std::string& key_script) {
   Visit out;
   ScriptedHost host(in_turn(script_keys_one_by_one(key_script),
-                            [&](DisplayState& shown, KeyWait, size_t) { out.screens.push_back(shown.pixels); }));
+                            [&](const DisplayState& shown, KeyWait, size_t) { out.screens.push_back(shown.pixels); }));
   out.left = run_scripted(d, host, [&] { run_crossnumber(d); });
   return out;
 }

@@ -37,9 +37,9 @@ class RandomKeys {
  public:
   RandomKeys(uint32_t seed, int total) : random_(seed), left_(total) {}
 
-  WaitReply at_wait(DisplayState& d, KeyWait wait) {
-    if (!needs_key(d, wait)) return {};
-    check(d);
+  WaitReply at_wait(HostWait& wait) {
+    if (wait.answered()) return {};
+    check(wait.display());
     if (left_ == 0 || failed_) return {{}, true};
     KeyEvent key = next_key();
     last_key_ = describe(key);
@@ -126,7 +126,7 @@ class RandomKeys {
     check_glyph_ = true;
   }
 
-  void check(DisplayState& d) {
+  void check(const DisplayState& d) {
     if (failed_) return;
     std::ostringstream where;
     where << "after key " << pressed_ << " (" << last_key_ << "), visit " << visits_;
@@ -171,7 +171,7 @@ TEST(CrossnumberPlay, RandomKeysKeepCursorOnHiddenCells) {
 
   DisplayState d = framed_display();
   RandomKeys keys(seed, 20000);
-  ScriptedHost host([&keys](DisplayState& s, KeyWait wait) { return keys.at_wait(s, wait); });
+  ScriptedHost host([&keys](HostWait& wait) { return keys.at_wait(wait); });
   d.host = &host;
   try {
     for (;;) {

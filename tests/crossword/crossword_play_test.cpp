@@ -177,7 +177,7 @@ struct SolutionRun {
   bool waited = false;
 
   explicit SolutionRun(const std::string& script, size_t slash_index) {
-    ScriptedHost host(in_turn(script_keys_one_by_one(script), [&](DisplayState& s, KeyWait wait, size_t pressed) {
+    ScriptedHost host(in_turn(script_keys_one_by_one(script), [&](const DisplayState& s, KeyWait wait, size_t pressed) {
       if (pressed == slash_index) before = s.pixels;
       if (wait == KeyWait::wait) {
         showing = s.pixels;
@@ -253,7 +253,7 @@ TEST(CrosswordSolution, ClosingWithSlashOpensItAgainAndZeroLeaves) {
   int waits = 0;
   DisplayState d = section_display();
   ScriptedHost host(
-      in_turn(script_keys_one_by_one("//0"), [&](DisplayState&, KeyWait wait, size_t) { waits += wait == KeyWait::wait; }));
+      in_turn(script_keys_one_by_one("//0"), [&](const DisplayState&, KeyWait wait, size_t) { waits += wait == KeyWait::wait; }));
   clear(d);
   EXPECT_TRUE(run_scripted(d, host, [&] { run_crossword(d); }));
   EXPECT_EQ(waits, 2);

@@ -88,9 +88,9 @@ class CheckingReader {
  public:
   CheckingReader(std::vector<KeyEvent> keys, std::vector<uint8_t> frame) : keys_(std::move(keys)), frame_(std::move(frame)) {}
 
-  WaitReply at_wait(DisplayState& d, KeyWait wait) {
-    if (!needs_key(d, wait)) return {};
-    check(d);
+  WaitReply at_wait(HostWait& wait) {
+    if (wait.answered()) return {};
+    check(wait.display());
     if (!problem.empty() || next_ >= keys_.size()) return {{}, true};
     last_ = keys_[next_++];
     expected.act(last_);
@@ -151,7 +151,7 @@ TEST(CrosswordRandomKeys, CursorStaysOnOpenSquaresAndNothingOutsideChanges) {
   draw_line(d, at(0, 20), at(639, 35), 12);
   draw_footer_bar(d);
   CheckingReader reader(keys, d.pixels);
-  ScriptedHost host([&reader](DisplayState& s, KeyWait wait) { return reader.at_wait(s, wait); });
+  ScriptedHost host([&reader](HostWait& wait) { return reader.at_wait(wait); });
   d.host = &host;
 
   int visits = 0;

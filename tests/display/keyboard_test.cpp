@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "support/scripted_host.h"
 #include "display/state_difference.h"
 #include "support/test_support.h"
@@ -27,7 +28,7 @@ const KeyEvent caps_lock{KeyKind::caps_lock, 0};
 struct RecordingReader {
   std::deque<std::vector<KeyEvent>> groups;
   std::vector<KeyWait> asked;
-  ScriptedHost host{[this](DisplayState&, KeyWait wait) { return at_wait(wait); }};
+  ScriptedHost host{[this](HostWait& wait) { return at_wait(wait.kind()); }};
   WaitReply at_wait(KeyWait wait) {
     asked.push_back(wait);
     if (groups.empty()) return {{}, wait != KeyWait::poll};
@@ -209,7 +210,7 @@ struct KeptWaits : RecordingReader {
     std::vector<std::vector<KeyEvent>> kept;
     void keys_accepted(const DisplayState&, const std::vector<KeyEvent>& presses) override { kept.push_back(presses); }
   };
-  Keeper keeper{[this](DisplayState&, KeyWait wait) { return at_wait(wait); }};
+  Keeper keeper{[this](HostWait& wait) { return at_wait(wait.kind()); }};
 };
 
 std::string shown_presses(const std::vector<std::vector<KeyEvent>>& waits) {

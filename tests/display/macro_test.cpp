@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/state_difference.h"
 #include "support/test_support.h"
 
@@ -318,6 +319,20 @@ TEST(MacroVariables, ValueIsReadWhenTheReferenceIsReached) {
     EXPECT_EQ(d.last_error, 0);
   }
   EXPECT_EQ(d.cursor_x, 113);
+}
+
+TEST(MacroVariables, AVariableRegisteredAgainKeepsItsHandle) {
+  DisplayState d = graphics_display();
+  int16_t scale = 2, other = 3;
+  const int handle = register_integer_variable(d, &scale);
+  const int other_handle = register_integer_variable(d, &other);
+  EXPECT_NE(other_handle, handle);
+  EXPECT_EQ(register_integer_variable(d, &scale), handle);
+  EXPECT_EQ(register_integer_variable(d, &other), other_handle);
+  EXPECT_EQ(d.integer_variables.size(), 2u);
+  // Another display has handles of its own.
+  DisplayState fresh = graphics_display();
+  EXPECT_EQ(register_integer_variable(fresh, &other), 0);
 }
 
 TEST(MacroVariables, BadReferencesAreErrors) {

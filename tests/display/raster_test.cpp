@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
 
@@ -1024,7 +1025,7 @@ TEST(DrawingErrors, FailureEndsTheRunWhenErrorsAreNotSkipped) {
 // leaves the stop to be thrown. Under the error-skipping policy it is never told.
 TEST(DrawingErrors, HostHearsOfTheStopBeforeItIsThrown) {
   std::vector<std::pair<RunEnding, int>> stops;
-  ScriptedHost host([](DisplayState&, KeyWait) { return WaitReply{}; },
+  ScriptedHost host([](HostWait&) { return WaitReply{}; },
                     [&stops](RunEnding ending, int error_code) { stops.push_back({ending, error_code}); });
   DisplayState d = graphics_display();
   d.host = &host;

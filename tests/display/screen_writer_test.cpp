@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/screen_writer.h"
 #include "support/test_support.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/font.h"
 #include "display/state_difference.h"
 #include "support/test_support.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
 #include "shell/magazine.h"
@@ -19,9 +20,10 @@ constexpr size_t most_steps = 400;
 class BoundedHost : public DisplayHost {
  public:
   explicit BoundedHost(std::vector<ScriptStep> steps) : host_(std::move(steps), "") {}
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
+  KeyWaitResult await_keys(HostWait& wait) override {
+    const DisplayState& d = wait.display();
     if (d.key_queue.size() > static_cast<size_t>(key_queue_capacity)) __builtin_trap();
-    KeyWaitResult result = host_.await_keys(d, wait);
+    KeyWaitResult result = host_.await_keys(wait);
     if (d.key_queue.size() > static_cast<size_t>(key_queue_capacity)) __builtin_trap();
     return result;
   }

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/screen_colours.h"
 #include "shell/magazine.h"
 #include "support/key_script_groups.h"
@@ -32,7 +34,8 @@ struct ShowingHost {
   int screens = 0, screens_with_changes = 0;
   std::string fault;
 
-  void show(DisplayState& d, const std::string& where) {
+  // `mark_shown` tells the display layer that the screen has been shown.
+  void show(const DisplayState& d, const std::function<void()>& mark_shown, const std::string& where) {
     int width = 0, height = 0;
     std::vector<uint8_t> colours = screen_colour_numbers(d, width, height);
     const RowRange changed = changed_rows(d);
@@ -56,7 +59,7 @@ struct ShowingHost {
     shown_width = width;
     shown_height = height;
     ++screens;
-    screen_shown(d);
+    mark_shown();
     if (fault.empty() && (changed_rows(d).top <= changed_rows(d).bottom || d.screen_changed))
       fault = where + ": the changed rows stay once the screen is shown";
   }
@@ -67,13 +70,21 @@ TEST(ChangedRows, CoverEveryRowThatDiffersBetweenTheScreensOfTheGoldenWalk) {
   const std::vector<std::vector<KeyEvent>> groups = script_groups(script);
   ASSERT_FALSE(groups.empty());
   ShowingHost showing;
-  ScriptedHost host(in_turn(groups, [&showing](DisplayState& d, KeyWait, size_t pressed) {
-    if (showing.fault.empty()) showing.show(d, "at the wait after " + std::to_string(pressed) + " key groups");
-  }));
+  ScriptedHost::AtWait play = in_turn(groups);
+  size_t pressed = 0;
+  ScriptedHost host([&](HostWait& wait) {
+    const bool due = !wait.answered();
+    if (due && showing.fault.empty())
+      showing.show(wait.display(), [&wait] { wait.screen_shown(); },
+                   "at the wait after " + std::to_string(pressed) + " key groups");
+    WaitReply reply = play(wait);
+    if (due && !reply.end_run) ++pressed;
+    return reply;
+  });
   MagazineRun run = run_magazine(host, {});
   EXPECT_EQ(run.ending, RunEnding::exit_page);
   // The exit page, drawn after the last wait, is shown as the program ends.
-  if (showing.fault.empty()) showing.show(run.display, "on the exit page");
+  if (showing.fault.empty()) showing.show(run.display, [&run] { screen_shown(run.display); }, "on the exit page");
   EXPECT_EQ(showing.fault, "");
   // The walk shows one screen at each of its waits, and most of them differ from the one before.
   EXPECT_EQ(showing.screens, static_cast<int>(groups.size()) + 1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
 
@@ -165,7 +166,8 @@ TEST(KeyScript, TheHostTypesEveryPartOfALongGroupAtOnce) {
   HeadlessHost host(std::move(reader), "");
   DisplayState d;
   d.host = &host;
-  host.await_keys(d, KeyWait::read);
+  HostWait wait(d, KeyWait::read);
+  host.await_keys(wait);
   EXPECT_EQ(d.key_queue.size(), static_cast<size_t>(key_queue_capacity));
   EXPECT_EQ(d.shift_state & num_lock_bit, num_lock_bit);  // the group's last key, in its last part
   EXPECT_FALSE(host.script_finished());

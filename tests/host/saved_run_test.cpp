@@ -60,13 +60,13 @@ std::vector<std::vector<KeyEvent>> random_walk(std::mt19937& random, int groups)
 class ReaderHost : public ScriptedHost {
  public:
   ReaderHost(std::vector<std::vector<KeyEvent>> groups, unsigned seed)
-      : ScriptedHost([this](DisplayState& d, KeyWait wait) { return next(d, wait); }),
+      : ScriptedHost([this](HostWait& wait) { return next(wait.kind()); }),
         groups_(std::move(groups)), random_(seed) {}
   void keys_accepted(const DisplayState& d, const std::vector<KeyEvent>&) override { screens.push_back(screen_of(d)); }
   std::vector<std::vector<uint8_t>> screens;
 
  private:
-  WaitReply next(DisplayState&, KeyWait wait) {
+  WaitReply next(KeyWait wait) {
     if (wait == KeyWait::poll && random_() % 2 == 0) return {};
     if (next_ >= groups_.size()) return {{}, true};
     return {groups_[next_++], false};
@@ -148,15 +148,15 @@ TEST(KeptRuns, ReplayGivesTheSameScreensAndResumingGoesOnKeepingTheSameKeys) {
       SCOPED_TRACE("resumed after " + std::to_string(k) + " of " + std::to_string(lines.size()) + " waits");
       ReaderHost ender({}, 0);
       std::vector<uint8_t> first_frame;
-      ScriptedHost first_wait([&](DisplayState& d, KeyWait) {
-        first_frame = screen_of(d);
+      ScriptedHost first_wait([&](HostWait& wait) {
+        first_frame = screen_of(wait.display());
         return WaitReply{{}, true};
       });
       std::unique_ptr<KeyScriptReader> replay = std::make_unique<KeyScriptReader>();
       replay->add_text(first_lines(lines, k));
       int shown_waits = 0;
-      ScriptedHost counting([&](DisplayState& d, KeyWait) {
-        if (shown_waits++ == 0) first_frame = screen_of(d);
+      ScriptedHost counting([&](HostWait& wait) {
+        if (shown_waits++ == 0) first_frame = screen_of(wait.display());
         return WaitReply{{}, true};
       });
       SavedRunHost resumed(counting, std::move(replay), {});

@@ -17,6 +17,7 @@
 
 #include "crossword/crossword_board.h"
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/font.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
@@ -238,7 +239,9 @@ class StormReader {
     return {(initial_shift_ & num_lock_bit) != 0, (initial_shift_ & caps_lock_bit) != 0};
   }
 
-  WaitReply at_wait(DisplayState& d, KeyWait wait) {
+  WaitReply at_wait(HostWait& host_wait) {
+    const DisplayState& d = host_wait.display();
+    const KeyWait wait = host_wait.kind();
     if (!failure.empty()) return {{}, true};
     ++moments;
     Page page = page_on_screen(d, wait);
@@ -246,7 +249,7 @@ class StormReader {
     check_moment(d, page);
     if (!failure.empty()) return {{}, true};
     last_page_ = page;
-    if (!needs_key(d, wait)) return {};
+    if (host_wait.answered()) return {};
 
     ++visits[static_cast<int>(page)];
     std::vector<KeyEvent> keys;
@@ -263,7 +266,7 @@ class StormReader {
     } else {
       keys.push_back(storm_key(random_, page));
     }
-    for (const KeyEvent& k : keys) press(d, k);
+    for (const KeyEvent& k : keys) press(host_wait, k);
     if (static_cast<int>(d.key_queue.size()) > key_queue_capacity)
       fail("the key queue holds " + std::to_string(d.key_queue.size()) + " keys");
     return {};
@@ -284,11 +287,12 @@ class StormReader {
   uint64_t visits[9] = {};
 
  private:
-  void press(DisplayState& d, const KeyEvent& k) {
+  void press(HostWait& wait, const KeyEvent& k) {
+    const DisplayState& d = wait.display();
     size_t queued_before = d.key_queue.size();
     if (k.kind == KeyKind::num_lock) lock_toggles_ ^= num_lock_bit;
     if (k.kind == KeyKind::caps_lock) lock_toggles_ ^= caps_lock_bit;
-    press_key(d, k);
+    wait.press_key(k);
     if (d.key_queue.size() > queued_before && ++queued_in_run_ == 2) {
       // The run's second key ends the masthead wait, typed ahead or not; any but Esc switches the locks as
       // they stand once the whole group of this press is typed, before the program goes on.
@@ -309,7 +313,7 @@ class StormReader {
     if (failure.empty()) failure = message;
   }
 
-  void check_moment(DisplayState& d, Page page) {
+  void check_moment(const DisplayState& d, Page page) {
     if (static_cast<int>(d.key_queue.size()) > key_queue_capacity)
       return fail("the key queue holds " + std::to_string(d.key_queue.size()) + " keys");
     if (page == Page::unknown) return fail("the program asks for a key on " + std::string(page_name(page)) +
@@ -436,7 +440,7 @@ TEST(Storm, EveryKeyKeepsTheMagazineWhole) {
       " TQ_STORM_KEYS=" + std::to_string(keys) + " reproduces it)";
 
   StormReader reader(seed, keys);
-  ScriptedHost host([&reader](DisplayState& d, KeyWait wait) { return reader.at_wait(d, wait); });
+  ScriptedHost host([&reader](HostWait& wait) { return reader.at_wait(wait); });
   uint64_t runs = 0;
   while (!reader.budget_spent()) {
     ++runs;
@@ -476,15 +480,16 @@ namespace {
 class WatchingHost : public DisplayHost {
  public:
   explicit WatchingHost(const std::string& script) : host_(steps_of(script), "") {}
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override {
+  KeyWaitResult await_keys(HostWait& wait) override {
+    const DisplayState& d = wait.display();
     largest_queue = std::max(largest_queue, d.key_queue.size());
     ++asks;
-    if (needs_key(d, wait)) {
+    if (!wait.answered()) {
       moments.push_back(d);
       asks_before.push_back(asks);
       asks = 0;
     }
-    KeyWaitResult result = host_.await_keys(d, wait);
+    KeyWaitResult result = host_.await_keys(wait);
     largest_queue = std::max(largest_queue, d.key_queue.size());
     return result;
   }

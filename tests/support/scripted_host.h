@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 
 // What the reader does at a wait: presses keys, or ends the run (the keys are spent, or the test is done).
 struct WaitReply {
@@ -18,12 +19,12 @@ struct WaitReply {
 // spent key script ends it) when the reply says so; `at_stop` hears of the end of the run before it unwinds.
 class ScriptedHost : public DisplayHost {
  public:
-  using AtWait = std::function<WaitReply(DisplayState& d, KeyWait wait)>;
+  using AtWait = std::function<WaitReply(HostWait& wait)>;
   using AtStop = std::function<void(RunEnding ending, int error_code)>;
   explicit ScriptedHost(AtWait at_wait, AtStop at_stop = {})
       : at_wait_(std::move(at_wait)), at_stop_(std::move(at_stop)) {}
-  KeyWaitResult await_keys(DisplayState& d, KeyWait wait) override;
-  void stop_run(DisplayState& d, RunEnding ending, int error_code) override;
+  KeyWaitResult await_keys(HostWait& wait) override;
+  void stop_run(const DisplayState& d, RunEnding ending, int error_code) override;
 
  private:
   AtWait at_wait_;
@@ -31,7 +32,7 @@ class ScriptedHost : public DisplayHost {
 };
 
 // Called where a key is due, before the next group goes in, with the number of groups pressed so far.
-using LookAtWait = std::function<void(DisplayState& d, KeyWait wait, size_t pressed)>;
+using LookAtWait = std::function<void(const DisplayState& d, KeyWait wait, size_t pressed)>;
 
 // A callback that presses `groups` in turn, one group at each wait where the program needs a key, and ends the
 // run when they are spent; `look` sees the screen first.

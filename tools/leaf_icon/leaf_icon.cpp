@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/screen_colours.h"
 #include "title/maple_leaf.h"
 
@@ -38,7 +39,7 @@ struct LeafShape {
 // nothing of it is drawn or it reaches the screen's edge (cut off, or its fill ran out of the outline).
 bool draw_leaf(int scale, LeafShape& leaf) {
   DisplayState d;
-  d.skip_errors = true;
+  set_error_skipping(d, true);
   try {
     set_screen_mode(d, graphics_mode);
     draw_small_leaf(d, at(screen_width / 2, 2), scale);

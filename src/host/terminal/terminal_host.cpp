@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/font.h"
 #include "host/key_translation.h"
 #include "host/quoting.h"
@@ -103,15 +104,15 @@ HostKey key_code_key(int code) {
 }
 
 // Delivers one key going down, and the text it types if the translation takes it.
-void deliver(DisplayState& display, const HostKeyDown& key, std::string_view text) {
+void deliver(HostWait& wait, const HostKeyDown& key, std::string_view text) {
   HostKeyDownResult result = translate_key_down(key);
-  for (const KeyEvent& event : result.events) press_key(display, event);
+  for (const KeyEvent& event : result.events) wait.press_key(event);
   if (result.takes_text)
-    for (const KeyEvent& event : translate_text(text, false)) press_key(display, event);
+    for (const KeyEvent& event : translate_text(text, false)) wait.press_key(event);
 }
 
 // A character the terminal delivered: control characters are the keys that make them.
-void deliver_character(DisplayState& display, wint_t c, bool alt) {
+void deliver_character(HostWait& wait, wint_t c, bool alt) {
   HostKeyDown key;
   key.left_alt = alt;
   switch (c) {
@@ -138,15 +139,15 @@ void deliver_character(DisplayState& display, wint_t c, bool alt) {
   }
   std::string text;
   append_utf8(text, static_cast<uint32_t>(c));
-  deliver(display, key, text);
+  deliver(wait, key, text);
 }
 
-void deliver_key_code(DisplayState& display, int code, bool alt) {
+void deliver_key_code(HostWait& wait, int code, bool alt) {
   HostKeyDown key;
   key.key = key_code_key(code);
   if (key.key == HostKey::unidentified) return;
   key.left_alt = alt;
-  deliver(display, key, "");
+  deliver(wait, key, "");
 }
 
 }  // namespace
@@ -235,27 +236,32 @@ bool TerminalHost::stopping() const { return stop_signal_received() || lost_ || 
 
 bool TerminalHost::too_small() const { return LINES < terminal_min_rows || COLS < terminal_min_columns; }
 
-KeyWaitResult TerminalHost::await_keys(DisplayState& display, KeyWait wait) {
+bool TerminalHost::show_for(HostWait& wait) {
+  bool written = show(wait.display());
+  wait.screen_shown();
+  return written;
+}
+
+KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
   if (stopping()) return KeyWaitResult::reader_closed;
-  bool written = show(display);
-  uint64_t presses_before = display.key_presses;
-  take_input(display);
+  bool written = show_for(wait);
+  take_input(wait);
   if (stopping()) return KeyWaitResult::reader_closed;
-  if (wait == KeyWait::poll) {
+  if (wait.kind() == KeyWait::poll) {
     // Nothing can change until the terminal has something to say: the loop that polls waits here.
-    if (needs_key(display, wait) && display.key_presses == presses_before && !written) {
+    if (!wait.answered() && !written) {
       block_for_input();
-      take_input(display);
+      take_input(wait);
       if (stopping()) return KeyWaitResult::reader_closed;
-      show(display);
+      show_for(wait);
     }
     return KeyWaitResult::keys_delivered;
   }
-  while (display.key_presses == presses_before) {
+  while (!wait.answered()) {
     block_for_input();
-    take_input(display);
+    take_input(wait);
     if (stopping()) return KeyWaitResult::reader_closed;
-    show(display);
+    show_for(wait);
   }
   return KeyWaitResult::keys_delivered;
 }
@@ -267,7 +273,7 @@ void TerminalHost::take_size_change() {
   redraw_ = true;
 }
 
-bool TerminalHost::take_input(DisplayState& display) {
+bool TerminalHost::take_input(HostWait& wait) {
   bool arrived = false;
   if (take_wake_signal(SIGWINCH)) take_size_change(), arrived = true;
   wint_t c = 0;
@@ -288,7 +294,7 @@ bool TerminalHost::take_input(DisplayState& display) {
         // Too small a terminal leaves on Esc, as the magazine's own Esc would; other keys it drops, since the
         // reader cannot see what they would do.
         if (too_small()) left_small_ = true;
-        else deliver_character(display, 27, false);
+        else deliver_character(wait, 27, false);
         continue;
       }
       if (too_small()) {
@@ -296,14 +302,14 @@ bool TerminalHost::take_input(DisplayState& display) {
         continue;
       }
       if (next_kind == OK && next == 27) {
-        deliver_character(display, 27, false);
+        deliver_character(wait, 27, false);
         unget_wch(27);
         continue;
       }
       kind = next_kind, c = next, alt = true;
     }
-    if (kind == KEY_CODE_YES) deliver_key_code(display, static_cast<int>(c), alt);
-    else deliver_character(display, c, alt);
+    if (kind == KEY_CODE_YES) deliver_key_code(wait, static_cast<int>(c), alt);
+    else deliver_character(wait, c, alt);
   }
   return arrived;
 }
@@ -369,7 +375,7 @@ void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
   mvwadd_wch(stdscr, y, x, &shown);
 }
 
-bool TerminalHost::show(DisplayState& display) {
+bool TerminalHost::show(const DisplayState& display) {
   bool picture_written = false;
   if (pictures_ && show_picture(display, picture_written)) return picture_written;
   if (too_small()) {
@@ -447,7 +453,6 @@ bool TerminalHost::show(DisplayState& display) {
         }
       }
     if (graphics) shown_pixels_ = display.pixels;
-    display.screen_changed = false;
   }
   // The cursor stands at the text cursor; only the text screen shows it.
   int cursor_row = std::min(display.text_row, rows), cursor_column = std::min(display.text_column, text_columns);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_host.h"
 #include "host/run_save.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_pictures.h"
@@ -38,7 +38,7 @@ class TerminalHost : public DisplayHost {
   // always for KeyWait::read and KeyWait::wait, and for KeyWait::poll when no key came and nothing changed.
   // reader_closed once a stop signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived, the terminal is lost, or Esc was
   // pressed while the terminal is too small to show the screen.
-  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+  KeyWaitResult await_keys(HostWait& wait) override;
 
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
   void end();
@@ -50,15 +50,18 @@ class TerminalHost : public DisplayHost {
   bool stopping() const;
   bool too_small() const;
   // Shows the screen (or the line asking for a larger terminal); whether any cell was written.
-  bool show(DisplayState& display);
-  // Delivers every key that has arrived; whether anything arrived (a key or a size change).
-  bool take_input(DisplayState& display);
+  bool show(const DisplayState& display);
+  // Shows the wait's screen with show() and tells the display layer that it has been shown; whether any cell was
+  // written.
+  bool show_for(HostWait& wait);
+  // Delivers every key that has arrived to the wait; whether anything arrived (a key or a size change).
+  bool take_input(HostWait& wait);
   // Blocks until the terminal has input, changes size, is lost, or a stop signal arrives.
   void block_for_input();
   void take_size_change();
   // Shows the screen as a picture when the terminal shows pictures and the screen fits it; false when the cells
   // must show it. `written`: whether anything was sent.
-  bool show_picture(DisplayState& display, bool& written);
+  bool show_picture(const DisplayState& display, bool& written);
   void write_cell(int y, int x, const TerminalCell& cell);
   int colour_value(int colour) const;
   int pair_of(int colour, int background);

@@ -5,7 +5,7 @@
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_host.h"
 
-bool TerminalHost::show_picture(DisplayState& display, bool& written) {
+bool TerminalHost::show_picture(const DisplayState& display, bool& written) {
   written = false;
   int width = 0, height = 0;
   const uint8_t* colours = shown_colour_numbers(display, text_screen_, width, height);
@@ -29,7 +29,6 @@ bool TerminalHost::show_picture(DisplayState& display, bool& written) {
     shown_mode_ = -1;  // the cells, if they take over again, start from a blank terminal
   }
   std::string sequences = pictures_->update(colours, width, height, COLS, LINES, whole);
-  display.screen_changed = false;
   if (sequences.empty()) return true;
   send_to_terminal(sequences);
   written = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "display/font.h"
 #include "display/keys.h"
 #include "display/screen_reading.h"
@@ -159,15 +160,17 @@ WebHost::WebHost() {
     pixel_pairs_[pair] = palette_abgr(pair & 15) | (uint64_t{palette_abgr(pair >> 4)} << 32);
 }
 
-KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
+KeyWaitResult WebHost::await_keys(HostWait& wait) {
   KeyWaitResult replayed = KeyWaitResult::keys_delivered;
-  if (keeper_ && keeper_->answer_wait(display, wait, replayed)) return replayed;
-  uint64_t presses_before = display.key_presses;
-  take_keys(display);
-  if (wait == KeyWait::poll && (!needs_key(display, wait) || display.key_presses != presses_before))
-    return KeyWaitResult::keys_delivered;
+  if (keeper_ && keeper_->answer_wait(wait, replayed)) return replayed;
+  const DisplayState& display = wait.display();
+  take_keys(wait);
+  if (wait.kind() == KeyWait::poll && wait.answered()) return KeyWaitResult::keys_delivered;
   do {
-    if (display.screen_changed) show_screen(display);
+    if (display.screen_changed) {
+      show_screen(display);
+      wait.screen_shown();
+    }
     if (drawn_since_sleep_) {
       // The page shows the picture first; its text is read afterwards, while nothing else is to be done.
       page_sleep(sleep_until_shown);
@@ -179,12 +182,12 @@ KeyWaitResult WebHost::await_keys(DisplayState& display, KeyWait wait) {
       page_report_idle(display.shift_state);
       page_sleep(sleep_until_key);
     }
-    take_keys(display);
-  } while (wait != KeyWait::poll && display.key_presses == presses_before);
+    take_keys(wait);
+  } while (wait.kind() != KeyWait::poll && !wait.answered());
   return KeyWaitResult::keys_delivered;
 }
 
-void WebHost::finish(DisplayState& display, const std::string& error) {
+void WebHost::finish(const DisplayState& display, const std::string& error) {
   show_screen(display);
   put_text(display);
   put_offer(display);
@@ -208,31 +211,29 @@ void WebHost::keep_run(std::unique_ptr<KeyScriptReader> replay, RunKeeper::Keep 
   keeper_ = std::make_unique<RunKeeper>(std::move(replay), std::move(keep));
 }
 
-void WebHost::stop_run(DisplayState& display, RunEnding ending, int error_code) {
+void WebHost::stop_run(const DisplayState& display, RunEnding ending, int error_code) {
   if (keeper_) keeper_->run_stopped();
   finish(display, ending == RunEnding::fatal_error ? error_message(error_code) : "the run stopped");
   page_halt();
 }
 
-void WebHost::take_keys(DisplayState& display) {
+void WebHost::take_keys(HostWait& wait) {
   char code[name_size], key[name_size];
   int flags;
-  while ((flags = page_take_key(code, key, name_size)) >= 0) take_key(display, code, key, flags);
+  while ((flags = page_take_key(code, key, name_size)) >= 0) take_key(wait, code, key, flags);
 }
 
-void WebHost::take_key(DisplayState& display, const char* code, const std::string& key_text, int flags) {
+void WebHost::take_key(HostWait& wait, const char* code, const std::string& key_text, int flags) {
   HostKey host_key = browser_key(code);
   bool lock_key_itself = false;
   if (!locks_taken_) {
     // The magazine's copy of the locks starts as the page's locks stand at the first key. When that key is a
     // lock key itself, the state read already holds its toggle.
     locks_taken_ = true;
-    if (display.key_presses == 0) {
-      adopt_host_locks(display, (flags & num_lock_flag) != 0, (flags & caps_lock_flag) != 0);
+    if (wait.offer_host_locks({(flags & num_lock_flag) != 0, (flags & caps_lock_flag) != 0}))
       lock_key_itself = host_key == HostKey::num_lock || host_key == HostKey::caps_lock;
-    }
   }
-  if (lock_key_itself) return press_key(display, {KeyKind::modifier, 0});
+  if (lock_key_itself) return wait.press_key({KeyKind::modifier, 0});
   // Command-key combinations are the browser's shortcuts; the command key alone is a modifier.
   if ((flags & meta_flag) && host_key != HostKey::meta_left && host_key != HostKey::meta_right) return;
 
@@ -246,12 +247,12 @@ void WebHost::take_key(DisplayState& display, const char* code, const std::strin
   down.left_alt = (flags & alt_flag) != 0 && !down.right_alt;
   down.repeat = (flags & repeat_flag) != 0;
   HostKeyDownResult result = translate_key_down(down);
-  for (const KeyEvent& event : result.events) press_key(display, event);
+  for (const KeyEvent& event : result.events) wait.press_key(event);
   if (result.takes_text && one_character(key_text))
-    for (const KeyEvent& event : translate_text(key_text, (flags & caps_lock_flag) != 0)) press_key(display, event);
+    for (const KeyEvent& event : translate_text(key_text, (flags & caps_lock_flag) != 0)) wait.press_key(event);
 }
 
-void WebHost::show_screen(DisplayState& display) {
+void WebHost::show_screen(const DisplayState& display) {
   int width = 0, height = 0;
   shown_size(display, width, height);
   size_t size = static_cast<size_t>(width) * height;
@@ -287,7 +288,6 @@ void WebHost::show_screen(DisplayState& display) {
     }
   }
   page_put_picture(picture_.get(), width, height, rows.top, rows.bottom + 1 - rows.top);
-  screen_shown(display);
   drawn_since_sleep_ = true;
 }
 

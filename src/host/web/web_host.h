@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_host.h"
 #include "host/saved_run.h"
 
 class WebHost final : public DisplayHost {
@@ -19,7 +19,7 @@ class WebHost final : public DisplayHost {
   // what was drawn since the last sleep, else until the next key. The screen's text reaches the page before a
   // sleep until a key, once the picture it is read from has been shown.
   // A kept run's saved keys are replayed first, without a sleep or a picture.
-  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+  KeyWaitResult await_keys(HostWait& wait) override;
 
   // Hands on the keys of each of the reader's waits to be kept, one wait behind.
   void keys_accepted(const DisplayState& display, const std::vector<KeyEvent>& presses) override;
@@ -27,11 +27,11 @@ class WebHost final : public DisplayHost {
   // Ends the run on the spot, as finish() with the error's message, and never returns: the program is left by a
   // JavaScript exception that no frame of it catches, since unwinding it by a C++ one would cost every call on the
   // way a trampoline through JavaScript.
-  void stop_run(DisplayState& display, RunEnding ending, int error_code) override;
+  void stop_run(const DisplayState& display, RunEnding ending, int error_code) override;
 
   // After the run: shows the last page and its text, which stays, and gives the keyboard back to the browser. `error` is the
   // message of an error that ended the program, or empty.
-  void finish(DisplayState& display, const std::string& error);
+  void finish(const DisplayState& display, const std::string& error);
 
   // After finish() without an error: sleeps until the reader asks to read again, and readies the host for a new run.
   void await_read_again();
@@ -42,11 +42,13 @@ class WebHost final : public DisplayHost {
   void keep_run(std::unique_ptr<KeyScriptReader> replay, RunKeeper::Keep keep);
 
  private:
-  void take_keys(DisplayState& display);
+  void take_keys(HostWait& wait);
   // One key-down record of the page: its translation is compiled only once the first key comes, which keeps it
   // out of the way of the first picture.
-  [[gnu::noinline]] void take_key(DisplayState& display, const char* code, const std::string& key_text, int flags);
-  void show_screen(DisplayState& display);
+  [[gnu::noinline]] void take_key(HostWait& wait, const char* code, const std::string& key_text, int flags);
+  // Puts the rows that changed since the last picture (all of a picture of another size) on the page's canvas;
+  // the caller tells the display layer that the screen has been shown.
+  void show_screen(const DisplayState& display);
   void put_text(const DisplayState& display);
   // Tells the page what the wait takes, when the page's offer changed.
   void put_offer(const DisplayState& display);

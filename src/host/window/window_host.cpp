@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/key_translation.h"
 #include "host/screen_colours.h"
 #include "host/stop_signals.h"
@@ -314,9 +315,9 @@ std::string WindowHost::window_lost_message() const {
 
 bool WindowHost::stopping() const { return closed_ || stop_signal_received() || window_lost(); }
 
-void WindowHost::deliver_events(DisplayState& display) {
+void WindowHost::deliver_events(HostWait& wait) {
   SDL_Event event;
-  while (!display_lost() && SDL_PollEvent(&event)) handle_event(display, event);
+  while (!display_lost() && SDL_PollEvent(&event)) handle_event(wait, event);
 }
 
 void WindowHost::wait_for_event() {
@@ -332,23 +333,24 @@ void WindowHost::wait_for_event() {
   drain_wake_pipe();
 }
 
-KeyWaitResult WindowHost::await_keys(DisplayState& display, KeyWait wait) {
+KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   if (stopping()) return KeyWaitResult::reader_closed;
-  if (display.screen_changed) show_screen(display);
-  uint64_t presses_before = display.key_presses;
-  deliver_events(display);
+  if (wait.display().screen_changed) {
+    show_screen(wait.display());
+    wait.screen_shown();
+  }
+  deliver_events(wait);
   if (stopping()) return KeyWaitResult::reader_closed;
   // The screen is shown: a poll that finds no key waits like a read, since until a key comes nothing can change.
-  if (!needs_key(display, wait)) return KeyWaitResult::keys_delivered;
-  while (display.key_presses == presses_before) {
+  while (!wait.answered()) {
     wait_for_event();
-    deliver_events(display);
+    deliver_events(wait);
     if (stopping()) return KeyWaitResult::reader_closed;
   }
   return KeyWaitResult::keys_delivered;
 }
 
-void WindowHost::show_until_key(DisplayState& display) {
+void WindowHost::show_until_key(const DisplayState& display) {
   if (!display_lost()) SDL_SetWindowTitle(window_, exit_page_title);
   if (display.screen_changed) show_screen(display);
   bool ended_by_key = false;
@@ -364,11 +366,11 @@ void WindowHost::show_until_key(DisplayState& display) {
       else ended_by_key = true;
       continue;
     }
-    if (event.type != SDL_TEXTINPUT) handle_event(display, event);
+    handle_window_event(nullptr, event);
   }
 }
 
-void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
+void WindowHost::handle_window_event(HostWait* wait, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: closed_ = true; return;
     case SDL_WINDOWEVENT:
@@ -383,20 +385,24 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESTORED: present(true); return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // The desktop's lock states are known for sure once the window has the keyboard; until the first
-          // key arrives the magazine has not looked at them, so they are taken over again then.
-          if (!focus_seen_ && display.key_presses == 0) {
-            HostLocks locks = desktop_locks();
-            adopt_host_locks(display, locks.num_lock, locks.caps_lock);
-          }
+          // key arrives the magazine has not looked at them, so they are offered again then (the display layer
+          // ignores them after it).
+          if (wait != nullptr && !focus_seen_) wait->offer_host_locks(desktop_locks());
           focus_seen_ = true;
           return;
         default: return;
       }
+    default: return;
+  }
+}
+
+void WindowHost::handle_event(HostWait& wait, const SDL_Event& event) {
+  switch (event.type) {
     case SDL_KEYDOWN: {
       HostKeyDownResult result = translate_key_down(host_key_down(event.key));
       drop_next_text_ = !result.takes_text;
       if (result.toggles_full_screen) toggle_full_screen();
-      for (const KeyEvent& key : result.events) press_key(display, key);
+      for (const KeyEvent& key : result.events) wait.press_key(key);
       return;
     }
     case SDL_TEXTINPUT: {
@@ -405,14 +411,14 @@ void WindowHost::handle_event(DisplayState& display, const SDL_Event& event) {
         return;
       }
       bool caps = (SDL_GetModState() & KMOD_CAPS) != 0;
-      for (const KeyEvent& key : translate_text(event.text.text, caps)) press_key(display, key);
+      for (const KeyEvent& key : translate_text(event.text.text, caps)) wait.press_key(key);
       return;
     }
-    default: return;
+    default: return handle_window_event(&wait, event);
   }
 }
 
-void WindowHost::show_screen(DisplayState& display) {
+void WindowHost::show_screen(const DisplayState& display) {
   double cpu_before = report_frames_ ? thread_cpu_ms() : 0;
   int width = 0, height = 0;
   shown_size(display, width, height);
@@ -430,7 +436,6 @@ void WindowHost::show_screen(DisplayState& display) {
     stale_top_ = std::min(stale_top_, rows.top);
     stale_bottom_ = std::max(stale_bottom_, rows.bottom + 1);
   }
-  screen_shown(display);
   int new_rows = std::max(0, stale_bottom_ - stale_top_);
   present(false);
   if (report_frames_)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_host.h"
 #include "host/picture_fit.h"
 
 struct SDL_Window;
@@ -45,10 +45,10 @@ class WindowHost : public DisplayHost {
   // finds no key and nothing new to show waits for the next press, since nothing else can change the screen.
   // reader_closed once the window is closed, the window is lost (its display gone, or the window destroyed from
   // outside) or a stop signal arrived.
-  KeyWaitResult await_keys(DisplayState& display, KeyWait wait) override;
+  KeyWaitResult await_keys(HostWait& wait) override;
 
   // After the run: shows the screen until a key is pressed, the window is closed or lost or a stop signal arrives.
-  void show_until_key(DisplayState& display);
+  void show_until_key(const DisplayState& display);
 
   bool closed() const { return closed_; }
 
@@ -59,10 +59,17 @@ class WindowHost : public DisplayHost {
 
  private:
   WindowHost() = default;
-  void handle_event(DisplayState& display, const SDL_Event& event);
-  void deliver_events(DisplayState& display);
+  // One event during a key wait: a key's presses go to the wait, the window's own events as below.
+  void handle_event(HostWait& wait, const SDL_Event& event);
+  // The window's own events (closing, resizing, exposing, getting the keyboard), during the wait `wait` or, when
+  // null, after the run.
+  void handle_window_event(HostWait* wait, const SDL_Event& event);
+  // Hands every event that has arrived to handle_event.
+  void deliver_events(HostWait& wait);
   void wait_for_event();
-  void show_screen(DisplayState& display);
+  // Converts the rows that changed since the last frame (all of a screen of another size) and presents them; the
+  // caller tells the display layer that the screen has been shown.
+  void show_screen(const DisplayState& display);
   // Puts the picture in the window: all of it when `whole_window`, else what changed since the last frame.
   void present(bool whole_window);
   void present_in_window_surface(bool whole_window);
