@@ -475,28 +475,39 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
+  PixelWrite w = begin_write(d, colour);
+  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
+
+  if (x0 == x1) {
+    // An upright line: its rows inside the clip, one store a row.
+    const int from = std::max(std::min(y0, y1), w.clip.top), to = std::min(std::max(y0, y1), w.clip.bottom);
+    if (x0 < left || x0 > right || from > to) return;
+    uint8_t* p = w.pixels + static_cast<size_t>(from) * screen_width + static_cast<size_t>(x0);
+    for (int y = from; y <= to; ++y, p += screen_width) *p = w.colour;
+    note_rows(w, from, to);
+    return end_write(d, w);
+  }
+
   const i64 sx = x0, sy = y0;
   const i64 dx = static_cast<i64>(x1) - x0;
   const i64 dy = static_cast<i64>(y1) - y0;
   const int sign = dy < 0 ? -1 : 1;
   const i64 ady = dy < 0 ? -dy : dy;
 
-  if (dx == 0) return fill_area(d, {x0, y0, x1, y1}, viewport_area(d), colour);
-
-  PixelWrite w = begin_write(d, colour);
-  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
-
   if (ady < dx) {
     // One step per column; the row offset never decreases with the step.
     i64 first = std::max<i64>(0, left - sx), last = std::min<i64>(dx, right - sx);
     if (first > last) return;
     auto offset = [&](i64 i) { return (4 * i * ady + 3 * dx) / (4 * dx); };
-    if (sign > 0) {
-      first = first_step_reaching(first, last, top - sy, offset);
-      last = last_step_within(first, last, bottom - sy, offset);
-    } else {
-      first = first_step_reaching(first, last, sy - bottom, offset);
-      last = last_step_within(first, last, sy - top, offset);
+    // Where both ends lie inside the clip's rows, so does every step between: the searches would keep the range.
+    if (std::min(y0, y1) < top || std::max(y0, y1) > bottom) {
+      if (sign > 0) {
+        first = first_step_reaching(first, last, top - sy, offset);
+        last = last_step_within(first, last, bottom - sy, offset);
+      } else {
+        first = first_step_reaching(first, last, sy - bottom, offset);
+        last = last_step_within(first, last, sy - top, offset);
+      }
     }
     draw_steps(w, first, last, sx, sy, dx, ady, sign, true);
   } else {
@@ -511,8 +522,11 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     }
     if (first > last) return;
     auto offset = [&](i64 j) { return (4 * j * dx + 3 * ady) / (4 * ady); };
-    first = first_step_reaching(first, last, left - sx, offset);
-    last = last_step_within(first, last, right - sx, offset);
+    // Likewise for the clip's columns.
+    if (x0 < left || x1 > right) {
+      first = first_step_reaching(first, last, left - sx, offset);
+      last = last_step_within(first, last, right - sx, offset);
+    }
     draw_steps(w, first, last, sx, sy, ady, dx, sign, false);
   }
   end_write(d, w);
