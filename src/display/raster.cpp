@@ -300,8 +300,9 @@ inline bool inside_clip(i64 x, i64 y, i64 x_low, i64 x_span, i64 y_low, i64 y_sp
          static_cast<uint64_t>(y - y_low) <= static_cast<uint64_t>(y_span);
 }
 
-// The whole circle: every point inside the clip rectangle. Returns whether any pixel was set.
-bool draw_circle_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r, const AxisScale scale,
+// The whole circle: every point inside the clip rectangle. Returns whether any pixel was set. Out of line, so that
+// its loop has the registers to itself.
+[[gnu::noinline]] bool draw_circle_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r, const AxisScale scale,
                         uint8_t value) {
   const CentredClip c(clip, cx, cy);
   const i64 x_low = c.x_low, x_span = c.x_span, y_low = c.y_low, y_span = c.y_span, centre = c.centre;
