@@ -84,6 +84,16 @@ inline __attribute__((always_inline)) void draw_steps(PixelWrite& write, i64 fir
   note_rows(write, static_cast<int>(std::min(first_y, y)), static_cast<int>(std::max(first_y, y)));
 }
 
+// An upright line in column x from row y0 to row y1 (in either order): its rows inside the write's clip, one
+// store a row.
+void draw_column(PixelWrite& w, int x, int y0, int y1) {
+  const int from = std::max(std::min(y0, y1), w.clip.top), to = std::min(std::max(y0, y1), w.clip.bottom);
+  if (x < w.clip.left || x > w.clip.right || from > to) return;
+  uint8_t* p = w.pixels + static_cast<size_t>(from) * screen_width + static_cast<size_t>(x);
+  for (int y = from; y <= to; ++y, p += screen_width) *p = w.colour;
+  note_rows(w, from, to);
+}
+
 // ---------------------------------------------------------------------------
 // Flood fill: the searches and the painting of a run go a word of 8 pixels at a time (screen_writer.h).
 
@@ -477,17 +487,11 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     std::swap(y0, y1);
   }
   PixelWrite w = begin_write(d, colour);
-  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
-
   if (x0 == x1) {
-    // An upright line: its rows inside the clip, one store a row.
-    const int from = std::max(std::min(y0, y1), w.clip.top), to = std::min(std::max(y0, y1), w.clip.bottom);
-    if (x0 < left || x0 > right || from > to) return;
-    uint8_t* p = w.pixels + static_cast<size_t>(from) * screen_width + static_cast<size_t>(x0);
-    for (int y = from; y <= to; ++y, p += screen_width) *p = w.colour;
-    note_rows(w, from, to);
+    draw_column(w, x0, y0, y1);
     return end_write(d, w);
   }
+  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
 
   const i64 sx = x0, sy = y0;
   const i64 dx = static_cast<i64>(x1) - x0;
