@@ -84,6 +84,16 @@ inline __attribute__((always_inline)) void draw_steps(PixelWrite& write, i64 fir
   note_rows(write, static_cast<int>(std::min(first_y, y)), static_cast<int>(std::max(first_y, y)));
 }
 
+// An upright line in column x from row y0 to row y1 (in either order): its rows inside the write's clip, one
+// store a row.
+void draw_column(PixelWrite& w, int x, int y0, int y1) {
+  const int from = std::max(std::min(y0, y1), w.clip.top), to = std::min(std::max(y0, y1), w.clip.bottom);
+  if (x < w.clip.left || x > w.clip.right || from > to) return;
+  uint8_t* p = w.pixels + static_cast<size_t>(from) * screen_width + static_cast<size_t>(x);
+  for (int y = from; y <= to; ++y, p += screen_width) *p = w.colour;
+  note_rows(w, from, to);
+}
+
 // ---------------------------------------------------------------------------
 // Flood fill: the searches and the painting of a run go a word of 8 pixels at a time (screen_writer.h).
 
@@ -300,8 +310,9 @@ inline bool inside_clip(i64 x, i64 y, i64 x_low, i64 x_span, i64 y_low, i64 y_sp
          static_cast<uint64_t>(y - y_low) <= static_cast<uint64_t>(y_span);
 }
 
-// The whole circle: every point inside the clip rectangle. Returns whether any pixel was set.
-bool draw_circle_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r, const AxisScale scale,
+// The whole circle: every point inside the clip rectangle. Returns whether any pixel was set. Out of line, so that
+// its loop has the registers to itself.
+[[gnu::noinline]] bool draw_circle_points(uint8_t* pixels, const Clip clip, i64 cx, i64 cy, i64 r, const AxisScale scale,
                         uint8_t value) {
   const CentredClip c(clip, cx, cy);
   const i64 x_low = c.x_low, x_span = c.x_span, y_low = c.y_low, y_span = c.y_span, centre = c.centre;
@@ -480,28 +491,33 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
+  PixelWrite w = begin_write(d, colour);
+  if (x0 == x1) {
+    draw_column(w, x0, y0, y1);
+    return end_write(d, w);
+  }
+  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
+
   const i64 sx = x0, sy = y0;
   const i64 dx = static_cast<i64>(x1) - x0;
   const i64 dy = static_cast<i64>(y1) - y0;
   const int sign = dy < 0 ? -1 : 1;
   const i64 ady = dy < 0 ? -dy : dy;
 
-  if (dx == 0) return fill_area(d, {x0, y0, x1, y1}, viewport_area(d), colour);
-
-  PixelWrite w = begin_write(d, colour);
-  const i64 left = w.clip.left, right = w.clip.right, top = w.clip.top, bottom = w.clip.bottom;
-
   if (ady < dx) {
     // One step per column; the row offset never decreases with the step.
     i64 first = std::max<i64>(0, left - sx), last = std::min<i64>(dx, right - sx);
     if (first > last) return;
     auto offset = [&](i64 i) { return (4 * i * ady + 3 * dx) / (4 * dx); };
-    if (sign > 0) {
-      first = first_step_reaching(first, last, top - sy, offset);
-      last = last_step_within(first, last, bottom - sy, offset);
-    } else {
-      first = first_step_reaching(first, last, sy - bottom, offset);
-      last = last_step_within(first, last, sy - top, offset);
+    // Where both ends lie inside the clip's rows, so does every step between: the searches would keep the range.
+    if (std::min(y0, y1) < top || std::max(y0, y1) > bottom) {
+      if (sign > 0) {
+        first = first_step_reaching(first, last, top - sy, offset);
+        last = last_step_within(first, last, bottom - sy, offset);
+      } else {
+        first = first_step_reaching(first, last, sy - bottom, offset);
+        last = last_step_within(first, last, sy - top, offset);
+      }
     }
     draw_steps(w, first, last, sx, sy, dx, ady, sign, true);
   } else {
@@ -516,8 +532,11 @@ void raster_line(DisplayState& d, int x0, int y0, int x1, int y1, int colour) {
     }
     if (first > last) return;
     auto offset = [&](i64 j) { return (4 * j * dx + 3 * ady) / (4 * ady); };
-    first = first_step_reaching(first, last, left - sx, offset);
-    last = last_step_within(first, last, right - sx, offset);
+    // Likewise for the clip's columns.
+    if (x0 < left || x1 > right) {
+      first = first_step_reaching(first, last, left - sx, offset);
+      last = last_step_within(first, last, right - sx, offset);
+    }
     draw_steps(w, first, last, sx, sy, ady, dx, sign, false);
   }
   end_write(d, w);

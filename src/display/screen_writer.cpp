@@ -11,9 +11,11 @@ namespace {
 // Two masks side by side, for one 16-byte store.
 typedef uint64_t MaskPair __attribute__((vector_size(16)));
 
-// One row's span of one colour through the library's memset: knowing that a span is at most a row long, the
+// `rows` spans of one colour, a row apart, through the library's memset: knowing that a span is short, the
 // compiler would otherwise expand it in place, a string instruction several times slower on rows this long.
-[[gnu::noinline]] void fill_span_bytes(uint8_t* p, int colour, size_t width) { std::memset(p, colour, width); }
+[[gnu::noinline]] void fill_spans(uint8_t* p, int colour, size_t width, int rows) {
+  for (int y = 0; y < rows; ++y, p += screen_width) std::memset(p, colour, width);
+}
 
 TextCell* cell_at(DisplayState& d, int row, int column) {
   return &d.cells[static_cast<size_t>((row - 1) * text_columns + (column - 1))];
@@ -38,8 +40,11 @@ void fill_area(DisplayState& d, ScreenArea area, const ScreenArea& clip, int col
   if (width == 1) {
     // A column (an upright line, a side of a border): one store a row.
     for (int y = top; y <= bottom; ++y, p += screen_width) *p = static_cast<uint8_t>(colour);
+  } else if (width == screen_width) {
+    // Whole rows lie end to end: one span for all of them.
+    fill_spans(p, colour, width * static_cast<size_t>(bottom - top + 1), 1);
   } else {
-    for (int y = top; y <= bottom; ++y, p += screen_width) fill_span_bytes(p, colour, width);
+    fill_spans(p, colour, width, bottom - top + 1);
   }
   mark_changed_rows(d, top, bottom);
 }
