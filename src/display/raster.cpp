@@ -612,8 +612,9 @@ inline __attribute__((always_inline)) NarrowRun fill_narrow_run(PixelWrite& w, R
   const int onward = ry + direction;
   if (scan > pending.scan_right && a >= pending.parent_left && b <= pending.parent_right && onward >= bounds.top &&
       onward <= bounds.bottom && (bounds.limit == 0 || count < bounds.limit)) {
-    return {NarrowRun::onwards, a, b};
+    return {NarrowRun::onwards, a, b};  // its row noted by the caller, with the others it follows onwards
   }
+  note_rows(w, ry, ry);
   return {add_runs_beside(store, count, bounds, pending, a, b) ? NarrowRun::looked : NarrowRun::store_full};
 }
 
@@ -632,9 +633,17 @@ inline __attribute__((always_inline)) bool fill_scan(PixelWrite& w, RunStore& st
     int b = find_colour(row, scan, bounds.right, bounds.border_value) - 1;
     scan = b + 2;
     if (!fill_run(w, pending.y, a, b)) continue;
+    note_rows(w, pending.y, pending.y);
     if (!add_runs_beside(store, count, bounds, pending, a, b)) return false;
   }
   return true;
+}
+
+// Notes the rows of the runs followed onwards from row `chain_start` until the pending run's row (not its own).
+inline __attribute__((always_inline)) void note_chain(PixelWrite& w, int chain_start, const PendingRun& pending) {
+  if (pending.y == chain_start) return;
+  const int last = pending.y - pending.direction;
+  note_rows(w, std::min(chain_start, last), std::max(chain_start, last));
 }
 
 // The flood fill from (x, y), inside the write's clip, which holds the start; `limit` as fill_store_limit. Inlined
@@ -650,6 +659,7 @@ inline __attribute__((always_inline)) bool flood_runs(PixelWrite& w, int x, int 
   const int run_left = find_colour_leftwards(row, x, bounds.left, border_value) + 1;
   const int run_right = find_colour(row, x, bounds.right, border_value) - 1;
   if (!fill_run(w, y, run_left, run_right)) return true;
+  note_rows(w, y, y);
 
   // The store of pending runs, taken last added first. Its count is local, like the bounds.
   RunStore store;
@@ -660,18 +670,22 @@ inline __attribute__((always_inline)) bool flood_runs(PixelWrite& w, int x, int 
   }
   while (count != 0) {
     PendingRun pending = store.runs[--count];
+    // The runs followed onwards at once go one row at a time from here: their rows are noted together, as the
+    // chain ends, so that the loop that follows them notes nothing.
+    const int chain_start = pending.y;
     for (;;) {  // once, and again for each run taken at once
       row = pixels + static_cast<size_t>(pending.y) * screen_width;
       int scan = pending.scan_left;
       if (row[scan] != border_value && scan >= 8 && scan + 8 <= screen_width) {
         const NarrowRun narrow = fill_narrow_run(w, store, count, bounds, pending, row, scan);
-        if (narrow.kind == NarrowRun::store_full) return false;
+        if (narrow.kind == NarrowRun::store_full) return note_chain(w, chain_start, pending), false;
         if (narrow.kind == NarrowRun::onwards) {  // the scan's only run, followed onwards at once
           const int onward = pending.y + pending.direction;
           pending = pending_run(onward, narrow.a, narrow.b, narrow.a, narrow.b, pending.direction);
           continue;
         }
       }
+      note_chain(w, chain_start, pending);
       if (!fill_scan(w, store, count, bounds, pending, row, scan)) return false;
       break;
     }

@@ -64,8 +64,8 @@ void move_cell_rows(DisplayState& d, int to, int from, int count);
 // A rule's run of writes: the raster rules that set pixel after pixel take one, so that their loops keep the
 // pixels' address, the clip and the rows written in local variables (a write through the pixels could otherwise
 // be taken to change them), and mark the rows once, at the end. A rule writes only inside `clip`: through
-// fill_run, or, where its own arithmetic clips (the line's step range, the circle's offsets), through `pixels`,
-// noting the rows with note_rows.
+// fill_run, or, where its own arithmetic clips (the line's step range, the circle's offsets), through `pixels`;
+// either way noting the rows with note_rows.
 
 struct PixelWrite {
   uint8_t* pixels;
@@ -183,8 +183,9 @@ inline int find_colour_leftwards(const uint8_t* row, int from, int limit, uint8_
   return std::max(x, limit - 1);
 }
 
-// Paints left..right of row y in the write's colour, for a rule that found the run inside the clip; true (and
-// the row noted) when any pixel changed. A run of up to 8 pixels is one word.
+// Paints left..right of row y in the write's colour, for a rule that found the run inside the clip; true when any
+// pixel changed. The caller notes the row (the flood fill notes the rows of a chain of runs together, so that the
+// loop that follows a chain holds no row bounds). A run of up to 8 pixels is one word.
 inline bool fill_run(PixelWrite& w, int y, int left, int right) {
   using namespace pixel_words;
   uint8_t* const row = w.pixels + static_cast<size_t>(y) * screen_width;
@@ -196,6 +197,5 @@ inline bool fill_run(PixelWrite& w, int y, int left, int right) {
     if (find_other_colour(row, left, right, w.colour) > right) return false;
     std::memset(row + left, w.colour, static_cast<size_t>(right - left + 1));
   }
-  note_rows(w, y, y);
   return true;
 }

@@ -164,6 +164,17 @@ TEST(ChangedRows, EachDrawingOperationMarksTheRowsItWrote) {
        [](DisplayState& d) { fill_box(d, at(-20, 400), at(700, 600), 0); }, {400, 479}},
       {"a flood fill inside a box", [](DisplayState& d) { draw_box(d, at(100, 100), at(200, 150), 4); },
        [](DisplayState& d) { flood_fill(d, at(150, 120), 2, 4); }, {101, 149}},
+      {"a flood fill along a corridor three pixels wide",
+       [](DisplayState& d) { draw_box(d, at(100, 100), at(104, 300), 4); },
+       [](DisplayState& d) { flood_fill(d, at(102, 200), 2, 4); }, {101, 299}},
+      {"a flood fill down one narrow corridor and up another",
+       [](DisplayState& d) {
+         draw_box(d, at(100, 100), at(204, 300), 4);
+         fill_box(d, at(104, 100), at(200, 296), 4);
+       },
+       [](DisplayState& d) { flood_fill(d, at(102, 103), 2, 4); }, {101, 299}},
+      {"a flood fill up a corridor from its foot", [](DisplayState& d) { draw_box(d, at(300, 10), at(303, 470), 4); },
+       [](DisplayState& d) { flood_fill(d, at(301, 469), 2, 4); }, {11, 469}},
       {"a flood fill from a border pixel", [](DisplayState& d) { draw_box(d, at(100, 100), at(200, 150), 4); },
        [](DisplayState& d) { flood_fill(d, at(100, 120), 2, 4); }, no_rows},
       {"a circle", nothing, [](DisplayState& d) { draw_arc(d, at(320, 240), 100, 0); }, {140, 340}},
