@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Plays a host that shows the screen at each wait: it compares what it would show with what it showed last, and
 // reports the first row that differs outside the rows the display layer said had changed.
 struct ShowingHost {
@@ -66,8 +59,7 @@ struct ShowingHost {
 };
 
 TEST(ChangedRows, CoverEveryRowThatDiffersBetweenTheScreensOfTheGoldenWalk) {
-  const std::string script = file_text(std::filesystem::path(TQ_SOURCE_DIR) / "tests/golden/walk.keys");
-  const std::vector<std::vector<KeyEvent>> groups = script_groups(script);
+  const std::vector<std::vector<KeyEvent>> groups = golden_walk_groups();
   ASSERT_FALSE(groups.empty());
   ShowingHost showing;
   ScriptedHost::AtWait play = in_turn(groups);

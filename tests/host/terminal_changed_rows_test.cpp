@@ -11,9 +11,7 @@
 
 #include "display/display.h"
 #include "host/terminal/terminal_cells.h"
-#include "shell/magazine.h"
-#include "support/key_script_groups.h"
-#include "support/scripted_host.h"
+#include "support/scripted_run.h"
 
 namespace {
 
@@ -152,17 +150,7 @@ TEST(TerminalRows, AfterEachDrawingOnlyTheCellsItReachesAreWrittenAndTheTerminal
   }
 }
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(TerminalRows, AtEveryWaitOfTheGoldenWalkTheChangedRowsCellsBringTheTerminalToTheWholeScreensCells) {
-  const std::vector<std::vector<KeyEvent>> groups =
-      script_groups(file_text(std::filesystem::path(TQ_SOURCE_DIR) / "tests/golden/walk.keys"));
-  ASSERT_FALSE(groups.empty());
   // The terminal at either size, as the host keeps it: afresh for a screen of another mode.
   ShownCells shown[2];
   int shown_mode = -1, waits = 0, waits_with_writes = 0;
@@ -184,13 +172,7 @@ TEST(TerminalRows, AtEveryWaitOfTheGoldenWalkTheChangedRowsCellsBringTheTerminal
     ++waits;
     waits_with_writes += any;
   };
-  ScriptedHost host(in_turn_showing(groups, [&show](HostWait& wait, size_t pressed) {
-    show(wait.display(), "at the wait after " + std::to_string(pressed) + " key groups");
-    wait.screen_shown();
-  }));
-  MagazineRun run = run_magazine(host, {});
-  EXPECT_EQ(run.ending, RunEnding::exit_page);
-  show(run.display, "on the exit page");
+  EXPECT_EQ(show_golden_walk(show), RunEnding::exit_page);
   EXPECT_EQ(fault, "");
   EXPECT_GT(2 * waits_with_writes, waits);
 }

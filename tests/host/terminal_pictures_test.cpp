@@ -24,9 +24,7 @@
 #include "host/desktop_harness.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_pictures.h"
-#include "shell/magazine.h"
-#include "support/key_script_groups.h"
-#include "support/scripted_host.h"
+#include "support/scripted_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -640,9 +638,6 @@ std::string file_text(const fs::path& path) {
 }
 
 TEST(TerminalPicturesRows, AtEveryWaitOfTheGoldenWalkTheChangedRowsPartsLeaveTheTerminalShowingTheScreen) {
-  const std::vector<std::vector<KeyEvent>> groups =
-      script_groups(file_text(fs::path(TQ_SOURCE_DIR) / "tests/golden/walk.keys"));
-  ASSERT_FALSE(groups.empty());
   struct Terminal {
     const char* name;
     PictureProtocol protocol;
@@ -679,13 +674,7 @@ TEST(TerminalPicturesRows, AtEveryWaitOfTheGoldenWalkTheChangedRowsPartsLeaveThe
           : terminal.error;
       if (!difference.empty()) fault = where + ": " + difference;
     };
-    ScriptedHost host(in_turn_showing(groups, [&show](HostWait& wait, size_t pressed) {
-      show(wait.display(), "at the wait after " + std::to_string(pressed) + " key groups");
-      wait.screen_shown();
-    }));
-    MagazineRun run = run_magazine(host, {});
-    EXPECT_EQ(run.ending, RunEnding::exit_page);
-    show(run.display, "on the exit page");
+    EXPECT_EQ(show_golden_walk(show), RunEnding::exit_page);
     EXPECT_EQ(fault, "");
     EXPECT_GT(waits, 10);
   }

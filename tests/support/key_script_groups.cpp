@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "host/key_script.h"
 
 std::vector<std::vector<KeyEvent>> script_groups(const std::string& script) {
@@ -19,4 +22,12 @@ std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& scr
   for (const std::vector<KeyEvent>& group : script_groups(script))
     for (const KeyEvent& key : group) keys.push_back({key});
   return keys;
+}
+
+std::vector<std::vector<KeyEvent>> golden_walk_groups() {
+  std::ifstream in(std::string(TQ_SOURCE_DIR) + "/tests/golden/walk.keys");
+  EXPECT_TRUE(in.is_open()) << "tests/golden/walk.keys could not be read";
+  std::stringstream script;
+  script << in.rdbuf();
+  return script_groups(script.str());
 }

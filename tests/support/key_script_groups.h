@@ -10,5 +10,8 @@
 // script.
 std::vector<std::vector<KeyEvent>> script_groups(const std::string& script);
 
+// The golden walk's keys (tests/golden/walk.keys) as groups.
+std::vector<std::vector<KeyEvent>> golden_walk_groups();
+
 // The keys of a key script, each its own group.
 std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script);
