@@ -249,6 +249,16 @@ std::string first_difference(const ColourPicture& expected, const ColourPicture&
   return "";
 }
 
+int replayed_shot_back(const fs::path& shots, size_t sent, const ColourPicture& replayed, std::string& why) {
+  auto shot = [&](size_t n) { return read_png(shots / ("s" + std::to_string(n) + ".png")); };
+  const std::string at_last = first_difference(shot(sent), replayed);
+  if (at_last.empty()) return 0;
+  const std::string one_before = first_difference(shot(sent - 1), replayed);
+  if (one_before.empty()) return 1;
+  why = at_last + "; " + one_before;
+  return -1;
+}
+
 ColourPicture read_png(const fs::path& file) {
   ColourPicture picture;
   const PngPicture png = read_png_file(file);

@@ -77,3 +77,9 @@ ColourPicture read_png(const std::filesystem::path& file);
 // Describes the first pixel, in reading order, where two pictures differ (or their sizes), or returns "" when
 // they are equal.
 std::string first_difference(const ColourPicture& expected, const ColourPicture& actual);
+
+// Which of the shots taken as a killed run's keys went in (shots/sN.png, for the N-th batch sent) a replay of its
+// save ended on: 0 for the shot of the last batch sent, 1 for the one before, where the kill came before the last
+// batch was kept; -1 for neither, with both differences in `why`.
+int replayed_shot_back(const std::filesystem::path& shots, size_t sent, const ColourPicture& replayed,
+                       std::string& why);

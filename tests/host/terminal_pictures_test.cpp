@@ -517,6 +517,26 @@ std::string first_shown_difference(const DecodingTerminal& terminal, const std::
   return "";
 }
 
+// The terminals the walks are shown in: a protocol, a size in cells and a font, and the factor the picture takes.
+struct PictureTerminal {
+  const char* name;
+  PictureProtocol protocol;
+  int columns, rows, font_width, font_height;
+  int factor;
+};
+constexpr PictureTerminal picture_terminals[] = {
+    {"sixel, twice in cells of 6 x 13", PictureProtocol::sixel, 220, 78, 6, 13, 2},
+    {"sixel, once in cells of 8 x 16", PictureProtocol::sixel, 100, 40, 8, 16, 1},
+    {"kitty, twice in cells of 9 x 18", PictureProtocol::kitty, 150, 56, 9, 18, 2},
+};
+
+TerminalAbilities abilities_of(const PictureTerminal& t) {
+  TerminalAbilities abilities;
+  abilities.protocol = t.protocol;
+  abilities.font_width = t.font_width, abilities.font_height = t.font_height;
+  return abilities;
+}
+
 // A stop of the walk: the headless picture's name, and the keys to it in xdotool's names.
 struct Stop {
   const char* picture;
@@ -575,22 +595,9 @@ class TerminalPicturesTest : public ::testing::Test {
 };
 
 TEST_F(TerminalPicturesTest, EveryUpdateOfTheWalkLeavesTheTerminalShowingTheScreenAndAStepCostsAFewKilobytes) {
-  struct Terminal {
-    const char* name;
-    PictureProtocol protocol;
-    int columns, rows, font_width, font_height;
-    int factor;
-  };
-  const Terminal terminals[] = {
-      {"sixel, twice in cells of 6 x 13", PictureProtocol::sixel, 220, 78, 6, 13, 2},
-      {"sixel, once in cells of 8 x 16", PictureProtocol::sixel, 100, 40, 8, 16, 1},
-      {"kitty, twice in cells of 9 x 18", PictureProtocol::kitty, 150, 56, 9, 18, 2},
-  };
-  for (const Terminal& t : terminals) {
+  for (const PictureTerminal& t : picture_terminals) {
     SCOPED_TRACE(t.name);
-    TerminalAbilities abilities;
-    abilities.protocol = t.protocol;
-    abilities.font_width = t.font_width, abilities.font_height = t.font_height;
+    const TerminalAbilities abilities = abilities_of(t);
     std::unique_ptr<TerminalPictures> pictures = TerminalPictures::make(abilities);
     ASSERT_NE(pictures, nullptr);
     PictureLayout layout = picture_layout(t.columns, t.rows, abilities, screen_width, screen_height);
@@ -638,21 +645,9 @@ std::string file_text(const fs::path& path) {
 }
 
 TEST(TerminalPicturesRows, AtEveryWaitOfTheGoldenWalkTheChangedRowsPartsLeaveTheTerminalShowingTheScreen) {
-  struct Terminal {
-    const char* name;
-    PictureProtocol protocol;
-    int columns, rows, font_width, font_height;
-  };
-  const Terminal terminals[] = {
-      {"sixel, twice in cells of 6 x 13", PictureProtocol::sixel, 220, 78, 6, 13},
-      {"sixel, once in cells of 8 x 16", PictureProtocol::sixel, 100, 40, 8, 16},
-      {"kitty, twice in cells of 9 x 18", PictureProtocol::kitty, 150, 56, 9, 18},
-  };
-  for (const Terminal& t : terminals) {
+  for (const PictureTerminal& t : picture_terminals) {
     SCOPED_TRACE(t.name);
-    TerminalAbilities abilities;
-    abilities.protocol = t.protocol;
-    abilities.font_width = t.font_width, abilities.font_height = t.font_height;
+    const TerminalAbilities abilities = abilities_of(t);
     std::unique_ptr<TerminalPictures> pictures = TerminalPictures::make(abilities);
     ASSERT_NE(pictures, nullptr);
     DecodingTerminal terminal(t.columns, t.rows, t.font_width, t.font_height);

@@ -1314,12 +1314,10 @@ TEST_F(TerminalHostTest, AKilledRunLeavesASaveThatResumesToItsLastScreenOrTheOne
 
     // The save reads to its end, and ends on the screen of the last key or the one before.
     ASSERT_EQ(play_save(save, dir), 3) << file_text(dir / "replay.err");
-    ColourPicture replayed = read_png(dir / "replay" / "end.png");
-    std::string at_last = first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent) + ".png")), replayed);
-    std::string one_before =
-        first_difference(read_png(dir / "shots" / ("s" + std::to_string(sent - 1) + ".png")), replayed);
-    EXPECT_TRUE(at_last.empty() || one_before.empty()) << at_last << "; " << one_before;
-    if (!at_last.empty()) --sent;  // the next run resumes one key behind, and types that key again
+    std::string why;
+    const int back = replayed_shot_back(dir / "shots", sent, read_png(dir / "replay" / "end.png"), why);
+    EXPECT_NE(back, -1) << why;
+    if (back != 0) --sent;  // the next run resumes one key behind, and types that key again
   }
 }
 
