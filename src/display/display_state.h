@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr int graphics_mode = 12;
@@ -146,8 +147,10 @@ struct DisplayState {
   int pen_colour = 7;
   MacroState macro;
 
-  // Integer variables that macros refer to with "=" and a handle.
+  // Integer variables that macros refer to with "=" and a handle, and each variable's handle, so that registering
+  // one again finds its handle at once however many there are.
   std::vector<const int16_t*> integer_variables;
+  std::unordered_map<const int16_t*, int> integer_variable_handles;
 
   // Keyboard.
   std::vector<QueuedKey> key_queue;

@@ -254,10 +254,10 @@ void draw_macro(DisplayState& d, std::string_view macro) {
 }
 
 int register_integer_variable(DisplayState& d, const int16_t* variable) {
-  for (size_t handle = 0; handle < d.integer_variables.size(); ++handle)
-    if (d.integer_variables[handle] == variable) return static_cast<int>(handle);
-  d.integer_variables.push_back(variable);
-  return static_cast<int>(d.integer_variables.size()) - 1;
+  const auto [entry, added] =
+      d.integer_variable_handles.try_emplace(variable, static_cast<int>(d.integer_variables.size()));
+  if (added) d.integer_variables.push_back(variable);
+  return entry->second;
 }
 
 std::string variable_reference(int handle) {
