@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -930,28 +931,33 @@ TEST_F(TerminalHostTest, ALostTerminalEndsTheRun) {
   EXPECT_TRUE(eventually([&] { return !process_running(pid); }, 10)) << "torval-quine still runs";
 }
 
-TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
+TEST_F(TerminalHostTest, ASmallTerminalSaysWhatItNeedsAndWhatToDoUntilItIsLargeEnough) {
   start(80, 24, "tmux-256color");
-  std::string shown;
-  ASSERT_TRUE(eventually([&] {
-    shown = tmux->capture(false);
-    return shown.find("The magazine needs 80 x 30 or more; this one is 80 x 24. Esc or Ctrl+C leaves.") !=
-           std::string::npos;
-  })) << shown;
-  std::istringstream lines(shown);
-  std::string line;
-  int lines_with_text = 0;
-  while (std::getline(lines, line)) lines_with_text += line.find_first_not_of(' ') != std::string::npos;
-  EXPECT_EQ(lines_with_text, 1) << shown;
+  // The message, broken at spaces, in the first lines and nowhere else; it names both needs and what to do.
+  auto message = [&] {
+    std::string text;
+    for (const std::string& line : lines_of(tmux->capture(false))) {
+      size_t end = line.find_last_not_of(' ');
+      if (end != std::string::npos) text += (text.empty() ? "" : " ") + line.substr(0, end + 1);
+    }
+    return text;
+  };
+  // With the terminal's own size in pixels where the system knows it (tmux gives its panes a cell size).
+  const std::regex said(
+      "The magazine needs 80 x 30 cells, or 640 x 480 pixels where the terminal shows pictures; this one is 80 x 24 "
+      "cells( \\([0-9]+ x [0-9]+ pixels\\))?\\. Make the window larger or the font smaller\\. Esc or Ctrl\\+C leaves\\.");
+  ASSERT_TRUE(eventually([&] { return std::regex_match(message(), said); })) << message();
+  std::vector<std::string> rows = lines_of(tmux->capture(false));
+  for (size_t y = 3; y < rows.size(); ++y) EXPECT_EQ(rows[y].find_first_not_of(' '), std::string::npos) << y;
   tmux->keys("x");  // unseen, so not taken
   // A size still too small: once the program says so, it has read the key with it (a size change and the keys
   // behind it are taken in one go), so the key cannot be taken for the larger size that follows.
   tmux->resize(85, 24);
-  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 85 x 24") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return message().find("this one is 85 x 24 cells") != std::string::npos; }));
   tmux->resize(80, 30);
   ASSERT_EQ(wait_for_screen("title", 80, 30), "");
   tmux->resize(90, 24);
-  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 90 x 24") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return message().find("this one is 90 x 24 cells") != std::string::npos; }));
   tmux->resize(90, 32);
   ASSERT_EQ(wait_for_screen("title", 90, 32), "");
   tmux->keys("x");
@@ -1006,7 +1012,7 @@ TEST_F(TerminalHostTest, EscLeavesATerminalTooSmallWithTheExitPage) {
       ASSERT_EQ(wait_for_screen(c.picture, 80, 30), "");
       tmux->resize(80, 24);
     }
-    ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("Esc or Ctrl+C leaves.") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("leaves.") != std::string::npos; }));
     tmux->keys("Escape");
     expect_clean_end();
   }
