@@ -78,6 +78,10 @@ void set_shift_state(DisplayState& d, int byte);
 // offer keys on the screen; the offer stays until the next. Changes nothing else.
 void offer_keys(DisplayState& d, const KeyOffer& offer);
 
+// Says where the page's cursor stands at the wait it is about to begin, after its offer_keys: the next offer_keys
+// forgets it. Changes nothing else.
+void declare_cursor(DisplayState& d, const DeclaredCursor& cursor);
+
 // Upper-cases a key string as the pages compare keys: only a-z change.
 std::string upper_case(std::string_view text);
 

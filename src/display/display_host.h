@@ -17,6 +17,8 @@ std::span<const uint8_t> screen_pixels(const DisplayState& d);
 std::span<const TextCell> screen_cells(const DisplayState& d);
 // The colour that text is printed in now.
 int text_colour(const DisplayState& d);
+// Where the page's cursor stands at this wait (declare_cursor), or nullptr when the page declared none.
+const DeclaredCursor* declared_cursor(const DisplayState& d);
 // Whether anything has been written since the host last showed the screen (changed_rows, below, says where).
 bool screen_changed(const DisplayState& d);
 // What the page offers at its wait (offer_keys), or nullptr before its first offer.

@@ -63,6 +63,8 @@ struct DisplayState {
   uint64_t key_presses = 0;  // every press, lock and modifier keys included
   DisplayHost* host = nullptr;
   const KeyOffer* key_offer = nullptr;  // what the page offers at its wait, or nothing yet
+  DeclaredCursor page_cursor;           // where the page's cursor stands at its wait, when page_cursor_declared
+  bool page_cursor_declared = false;
   // The recording of the wait under way: the presses accepted since the host was asked (a press that a full queue
   // drops is not among them), and whether the locks at the start have been written at the head of the recording.
   std::vector<KeyEvent> wait_presses;

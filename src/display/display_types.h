@@ -57,6 +57,43 @@ struct OfferedKey {
   ScreenArea tap_area = no_area;
 };
 
+// What a square of a page's grid is.
+enum class SquareKind {
+  open,     // it takes an entry: the cursor can stand on it
+  blocked,  // a blocked square
+  given,    // it shows an entry given by the page, which the reader does not change
+};
+
+// No square: where an arrow key takes the cursor from a square the cursor never stands on.
+constexpr int no_square = -1;
+
+// A square of a page's grid, declared for the hosts that cannot tell it from the pixels: its grid row and column
+// (from 1), the screen pixels it covers (to the middle of the lines around it, so that a page's squares tile its
+// grid), what it is, and, for each arrow key, the index in the offer's squares of the square the cursor goes to
+// from it, so that a host finds the arrow keys from the cursor's square to another without the page's rules.
+struct DeclaredSquare {
+  int grid_row = 0, grid_column = 0;
+  ScreenArea area = no_area;
+  SquareKind kind = SquareKind::open;
+  int up = no_square, down = no_square, left = no_square, right = no_square;
+};
+
+// A small text that a page draws in pixels rather than in text cells (the crossword's clue numbers): its
+// characters, the grid row and column of the square it belongs to, and the screen pixels it is drawn in.
+struct SmallText {
+  std::string_view text;
+  int grid_row = 0, grid_column = 0;
+  ScreenArea area = no_area;
+};
+
+// Where a page's cursor stands at its wait: the grid row and column of its square, the square's screen pixels,
+// and the screen pixels of the mark that shows it (the puzzles' underline).
+struct DeclaredCursor {
+  int grid_row = 0, grid_column = 0;
+  ScreenArea square_area = no_area;
+  ScreenArea mark_area = no_area;
+};
+
 // What a page offers while it waits: a name for its screen (a picture of it is named after it), the keys that do
 // something there, and whether it takes letters typed as well. A page offers before each wait; the offer names
 // constant tables that last as long as the program.
@@ -64,6 +101,10 @@ struct KeyOffer {
   std::string_view screen_name;
   std::span<const OfferedKey> keys;
   bool takes_letters = false;
+  // The squares of the page's grid (a tap on one gives the arrow keys to it from the cursor's square) and the small
+  // texts it draws in pixels; constant tables, like the keys.
+  std::span<const DeclaredSquare> squares = {};
+  std::span<const SmallText> small_texts = {};
 };
 
 struct TextCell {

@@ -104,7 +104,15 @@ void wait_for_key(DisplayState& d) {
   while (d.key_presses == presses_before) ask_host(d, KeyWait::wait);
 }
 
-void offer_keys(DisplayState& d, const KeyOffer& offer) { d.key_offer = &offer; }
+void offer_keys(DisplayState& d, const KeyOffer& offer) {
+  d.key_offer = &offer;
+  d.page_cursor_declared = false;
+}
+
+void declare_cursor(DisplayState& d, const DeclaredCursor& cursor) {
+  d.page_cursor = cursor;
+  d.page_cursor_declared = true;
+}
 
 uint32_t caps_lock_swapped(uint32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;

@@ -17,3 +17,6 @@ bool screen_changed(const DisplayState& d) { return d.screen_changed; }
 const KeyOffer* key_offer(const DisplayState& d) { return d.key_offer; }
 uint64_t error_count(const DisplayState& d) { return d.error_count; }
 int last_error(const DisplayState& d) { return d.last_error; }
+const DeclaredCursor* declared_cursor(const DisplayState& d) {
+  return d.page_cursor_declared ? &d.page_cursor : nullptr;
+}
