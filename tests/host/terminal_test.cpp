@@ -30,6 +30,7 @@
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_host.h"
+#include "support/scripted_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -218,7 +219,8 @@ TEST(TerminalCells, AGlyphWithALineUnderItIsUnderlinedAndTheLineLeavesTheCellBel
       {"a line starting before the cell", 2, -1, 8, 14, 15, false, true, false, false},
       {"a line two pixels thick", 2, 0, 8, 14, 15, true, true, false, false},
       {"a declared mark too far down", 7, 0, 8, 14, 15, false, true, true, false},
-      {"a declared mark under graphics", 2, 0, 8, 14, 15, false, false, true, false},
+      {"a declared mark under graphics: the cursor shows where it is declared", 2, 0, 8, 14, 15, false, false, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1113,6 +1115,8 @@ std::string first_doubled_difference(const DisplayState& screen, const std::vect
       if (reading >= 0) continue;
       for (int q = 0; q < 4; ++q) {
         const PaneCell& cell = pane[y + q / 2][x + q % 2];
+        // The crossword's clue numbers are digits (TerminalMarks holds them to the page's declarations).
+        if (cell.character >= U'0' && cell.character <= U'9') continue;
         if (!block_character(cell.character)) return where + ": graphics shown as " + code_point(cell.character);
         int quarters = filled_quarters(cell.character);
         if (quarters < 0) continue;  // a line
@@ -1161,6 +1165,65 @@ TEST_F(TerminalHostTest, AtTwiceTheSizeEachCellIsTwoByTwoCellsOfFinerBlocks) {
   ASSERT_EQ(wait_for_screen("crossword_step0", 100, 40), "");
   tmux->keys("0 Escape");
   expect_clean_end();
+}
+
+// Whether a pane cell's underline shows: the line is drawn in the colour its strokes show in (the background's
+// where the cell is reversed), which must not be the colour its ground shows in.
+bool underline_shows(const PaneCell& cell) {
+  // The terminal's default colours (-1) are its foreground and its background, which differ.
+  int ink = cell.colour == -1 ? -2 : cell.colour, ground = cell.background;
+  if (cell.reverse) std::swap(ink, ground);
+  return cell.underline && ink != ground;
+}
+
+TEST_F(TerminalHostTest, TheCursorOnAnEmptySquareShowsAtEveryDepthAndScale) {
+  // Where the crossword's cursor stands as it opens, as the page declares it.
+  DeclaredCursor opening;
+  bool found = false;
+  show_golden_walk([&](const DisplayState& d, const std::string&) {
+    const KeyOffer* offer = key_offer(d);
+    if (!found && offer != nullptr && offer->screen_name == "crossword" && declared_cursor(d) != nullptr)
+      opening = *declared_cursor(d), found = true;
+  });
+  ASSERT_TRUE(found);
+  const int row = opening.mark_area.top / cell_height, column = opening.mark_area.left / cell_width + 1;
+  struct ColourDepth {
+    const char* term;
+    const char* colours;
+  };
+  const ColourDepth depths[] = {{"vt100", "2"}, {"xterm", "8"}, {"xterm-16color", "16"}, {"tmux-256color", "256"},
+                          {"tmux-direct", "direct"}};
+  for (int scale : {1, 2}) {
+    for (const ColourDepth& depth : depths) {
+      SCOPED_TRACE(std::string(depth.term) + ", " + depth.colours + " colours, " + std::to_string(scale) + " x " +
+                   std::to_string(scale));
+      fs::remove(dir / "status");
+      const int width = 80 * scale, height = 30 * scale;
+      start(width, height, depth.term);
+      tmux->keys("x x c");
+      const size_t y = static_cast<size_t>((height - scale * graphics_text_rows) / 2 + scale * (row - 1));
+      const size_t x = static_cast<size_t>((width - scale * text_columns) / 2 + scale * (column - 1));
+      std::vector<std::vector<PaneCell>> pane;
+      int underlined = 0;
+      ASSERT_TRUE(eventually([&] {
+        pane = pane_cells(tmux->capture(true), width);
+        underlined = 0;
+        for (const auto& cells : pane)
+          for (const PaneCell& cell : cells) underlined += cell.underline;
+        return y < pane.size() && pane[y][x].underline;
+      })) << tmux->capture(false);
+      EXPECT_EQ(underlined, 1);
+      const PaneCell& cursor = pane[y][x];
+      EXPECT_TRUE(underline_shows(cursor)) << "colour " << cursor.colour << " on " << cursor.background;
+      // The next square's cell, two screen cells to the right, is an empty square without the cursor.
+      const PaneCell& empty = pane[y][x + static_cast<size_t>(2 * scale)];
+      EXPECT_EQ(empty.character, U' ');
+      EXPECT_FALSE(empty.underline);
+      tmux->keys("0");
+      tmux->keys("Escape");
+      expect_clean_end();
+    }
+  }
 }
 
 TEST_F(TerminalHostTest, WithoutColoursEveryPagesTextAndTheCrosswordsGridStayReadable) {
