@@ -22,6 +22,7 @@
 
 #include "display/display.h"
 #include "host/desktop_harness.h"
+#include "host/key_script.h"
 #include "host/screen_colours.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_pictures.h"
@@ -790,6 +791,55 @@ TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlarg
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(file_text(dir / "status"), "0\n") << file_text(dir / "err");
   }
+}
+
+// The tokens of the keys a save holds, each followed by a space.
+std::string saved_keys(const fs::path& save) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!parse_key_script(file_text(save), steps, error)) return "unreadable save: " + error;
+  std::string tokens;
+  for (const ScriptStep& step : steps)
+    for (const KeyEvent& key : step.presses) tokens += key_token(key) + " ";
+  return tokens;
+}
+
+TEST_F(TerminalPicturesTest, InXtermAsItComesTheAnswersToTheQuestionsAreNoKeysOfTheKeptRun) {
+  std::string xterm = command_output("command -v xterm");
+  while (!xterm.empty() && xterm.back() == '\n') xterm.pop_back();
+  if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
+  VirtualDisplay x;
+  std::string problem = start_desktop(x, "1024x768");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  std::shared_ptr<void> display_ending(nullptr, [&](void*) { stop_virtual_display(x); });
+  fs::path dir = shared_dir / "xterm-as-it-comes";
+  fs::create_directories(dir);
+  const std::string d = dir.string(), save = d + "/run.keys";
+  // Its own emulation and TERM, no sixel: it answers the geometry question with a failure and its attributes.
+  std::vector<std::string> argv = {xterm, "-geometry", "100x40+0+0", "-e", "sh", "-c",
+                                   "'" + window_program + "' --terminal --resume '" + save + "' 2> '" + d +
+                                       "/err'; echo $? > '" + d + "/status.tmp'; mv '" + d + "/status.tmp' '" + d +
+                                       "/status'; exec sleep 600"};
+  pid_t pid = start(argv, {"DISPLAY=" + x.name, "LC_ALL=C.UTF-8"}, dir / "xterm.out", dir / "xterm.err");
+  ASSERT_GT(pid, 0);
+  std::shared_ptr<void> ending(nullptr, [&](void*) {
+    ::kill(pid, SIGTERM);
+    finish(pid, 10);
+  });
+  ASSERT_NE(wait_for_window(x.name, pid), "") << "xterm did not open its window: " << file_text(dir / "xterm.err");
+  // Three seconds on the title page: the magazine took no key, so the kept run holds none.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(saved_keys(save), "") << file_text(save);
+  // The reader's key passes the title page and is kept once the masthead waits.
+  x_command(x.name, "xdotool key x");
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (saved_keys(save).empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(saved_keys(save), "x ") << file_text(save);
+  x_command(x.name, "xdotool key Escape");
+  deadline = Clock::now() + std::chrono::seconds(15);
+  while (!fs::exists(dir / "status") && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(file_text(dir / "status"), "0\n") << file_text(dir / "err");
 }
 
 }  // namespace
