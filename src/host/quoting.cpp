@@ -1,6 +1,7 @@
 #include "host/quoting.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -32,25 +33,54 @@ void append_escaped(std::string& out, std::string_view bytes) {
   }
 }
 
+// Whether a code point turns the direction of the text after it: the marks, embeddings, overrides and isolates.
+bool bidirectional_control(uint32_t c) {
+  return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The character at the start of `bytes` as a quote shows it, and how many bytes it took.
+size_t quote_character(std::string_view bytes, std::string& out) {
+  uint32_t code_point = 0;
+  size_t length = utf8_sequence(bytes, code_point);
+  std::string_view piece = bytes.substr(0, length == 0 ? 1 : length);
+  if (code_point == '\\' && length == 1) {
+    out += "\\\\";
+  } else if (length == 0 || code_point < 0x20 || (code_point >= 0x7f && code_point < 0xa0) ||
+             bidirectional_control(code_point)) {
+    append_escaped(out, piece);
+  } else {
+    out += piece;
+  }
+  return piece.size();
+}
+
 }  // namespace
 
 std::string quoted_input(std::string_view bytes) {
   std::string out;
-  size_t characters = 0, i = 0;
-  while (i < bytes.size()) {
+  size_t characters = 0;
+  for (size_t i = 0; i < bytes.size(); ++characters) {
     if (characters == longest_quote) return out + "…";
-    uint32_t code_point = 0;
-    size_t length = utf8_sequence(bytes.substr(i), code_point);
-    std::string_view piece = bytes.substr(i, length == 0 ? 1 : length);
-    if (code_point == '\\' && length == 1) {
-      out += "\\\\";
-    } else if (length == 0 || code_point < 0x20 || (code_point >= 0x7f && code_point < 0xa0)) {
-      append_escaped(out, piece);
-    } else {
-      out += piece;
+    i += quote_character(bytes.substr(i), out);
+  }
+  return out;
+}
+
+std::string quoted_path(std::string_view path) {
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < path.size();) {
+    characters.emplace_back();
+    i += quote_character(path.substr(i), characters.back());
+  }
+  std::string out;
+  // A third of the quote for the start, the rest (the file's name, most often) for the end.
+  const size_t head = longest_quote / 3, tail = longest_quote - head - 1;
+  for (size_t i = 0; i < characters.size(); ++i) {
+    if (characters.size() > longest_quote && i == head) {
+      out += "…";
+      i = characters.size() - tail;
     }
-    i += piece.size();
-    ++characters;
+    out += characters[i];
   }
   return out;
 }

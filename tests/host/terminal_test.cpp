@@ -1266,7 +1266,9 @@ TEST_F(TerminalHostTest, AKeptRunPlaysToTheLastScreenAndResumesThere) {
     ::kill(pid, SIGTERM);
     expect_clean_end();
 
-    // The save, played by the headless runner, ends on the same screen, pixel for pixel.
+    // The save names itself on its first line, and, played by the headless runner, ends on the same screen, pixel
+    // for pixel.
+    EXPECT_EQ(file_text(save).rfind(std::string(kept_run_header) + "\n", 0), 0u);
     EXPECT_EQ(play_save(save, walk_dir), 3) << file_text(walk_dir / "replay.err");
     EXPECT_EQ(first_difference(read_png(last), read_png(walk_dir / "replay" / "end.png")), "");
 
@@ -1325,24 +1327,33 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
   std::string long_line(longest_script_line + 10, 'a');
   std::string millions;
   for (int line = 0; line < 5001; ++line) millions += std::string(1000, 'a') + "\n";
+  const std::string kept = std::string(kept_run_header) + "\n";
   struct Case {
     const char* name;
     std::string save;   // what the save holds; "/" for a folder in its place
     bool held;          // another program holds the save
-    std::string said;   // what the one line says after the save's name
+    std::string said;   // what the one line says, "@" standing for the save's name
     int status;         // once the reader leaves at the masthead
   };
   const Case cases[] = {
-      {"a bad token", "x\n{Bogus}\n", false, " line 2: unknown key token: {Bogus}", 0},
-      {"cut inside a group", "x\n{ahead}ab", false, ": unknown key token: {ahead} without {end} at the end of the script", 0},
-      {"cut inside a token", "x\n{Es", false, " line 2: unknown key token: {Es (no closing brace)", 0},
-      {"not ASCII", "x\n\xc3\xa9\n", false, " line 2: unknown key token: byte 195", 0},
-      {"a zero byte", std::string("x\n\0\n", 4), false, " line 2: unknown key token: byte 0", 0},
-      {"a line over the limit", "x\n" + long_line + "\n", false, ": line 2 is longer than 1048576 bytes", 0},
-      {"millions of keys", millions, false, ": it holds more than 5000000 key presses", 0},
-      {"a folder", "/", false, ": Is a directory", 0},
-      {"held by another program", "x\n", true,
-       " is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
+      {"a bad token", kept + "x\n{Bogus}\n", false, "the saved run is not used: @ line 3: unknown key token: {Bogus}", 0},
+      {"cut inside a group", kept + "x\n{ahead}ab", false,
+       "the saved run is not used: @ line 3: {ahead} without {end}: the script ends inside its group", 0},
+      {"cut inside a token", kept + "x\n{Es", false,
+       "the saved run is not used: @ line 3: unknown key token: {Es (no closing brace)", 0},
+      {"not ASCII", kept + "x\n\xc3\xa9\n", false, "the saved run is not used: @ line 3: unknown key token: byte 195", 0},
+      {"a zero byte", kept + std::string("x\n\0\n", 4), false,
+       "the saved run is not used: @ line 3: unknown key token: byte 0", 0},
+      {"a line over the limit", kept + "x\n" + long_line + "\n", false,
+       "the saved run is not used: @: line 3 is longer than 1048576 bytes", 0},
+      {"millions of keys", kept + millions, false,
+       "the saved run is not used: @ line 5002: more than 5000000 key presses by this line, more than a kept run may "
+       "hold", 0},
+      {"not a kept run", "x\n{Esc}\n", false,
+       "@ is not a run kept by the magazine (its first line is not {kept run}) and is left as it is", 0},
+      {"a folder", "/", false, "cannot open @: Is a directory", 0},
+      {"held by another program", kept + "x\n", true,
+       "@ is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1373,8 +1384,9 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
     EXPECT_EQ(file_text(dir / "status"), std::to_string(c.status) + "\n");
     std::string ending = c.status == 0 ? "; the magazine starts afresh, and this run is not kept\n"
                                        : "; this one does not start\n";
-    std::string saved_run = c.save == "/" ? "cannot open " : c.status == 0 ? "the saved run is not used: " : "";
-    EXPECT_EQ(file_text(dir / "err"), "torval-quine: " + saved_run + quoted_input(save.string()) + c.said + ending);
+    std::string said = c.said;
+    said.replace(said.find('@'), 1, quoted_path(save.string()));
+    EXPECT_EQ(file_text(dir / "err"), "torval-quine: " + said + ending);
     if (c.save != "/") {
       EXPECT_TRUE(file_text(save) == c.save) << "the save was changed";
     }

@@ -253,6 +253,7 @@ bool TerminalHost::show_for(HostWait& wait) {
 KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
   if (stopping()) return KeyWaitResult::reader_closed;
   bool written = show_for(wait);
+  if (screen_shown_) screen_shown_();
   take_input(wait);
   if (stopping()) return KeyWaitResult::reader_closed;
   if (wait.kind() == KeyWait::poll) {
@@ -474,7 +475,10 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
     std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
     return 1;
   }
+  // The magazine has started: only now is a run kept afresh replaced.
+  start_keeping("torval-quine", kept);
   SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  host->on_screen_shown([&saved] { saved.screen_shown(); });
   MagazineRun run = run_magazine(saved, {});
   const DisplayState& display = run.display;
   host->end();

@@ -153,7 +153,10 @@ int window_main(int argc, char** argv) {
                          "magazine without one\n", quoted_input(error).c_str());
     return 1;
   }
+  // The magazine has started: only now is a run kept afresh replaced.
+  start_keeping("torval-quine", kept);
   SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  host->on_screen_shown([&saved] { saved.screen_shown(); });
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, run.display);
