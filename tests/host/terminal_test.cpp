@@ -1395,3 +1395,40 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
 }
 
 }  // namespace
+
+namespace {
+
+// Two programs on one save: while the first runs on it, having replayed it, a second is refused (status 5, naming
+// the first) and leaves the save as it is, with --fresh too; the first goes on keeping its run in it.
+TEST_F(TerminalHostTest, ASecondRunOnALiveSaveIsRefusedAndTheFirstGoesOnKeepingIt) {
+  const std::string header = std::string(kept_run_header) + "\n";
+  fs::path save = dir / "run.keys";
+  std::ofstream(save, std::ios::binary) << header << "x\n";
+  start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+  ASSERT_EQ(wait_for_screen("masthead", 80, 30), "") << file_text(dir / "err");
+  pid_t first = program_pid();
+  ASSERT_GT(first, 0);
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("index", 80, 30), "");
+  ASSERT_TRUE(eventually([&] { return file_text(save) == header + "x\nx\n"; })) << file_text(save);
+  const std::vector<std::vector<std::string>> seconds = {{"--resume", save.string()},
+                                                         {"--resume", save.string(), "--fresh"}};
+  for (const std::vector<std::string>& args : seconds) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> argv = {window_program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t second = ::start(argv, {"DISPLAY=", "WAYLAND_DISPLAY="}, dir / "second.out", dir / "second.err");
+    EXPECT_EQ(finish(second, 10), kept_elsewhere_status);
+    EXPECT_EQ(file_text(dir / "second.err"), "torval-quine: " + quoted_path(save.string()) +
+                                                 " is being kept by another run of the magazine, process " +
+                                                 std::to_string(first) + "; this one does not start\n");
+    EXPECT_EQ(file_text(save), header + "x\nx\n");
+  }
+  tmux->keys("a");
+  ASSERT_EQ(wait_for_screen("editorial", 80, 30), "");
+  ::kill(first, SIGTERM);
+  expect_clean_end();
+  EXPECT_EQ(file_text(save), header + "x\nx\na\n");
+}
+
+}  // namespace
