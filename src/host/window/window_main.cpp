@@ -55,9 +55,12 @@ const char* const footer =
     "  5  --resume: another run of the magazine keeps the same save (its process is named)\n"
     "\n"
     "With --resume the run is kept as it goes, as a key script that torval-quine-headless --keys-file plays, "
-    "in FILE or in $XDG_STATE_HOME/torval-quine/run.keys (~/.local/state/torval-quine/run.keys); the next "
-    "--resume replays it, without showing it, to the screen where the reader left. A save that does not read is "
-    "named and left as it is, and the magazine starts afresh. Without --resume nothing is written.";
+    "in FILE (in a folder that exists) or in $XDG_STATE_HOME/torval-quine/run.keys "
+    "(~/.local/state/torval-quine/run.keys, its folder made when missing); the next --resume replays it, without "
+    "showing it, to the screen where the reader left. The save stays open and locked for the whole run. It begins "
+    "with the line {kept run}: a file that holds anything else, or a symbolic link, is never taken as a save. A "
+    "save that does not read is named and left as it is, and the magazine starts afresh. --fresh replaces the "
+    "kept run once the magazine has started. Without --resume nothing is written.";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
@@ -86,7 +89,9 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
                      "the run kept there, to the screen where the reader left")
           ->option_text("[FILE]")
           ->expected(0, 1);
-  app.add_flag("--fresh", resume.fresh, "With --resume: start the magazine afresh, replacing the kept run");
+  app.add_flag("--fresh", resume.fresh,
+               "With --resume: start the magazine afresh, replacing the kept run once the window or the terminal is "
+               "up");
   try {
     parse_options(app, argc, argv);
     if (resume.fresh && resume_option->count() == 0) throw CLI::RequiresError("--fresh", "--resume");
