@@ -67,20 +67,19 @@ std::string quoted_input(std::string_view bytes) {
 }
 
 std::string quoted_path(std::string_view path) {
-  std::vector<std::string> characters;
-  for (size_t i = 0; i < path.size();) {
-    characters.emplace_back();
-    i += quote_character(path.substr(i), characters.back());
+  // Where each character starts, as quote_character reads them.
+  std::vector<size_t> starts;
+  std::string scratch;
+  for (size_t i = 0; i < path.size(); scratch.clear()) {
+    starts.push_back(i);
+    i += quote_character(path.substr(i), scratch);
   }
-  std::string out;
+  if (starts.size() <= longest_quote) return quoted_input(path);
   // A third of the quote for the start, the rest (the file's name, most often) for the end.
   const size_t head = longest_quote / 3, tail = longest_quote - head - 1;
-  for (size_t i = 0; i < characters.size(); ++i) {
-    if (characters.size() > longest_quote && i == head) {
-      out += "…";
-      i = characters.size() - tail;
-    }
-    out += characters[i];
-  }
+  std::string out;
+  for (size_t i = 0; i < starts[head];) i += quote_character(path.substr(i), out);
+  out += "…";
+  for (size_t i = starts[starts.size() - tail]; i < path.size();) i += quote_character(path.substr(i), out);
   return out;
 }

@@ -66,6 +66,8 @@ TEST(QuotedPath, ALongPathIsCutInTheMiddleAndKeepsItsFileName) {
       {"a long folder", folder + "my-run.keys", "/home/reader/fffffff…" + std::string(27, 'f') + "/my-run.keys"},
       {"a control in the name", folder + "\x1b[2J.keys",
        "/home/reader/fffffff…" + std::string(29, 'f') + "/\\x1b[2J.keys"},
+      {"characters, not bytes", "/home/r\xc3\xa9\x1b" + std::string(60, 'f') + "/k.keys",
+       "/home/r\xc3\xa9\\x1bfffffffffff…" + std::string(32, 'f') + "/k.keys"},
       {"an override in the name", "/tmp/\xe2\x80\xaesyek.nur", "/tmp/\\xe2\\x80\\xaesyek.nur"},
   };
   for (const Row& row : rows) {
