@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/desktop_harness.h"
+#include "host/key_script.h"
 #include "host/screen_colours.h"
 
 namespace {
@@ -696,6 +697,36 @@ TEST_F(WindowHostTest, AKilledWindowLeavesASaveThatResumesToItsLastScreenOrTheOn
     EXPECT_NE(back, -1) << why;
     if (back != 0) --sent;  // the next run resumes one key behind, and types that key again
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The window keeps a wait's keys as soon as it has shown the screen they lead to, while the reader looks at it: a
+// kill then resumes to that screen. Closed, the run keeps every key.
+TEST_F(WindowHostTest, AWaitsKeysAreKeptAsSoonAsTheWindowShowsTheirScreen) {
+  ASSERT_EQ(run_headless("{shot title} x {shot masthead} x {shot index} {Esc}", dir), 0)
+      << file_text(dir / "headless.err");
+  const std::string header = std::string(kept_run_header) + "\n";
+  fs::path save = dir / "run.keys";
+  start_window({}, {"--resume", save.string()});
+  ASSERT_EQ(wait_for_picture("title"), "");
+  std::string kept = header;
+  for (const char* screen : {"masthead", "index"}) {
+    SCOPED_TRACE(screen);
+    x_command("xdotool key x");
+    ASSERT_EQ(wait_for_picture(screen), "");
+    kept += "x\n";
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (file_text(save) != kept && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(file_text(save), kept);
+  }
+  close_window();
+  EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+  pid = -1;
+  EXPECT_EQ(file_text(save), kept);
 }
 
 }  // namespace
