@@ -704,7 +704,8 @@ TEST_F(WindowHostTest, AKilledWindowLeavesASaveThatResumesToItsLastScreenOrTheOn
 namespace {
 
 // The window keeps a wait's keys as soon as it has shown the screen they lead to, while the reader looks at it: a
-// kill then resumes to that screen. Closed, the run keeps every key.
+// kill then resumes to that screen. Closed, the run keeps every key. (The first wait's line starts with the
+// desktop's locks, as toggles, which tests before this one may have left on.)
 TEST_F(WindowHostTest, AWaitsKeysAreKeptAsSoonAsTheWindowShowsTheirScreen) {
   ASSERT_EQ(run_headless("{shot title} x {shot masthead} x {shot index} {Esc}", dir), 0)
       << file_text(dir / "headless.err");
@@ -712,17 +713,24 @@ TEST_F(WindowHostTest, AWaitsKeysAreKeptAsSoonAsTheWindowShowsTheirScreen) {
   fs::path save = dir / "run.keys";
   start_window({}, {"--resume", save.string()});
   ASSERT_EQ(wait_for_picture("title"), "");
-  std::string kept = header;
+  auto lines = [&] {
+    std::string text = file_text(save);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  size_t screens = 0;
   for (const char* screen : {"masthead", "index"}) {
     SCOPED_TRACE(screen);
     x_command("xdotool key x");
     ASSERT_EQ(wait_for_picture(screen), "");
-    kept += "x\n";
+    ++screens;
+    // The screen is up: the key that led to it is in the save, with no waiting for the next key.
     auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (file_text(save) != kept && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_EQ(file_text(save), kept);
+    while (lines() != screens + 1 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(lines(), screens + 1) << file_text(save);
   }
+  std::string kept = file_text(save);
+  EXPECT_EQ(kept.rfind(header, 0), 0u) << kept;
+  EXPECT_TRUE(kept.size() > 4 && kept.compare(kept.size() - 2, 2, "x\n") == 0) << kept;
   close_window();
   EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
   pid = -1;
