@@ -9,6 +9,9 @@
 #        scripts/web.sh test              builds it and walks it in headless Chromium against the headless runner
 #        scripts/web.sh figures [DIR]     builds it and measures it in headless Chromium (DIR: pictures of the
 #                                         phone layout)
+#        scripts/web.sh --help            this text
+# Each first installs what it needs (scripts/setup.sh web, or web-test for test and figures) as root, or prints
+# the one apt-get line to run and stops.
 # TQ_WEB_BUILD_DIR and TQ_DEV_BUILD_DIR choose other build folders (defaults build/web and build/dev;
 # scripts/lib/build-dirs.sh).
 set -euo pipefail
@@ -35,7 +38,15 @@ node_modules() {
   fi
 }
 
+usage() { sed -n '2,16p' scripts/web.sh | sed 's/^# \{0,1\}//'; }
 case "${1:-}" in
+  build|serve) scripts/setup.sh web ;;
+  test|figures) scripts/setup.sh web-test ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
+
+case "$1" in
   build)
     build_web
     echo "The web page is in $web_build/web, and in one file in $web_build/single/torval-quine.html"
@@ -79,9 +90,5 @@ case "${1:-}" in
     node_modules
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
       node tests/web/figures.js ${2:+"$(tq_absolute "$2")"}
-    ;;
-  *)
-    sed -n '2,13p' scripts/web.sh | sed 's/^# \{0,1\}//' >&2
-    exit 2
     ;;
 esac

@@ -177,7 +177,7 @@ bool KeyScriptReader::next_line(std::string& error) {
     reader_.reset();
     ++piece_;
     // Each piece ends with a space: its last token ends there.
-    line_ = " ";
+    line_.assign(1, ' ');
     at_ = 0;
     have_line_ = true;
     return true;
