@@ -16,6 +16,7 @@
 # scripts/lib/build-dirs.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
+source "$(dirname "$0")/lib/build.sh"
 web_build=$(tq_build_dir web)
 dev_build=$(tq_build_dir dev)
 # emcc finds its JavaScript modules (acorn) among Debian's node modules.
@@ -24,9 +25,9 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # The page's icons are drawn by the display layer at build time, with leaf_icon built for this machine.
 build_web() {
   cmake --preset dev -B "$dev_build" >/dev/null
-  cmake --build "$dev_build" --target leaf_icon
+  tq_build "$dev_build" --target leaf_icon
   cmake --preset web -B "$web_build" -DTQ_LEAF_ICON="$(cd "$dev_build/tools/leaf_icon" && pwd)/leaf_icon" >/dev/null
-  cmake --build "$web_build"
+  tq_build "$web_build"
 }
 
 # The test's own node modules (playwright-core, driving Debian's Chromium; no browser is downloaded).
@@ -77,8 +78,8 @@ case "$1" in
     ;;
   test)
     build_web
-    cmake --build "$web_build" --target torval-quine-stop-check
-    cmake --build "$dev_build" --target torval-quine-headless
+    tq_build "$web_build" --target torval-quine-stop-check
+    tq_build "$dev_build" --target torval-quine-headless
     node_modules
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
       TQ_WEB_CHECKS="$(cd "$web_build/checks" && pwd)" \
