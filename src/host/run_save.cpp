@@ -28,6 +28,16 @@ std::string cannot(const char* what, const std::string& path, int error_number) 
 
 }  // namespace
 
+std::string path_for_reader(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  std::string folder = home != nullptr && home[0] == '/' ? home : "";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.size() > 1 && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+      path[folder.size()] == '/')
+    return "~" + quoted_input(path.substr(folder.size()));
+  return quoted_input(path);
+}
+
 std::string default_save_path(std::string& error) {
   const char* state = std::getenv("XDG_STATE_HOME");
   // The state folder is used only when it is absolute, as the folders of the desktop's base directories are.
@@ -128,6 +138,8 @@ ResumeOutcome open_kept_run(const char* program, std::string path, bool fresh, K
   std::string error;
   auto not_kept = [&] {
     std::fprintf(stderr, "%s: %s; the magazine starts afresh, and this run is not kept\n", program, error.c_str());
+    kept.notice = {RunNoticeKind::save_unusable, error + "; starting afresh, not kept",
+                   path.empty() ? "" : path_for_reader(path)};
     return ResumeOutcome::go_on;
   };
   if (path.empty()) path = default_save_path(error);
@@ -139,7 +151,10 @@ ResumeOutcome open_kept_run(const char* program, std::string path, bool fresh, K
     return ResumeOutcome::refused;
   }
   if (!kept.file) return not_kept();
-  if (kept.file->empty()) return ResumeOutcome::go_on;
+  if (kept.file->empty()) {
+    kept.notice = {RunNoticeKind::kept, "keeping the run in " + path_for_reader(path), path_for_reader(path)};
+    return ResumeOutcome::go_on;
+  }
   if (!check_saved_run(path, error)) {
     kept.file.reset();  // left as it is
     error = "the saved run is not used: " + error;
@@ -147,12 +162,15 @@ ResumeOutcome open_kept_run(const char* program, std::string path, bool fresh, K
   }
   kept.replay = std::make_unique<KeyScriptReader>();
   kept.replay->add_file(path);
+  kept.notice = {RunNoticeKind::resumed, "resumed from " + path_for_reader(path), path_for_reader(path)};
   return ResumeOutcome::go_on;
 }
 
-SavedRunHost::Keep keep_in(const char* program, RunSaveFile& file) {
-  return [program, &file](const std::string& lines) {
+SavedRunHost::Keep keep_in(const char* program, RunSaveFile& file, RunNoticeSink notice) {
+  return [program, &file, notice](const std::string& lines) {
     std::string error;
-    if (!file.append(lines, error) && !error.empty()) std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    if (file.append(lines, error) || error.empty()) return;
+    if (notice) notice({RunNoticeKind::keeping_failed, "progress cannot be kept: " + error, path_for_reader(file.path())});
+    else std::fprintf(stderr, "%s: %s\n", program, error.c_str());
   };
 }

@@ -7,11 +7,15 @@
 #include <string>
 
 #include "host/key_script.h"
+#include "host/run_notice.h"
 #include "host/saved_run.h"
 
 // Where a save is kept when none is named: $XDG_STATE_HOME/torval-quine/run.keys, or
 // ~/.local/state/torval-quine/run.keys; "" with a message in `error` when neither folder is known.
 std::string default_save_path(std::string& error);
+
+// A save's path as the reader knows it: the home folder's part written as "~", the rest quoted.
+std::string path_for_reader(const std::string& path);
 
 // Checks a saved run: false with one line in `error` naming what is wrong and where (a bad token or byte and its
 // line, a line over the limit, more presses than a save may hold).
@@ -58,6 +62,7 @@ constexpr int kept_elsewhere_status = 5;
 struct KeptRun {
   std::unique_ptr<RunSaveFile> file;
   std::unique_ptr<KeyScriptReader> replay;
+  RunNotice notice;  // what the host says at the start: kept, resumed, or the save unusable
 };
 
 enum class ResumeOutcome { go_on, refused };
@@ -68,5 +73,7 @@ enum class ResumeOutcome { go_on, refused };
 // another program holds the save.
 ResumeOutcome open_kept_run(const char* program, std::string path, bool fresh, KeptRun& kept);
 
-// What keeps a run in `file`: appends each wait's lines, and names a write that fails once.
-SavedRunHost::Keep keep_in(const char* program, RunSaveFile& file);
+// What keeps a run in `file`: appends each wait's lines. A write that fails is said once, to `notice` as
+// keeping_failed (the host says it without breaking its screen; the run goes on), or with no sink on standard
+// error after "PROGRAM: ".
+SavedRunHost::Keep keep_in(const char* program, RunSaveFile& file, RunNoticeSink notice = nullptr);

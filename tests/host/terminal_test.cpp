@@ -1274,7 +1274,7 @@ TEST_F(TerminalHostTest, AKeptRunPlaysToTheLastScreenAndResumesThere) {
     fs::remove(dir / "status");
     start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
     ASSERT_EQ(wait_for_picture(last, 80, 30), "") << file_text(dir / "err");
-    EXPECT_EQ(file_text(dir / "err"), "");
+    EXPECT_EQ(file_text(dir / "err"), "torval-quine: resumed from " + path_for_reader(save.string()) + "\n");
     fs::path more_dir = walk_dir / "more";
     fs::create_directories(more_dir / "shots");
     ASSERT_EQ(run_headless(walk.script + " {Right} {shot more}", more_dir), 3);
@@ -1318,6 +1318,87 @@ TEST_F(TerminalHostTest, AKilledRunLeavesASaveThatResumesToItsLastScreenOrTheOne
     const int back = replayed_shot_back(dir / "shots", sent, read_png(dir / "replay" / "end.png"), why);
     EXPECT_NE(back, -1) << why;
     if (back != 0) --sent;  // the next run resumes one key behind, and types that key again
+  }
+}
+
+// The pane's row `row` (0-based) as text, blanks at its end dropped.
+std::string pane_row(const std::string& capture, size_t row) {
+  std::vector<std::string> rows = lines_of(capture);
+  std::string text = row < rows.size() ? rows[row] : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// In a terminal one row taller than the screen, the kept run's notice stands on the last row from the first frame,
+// under a screen left whole; the farewell under the exit page says where the run is kept, or that it is not.
+TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInTheFarewell) {
+  struct Case {
+    const char* name;
+    std::string save;      // what the save holds at the start
+    const char* screen;    // the first screen shown
+    std::string row;       // the last row of the pane, after the save's path
+    std::string farewell;  // the line under the exit page, with the save's path for PATH
+  };
+  const Case cases[] = {
+      {"a kept run resumed", "x\n", "masthead", "resumed from PATH",
+       "torval-quine: the run is kept in PATH; torval-quine --resume goes on from there"},
+      {"an unusable save", "x\n{Bogus}\n", "title",
+       "the saved run is not used: PATH line 2: unknown key token: {Bogus}; starting afresh, not kept",
+       "torval-quine: this run was not kept; the save PATH is left as it was"},
+  };
+  auto with_path = [](std::string text, const std::string& path) {
+    return text.replace(text.find("PATH"), 4, path);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path save = dir / "s.keys";
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << c.save;
+    const std::string path = path_for_reader(save.string());
+    fs::remove(dir / "status");
+    start(80, 31, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+    ASSERT_EQ(wait_for_screen(c.screen, 80, 31), "") << file_text(dir / "err");
+    std::string row;
+    EXPECT_TRUE(eventually([&] {
+      return (row = pane_row(tmux->capture(false), 30)) == with_path(c.row, path).substr(0, 80);
+    })) << row;
+    tmux->keys(std::string(c.screen) == "title" ? "x" : "");
+    ASSERT_EQ(wait_for_screen("masthead", 80, 31), "");
+    tmux->keys("Escape");
+    expect_clean_end();
+    const std::string said = file_text(dir / "err");
+    EXPECT_EQ(said.substr(said.rfind('\n', said.size() - 2) + 1), with_path(c.farewell, path) + "\n") << said;
+    EXPECT_EQ(file_text(save), c.save) << "the save as it was: nothing was kept after the Esc that ended the run";
+  }
+}
+
+// A save that can no longer be written (here a file size limit, as a full disk would) is said on the last row and
+// in the farewell, never across the screen, and the run goes on.
+TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn) {
+  for (int height : {31, 30}) {
+    SCOPED_TRACE(height);
+    fs::path save = dir / "full.keys";
+    // Exactly the limit's 512 bytes: the masthead's keys, which the run replays, and blanks.
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << "x" + std::string(510, ' ') + "\n";
+    const std::string said = "progress cannot be kept: cannot write the run to " + quoted_input(save.string()) +
+                             ": File too large; the rest of the run is not kept";
+    fs::remove(dir / "status");
+    start(80, height, "tmux-256color", "trap '' XFSZ; ulimit -f 1; ",
+          "--terminal --resume '" + save.string() + "'");
+    ASSERT_EQ(wait_for_screen("masthead", 80, height), "") << file_text(dir / "err");
+    tmux->keys("x");
+    ASSERT_EQ(wait_for_screen("index", 80, height), "");
+    tmux->keys("a");  // the masthead's key is written, and fails, as the index page's wait begins
+    ASSERT_EQ(wait_for_screen("editorial", 80, height), "") << tmux->capture(false);
+    if (height == 31) {
+      std::string row;
+      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == said.substr(0, 80); }))
+          << row;
+    }
+    EXPECT_EQ(file_text(dir / "err"), "torval-quine: resumed from " + path_for_reader(save.string()) + "\n");
+    tmux->keys("Escape");
+    expect_clean_end();
+    EXPECT_NE(file_text(dir / "err").find("torval-quine: " + said + "\n"), std::string::npos) << file_text(dir / "err");
+    EXPECT_EQ(fs::file_size(save), 512u) << "the save is left whole";
   }
 }
 
@@ -1374,7 +1455,12 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
     std::string ending = c.status == 0 ? "; the magazine starts afresh, and this run is not kept\n"
                                        : "; this one does not start\n";
     std::string saved_run = c.save == "/" ? "cannot open " : c.status == 0 ? "the saved run is not used: " : "";
-    EXPECT_EQ(file_text(dir / "err"), "torval-quine: " + saved_run + quoted_input(save.string()) + c.said + ending);
+    // The farewell under the exit page says again that the run was not kept.
+    std::string farewell = c.status == 0 ? "torval-quine: this run was not kept; the save " +
+                                               path_for_reader(save.string()) + " is left as it was\n"
+                                         : "";
+    EXPECT_EQ(file_text(dir / "err"),
+              "torval-quine: " + saved_run + quoted_input(save.string()) + c.said + ending + farewell);
     if (c.save != "/") {
       EXPECT_TRUE(file_text(save) == c.save) << "the save was changed";
     }

@@ -179,6 +179,18 @@ const char* usable_terminal(std::string& error) {
   return term;
 }
 
+// The line under the exit page: where the run is kept, or why it is not.
+void print_farewell(const RunNotice& said) {
+  std::fflush(stdout);
+  if (said.kind == RunNoticeKind::kept || said.kind == RunNoticeKind::resumed)
+    std::fprintf(stderr, "torval-quine: the run is kept in %s; torval-quine --resume goes on from there\n",
+                 said.path.c_str());
+  else if (said.kind == RunNoticeKind::save_unusable)
+    std::fprintf(stderr, "torval-quine: this run was not kept; the save %s is left as it was\n", said.path.c_str());
+  else if (said.kind == RunNoticeKind::keeping_failed)
+    std::fprintf(stderr, "torval-quine: %s\n", said.text.c_str());
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
@@ -383,6 +395,33 @@ void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
   mvwadd_wch(stdscr, y, x, &shown);
 }
 
+void TerminalHost::say(const std::string& line) {
+  // The terminal's characters, each one cell wide; others are shown as '?'.
+  notice_.clear();
+  std::mbstate_t state{};
+  for (size_t at = 0; at < line.size();) {
+    wchar_t c = L'?';
+    size_t length = std::mbrtowc(&c, line.data() + at, line.size() - at, &state);
+    if (length == 0 || length > line.size() - at) length = 1, c = L'?', state = {};
+    if (wcwidth(c) != 1) c = L'?';
+    notice_ += c;
+    at += length;
+  }
+  notice_shown_ = false;
+  // A picture is sent whole again, with the line under it.
+  if (picture_shown_) redraw_ = true;
+}
+
+bool TerminalHost::write_notice_line(int free_from) {
+  if (notice_.empty() || notice_shown_ || LINES - 1 < free_from || COLS < 1) return false;
+  wattrset(stdscr, A_NORMAL);
+  wmove(stdscr, LINES - 1, 0);
+  wclrtoeol(stdscr);
+  mvwaddnwstr(stdscr, LINES - 1, 0, notice_.c_str(), std::min(COLS, static_cast<int>(notice_.size())));
+  notice_shown_ = true;
+  return true;
+}
+
 bool TerminalHost::show(const DisplayState& display) {
   bool picture_written = false;
   if (pictures_ && show_picture(display, picture_written)) return picture_written;
@@ -390,7 +429,9 @@ bool TerminalHost::show(const DisplayState& display) {
   small_line_shown_ = false;
   const CellPlace place = cell_place(display);
   const bool afresh = start_cells_afresh(display, place);
-  const bool written = write_changed_cells(display, place, afresh) || afresh;
+  if (afresh) notice_shown_ = false;
+  bool written = write_changed_cells(display, place, afresh) || afresh;
+  written = write_notice_line(place.top + place.rows * place.scale) || written;
   place_cursor(display, place, written);
   return written;
 }
@@ -474,7 +515,18 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
     std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
     return 1;
   }
-  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  // The kept run's notice: a line before the first frame, then on the terminal's last row where the screen leaves
+  // it free; a write of the save that fails later takes that row, and the farewell under the exit page says it.
+  RunNotice said = kept.notice;
+  if (said.kind == RunNoticeKind::kept || said.kind == RunNoticeKind::resumed)
+    std::fprintf(stderr, "torval-quine: %s\n", said.text.c_str());
+  if (said.kind != RunNoticeKind::none) host->say(said.text);
+  TerminalHost& terminal = *host;
+  RunNoticeSink on_row = [&terminal, &said](const RunNotice& notice) {
+    said = notice;
+    terminal.say(notice.text);
+  };
+  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
   MagazineRun run = run_magazine(saved, {});
   const DisplayState& display = run.display;
   host->end();
@@ -488,5 +540,6 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
     std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
     return output_lost_status;
   }
+  print_farewell(said);
   return 0;
 }

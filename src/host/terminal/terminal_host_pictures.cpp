@@ -25,6 +25,9 @@ bool TerminalHost::show_picture(const DisplayState& display, bool& written) {
     clearok(stdscr, TRUE);
     curs_set(0);
     cursor_visibility_ = -1;
+    // The picture leaves the last row free: the kept run's line, if any, stands there.
+    notice_shown_ = false;
+    write_notice_line(LINES - 1);
     wrefresh(stdscr);
     redraw_ = false;
     picture_shown_ = true;

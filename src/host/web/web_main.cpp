@@ -20,6 +20,8 @@ EM_JS(void, page_saved_run, (char* text, int size), { stringToUTF8(tqSavedRun.ru
 
 EM_JS(void, page_run_refused, (const char* message), { tqSavedRun.refused(UTF8ToString(message)); });
 
+EM_JS(void, page_run_resumed, (), { tqSavedRun.resumed(); });
+
 EM_JS(void, page_keep_keys, (const char* lines), { tqSavedRun.keep(UTF8ToString(lines)); });
 
 EM_JS(void, page_start_afresh, (), { tqSavedRun.start_afresh(); });
@@ -39,6 +41,7 @@ EM_JS(void, page_start_afresh, (), { tqSavedRun.start_afresh(); });
   }
   auto replay = std::make_unique<KeyScriptReader>();
   replay->add_text(std::move(text));
+  page_run_resumed();
   return replay;
 }
 

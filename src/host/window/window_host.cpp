@@ -342,6 +342,12 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   return KeyWaitResult::keys_delivered;
 }
 
+void WindowHost::say_in_title(const std::string& notice) {
+  if (display_lost()) return;
+  const std::string title = std::string(window_title) + " - " + notice;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void WindowHost::show_until_key(const DisplayState& display) {
   if (!display_lost()) SDL_SetWindowTitle(window_, exit_page_title);
   if (display.screen_changed) show_screen(display);

@@ -56,6 +56,9 @@ class WindowHost : public DisplayHost {
   // outside) or a stop signal arrived.
   KeyWaitResult await_keys(HostWait& wait) override;
 
+  // Says `notice` (one line about the kept run) in the window's title, after the magazine's name.
+  void say_in_title(const std::string& notice);
+
   // After the run: shows the screen until a key is pressed, the window is closed or lost or a stop signal arrives.
   void show_until_key(const DisplayState& display);
 

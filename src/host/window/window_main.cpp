@@ -156,7 +156,15 @@ int window_main(int argc, char** argv) {
                          "magazine without one\n", quoted_input(error).c_str());
     return 1;
   }
-  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
+  // What the keeping of the run has to say stands in the title, beside the magazine's name.
+  if (kept.notice.kind != RunNoticeKind::none) host->say_in_title(kept.notice.text);
+  WindowHost& window = *host;
+  RunNoticeSink in_title = [&window](const RunNotice& notice) {
+    std::fprintf(stderr, "torval-quine: %s\n", notice.text.c_str());
+    window.say_in_title(notice.text);
+  };
+  SavedRunHost saved(*host, std::move(kept.replay),
+                     kept.file ? keep_in("torval-quine", *kept.file, in_title) : nullptr);
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, run.display);
