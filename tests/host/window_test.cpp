@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/desktop_harness.h"
+#include "host/run_save.h"
 #include "host/screen_colours.h"
 
 namespace {
@@ -661,6 +663,39 @@ TEST_F(WindowHostTest, AKeptRunPlaysToTheWindowsLastScreenAndResumesThereAsItsFi
     close_window();
     EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
     pid = -1;
+  }
+}
+
+// What the kept run has to say stands in the window's title from the first frame, after the magazine's name.
+TEST_F(WindowHostTest, TheTitleSaysFromTheStartWhetherTheRunWasResumedOrItsSaveCannotBeUsed) {
+  headless("{shot title} x {shot masthead} {Esc}");
+  struct Case {
+    const char* name;
+    std::string save;    // what the save holds at the start
+    const char* screen;  // the first screen shown
+    std::string said;    // the title after the name and " - ", with the save's path for PATH
+  };
+  const Case cases[] = {
+      {"a kept run resumed", "x\n", "masthead", "resumed from PATH"},
+      {"a new run kept", "", "title", "keeping the run in PATH"},
+      {"an unusable save", "x\n{Bogus}\n", "title",
+       "the saved run is not used: PATH line 2: unknown key token: {Bogus}; starting afresh, not kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path save = dir / "t.keys";
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << c.save;
+    std::string said = c.said;
+    said.replace(said.find("PATH"), 4, path_for_reader(save.string()));
+    start_window({}, {"--resume", save.string()});
+    ASSERT_EQ(wait_for_picture(c.screen), "") << file_text(dir / "window.err");
+    EXPECT_EQ(x_command("xdotool getwindowname " + window), "The Canadian TORVAL-QUINE - Volume 1, Number 7 - " + said + "\n");
+    close_window();
+    EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+    pid = -1;
+    if (c.save != "") {
+      EXPECT_EQ(file_text(save), c.save) << "the save as it was: closing the window keeps no key";
+    }
   }
 }
 

@@ -526,7 +526,8 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
     said = notice;
     terminal.say(notice.text);
   };
-  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
+  SavedRunHost saved(*host, std::move(kept.replay),
+                     kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
   MagazineRun run = run_magazine(saved, {});
   const DisplayState& display = run.display;
   host->end();
