@@ -93,7 +93,7 @@ void draw_side_panel(DisplayState& d) {
   for (const PlacedText& line : panel_appeal) print_at(d, line);
 }
 
-void show_solution(DisplayState& d, ClueState& clues) {
+void show_solution(DisplayState& d, ClueState& clues, const DeclaredCursor& cursor) {
   set_text_colour(d, solution_colour);
   for (int k = 0; k < board_row_count; ++k) {
     move_text_cursor(d, board_first_row + k, panel_column);
@@ -106,7 +106,9 @@ void show_solution(DisplayState& d, ClueState& clues) {
   for (FillPoint p : solution_regions) flood_fill(d, at(p.x, p.y), solution_blocked_colour, solution_colour);
 
   // The key that ends the wait stays queued: the key loop acts on it next (Enter does nothing there).
+  // The cursor's underline stays on the board beside the solution.
   offer_keys(d, solution_offer);
+  declare_cursor(d, cursor);
   wait_for_key(d);
 
   for (int row = 5; row <= 25; ++row) {

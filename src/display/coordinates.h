@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "display/display_state.h"
 
 // The range of a coordinate (and of a radius): a signed 16-bit number.
 constexpr int min_coordinate = -32768, max_coordinate = 32767;

@@ -1,4 +1,5 @@
 // The one reporting point of the display layer's errors.
+#include "display/display_state.h"
 #include "display/display.h"
 #include "display/display_host.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "display/display_state.h"
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/raster.h"

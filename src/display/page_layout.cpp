@@ -1,4 +1,5 @@
 // Placing things on a magazine page.
+#include "display/display_state.h"
 #include "display/page_layout.h"
 
 void set_viewport(DisplayState& d, const ScreenArea& area, int fill, int border) {

@@ -1,3 +1,4 @@
+#include "display/display_state.h"
 #include "display/screen_reading.h"
 
 #include <algorithm>

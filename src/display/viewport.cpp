@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "display/display_state.h"
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/screen_writer.h"
