@@ -32,10 +32,13 @@ std::string path_for_reader(const std::string& path) {
   const char* home = std::getenv("HOME");
   std::string folder = home != nullptr && home[0] == '/' ? home : "";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.size() > 1 && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-      path[folder.size()] == '/')
-    return "~" + quoted_input(path.substr(folder.size()));
-  return quoted_input(path);
+  if (folder.size() <= 1 || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+      path[folder.size()] != '/')
+    return quoted_input(path);
+  // Appended to, not inserted before: GCC 12's optimiser takes an insert at the front for an overlapping copy.
+  std::string shown(1, '~');
+  shown += quoted_input(path.substr(folder.size()));
+  return shown;
 }
 
 std::string default_save_path(std::string& error) {
@@ -170,7 +173,9 @@ SavedRunHost::Keep keep_in(const char* program, RunSaveFile& file, RunNoticeSink
   return [program, &file, notice](const std::string& lines) {
     std::string error;
     if (file.append(lines, error) || error.empty()) return;
-    if (notice) notice({RunNoticeKind::keeping_failed, "progress cannot be kept: " + error, path_for_reader(file.path())});
-    else std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    if (notice)
+      notice({RunNoticeKind::keeping_failed, "progress cannot be kept: " + error, path_for_reader(file.path())});
+    else
+      std::fprintf(stderr, "%s: %s\n", program, error.c_str());
   };
 }

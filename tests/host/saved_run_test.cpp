@@ -2,6 +2,7 @@
 // go; the kept script replays to the same screens, a part of it resumes to the screen where that part left off,
 // and a resumed run goes on keeping the same keys.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "host/headless_host.h"
 #include "host/key_script.h"
+#include "host/run_save.h"
 #include "host/saved_run.h"
 #include "host/screen_colours.h"
 #include "shell/magazine.h"
@@ -212,3 +214,32 @@ TEST(KeyScriptLines, EveryPressReadsBackAsItself) {
 }
 
 }  // namespace
+
+// The save's path in the notices: the home folder's part as "~", only where the path lies inside it.
+TEST(RunNotices, TheSavesPathShowsTheHomeFolderAsTilde) {
+  struct Case {
+    const char* home;  // null: HOME unset
+    const char* path;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/home/r", "/home/r/.local/state/torval-quine/run.keys", "~/.local/state/torval-quine/run.keys"},
+      {"/home/r/", "/home/r/run.keys", "~/run.keys"},
+      {"/home/r", "/home/rx/run.keys", "/home/rx/run.keys"},
+      {"/home/r", "/home/r", "/home/r"},
+      {"/", "/run.keys", "/run.keys"},
+      {"relative", "relative/run.keys", "relative/run.keys"},
+      {nullptr, "/home/r/run.keys", "/home/r/run.keys"},
+      {"/home/r", "/home/r/\x1b[2J", "~/\\x1b[2J"},
+  };
+  const char* was = std::getenv("HOME");
+  const std::string home_before = was != nullptr ? was : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.home != nullptr) ::setenv("HOME", c.home, 1);
+    else ::unsetenv("HOME");
+    EXPECT_EQ(path_for_reader(c.path), c.shown);
+  }
+  if (was != nullptr) ::setenv("HOME", home_before.c_str(), 1);
+  else ::unsetenv("HOME");
+}

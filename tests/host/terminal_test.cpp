@@ -1390,7 +1390,7 @@ TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn
     ASSERT_EQ(wait_for_screen("masthead", 80, height), "") << file_text(dir / "err");
     tmux->keys("x");
     ASSERT_EQ(wait_for_screen("index", 80, height), "");
-    tmux->keys("a");  // the masthead's key is written, and fails, as the index page's wait begins
+    tmux->keys("a");  // the masthead's key was written, and failed, as the index page's wait began; the run goes on
     ASSERT_EQ(wait_for_screen("editorial", 80, height), "") << tmux->capture(false);
     if (height == 31) {
       std::string row;

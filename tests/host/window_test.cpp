@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/desktop_harness.h"
+#include "host/quoting.h"
 #include "host/run_save.h"
 #include "host/screen_colours.h"
 
@@ -137,7 +138,8 @@ class WindowHostTest : public ::testing::Test {
   void start_window(const std::vector<std::string>& settings = {}, const std::vector<std::string>& options = {}) {
     std::vector<std::string> all = {"DISPLAY=" + display, "SDL_RENDER_DRIVER=" + renderer_driver, "WAYLAND_DISPLAY="};
     all.insert(all.end(), settings.begin(), settings.end());
-    std::vector<std::string> argv = {window_program};
+    std::vector<std::string> argv = launcher;
+    argv.push_back(window_program);
     argv.insert(argv.end(), options.begin(), options.end());
     pid = start(argv, all, dir / "window.out", dir / "window.err");
     ASSERT_GT(pid, 0);
@@ -213,6 +215,7 @@ class WindowHostTest : public ::testing::Test {
   fs::path dir;
   pid_t pid = -1;
   std::string window;
+  std::vector<std::string> launcher;  // what starts the window program (and execs it), or nothing
   int last_factor = 0, last_window_width = 0, last_window_height = 0;
   std::string renderer_driver = "software";  // "": SDL's own choice (here OpenGL on the CPU)
 };
@@ -689,7 +692,8 @@ TEST_F(WindowHostTest, TheTitleSaysFromTheStartWhetherTheRunWasResumedOrItsSaveC
     said.replace(said.find("PATH"), 4, path_for_reader(save.string()));
     start_window({}, {"--resume", save.string()});
     ASSERT_EQ(wait_for_picture(c.screen), "") << file_text(dir / "window.err");
-    EXPECT_EQ(x_command("xdotool getwindowname " + window), "The Canadian TORVAL-QUINE - Volume 1, Number 7 - " + said + "\n");
+    EXPECT_EQ(x_command("xdotool getwindowname " + window),
+            "The Canadian TORVAL-QUINE - Volume 1, Number 7 - " + said + "\n");
     close_window();
     EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
     pid = -1;
@@ -697,6 +701,32 @@ TEST_F(WindowHostTest, TheTitleSaysFromTheStartWhetherTheRunWasResumedOrItsSaveC
       EXPECT_EQ(file_text(save), c.save) << "the save as it was: closing the window keeps no key";
     }
   }
+}
+
+// A save that can no longer be written (here a file size limit, as a full disk would) is said in the title, and
+// the run goes on.
+TEST_F(WindowHostTest, ASaveWriteThatFailsIsSaidInTheTitleAndTheRunGoesOn) {
+  headless("{shot title} x {shot masthead} x {shot index} a {shot editorial} {Esc}");
+  fs::path save = dir / "full.keys";
+  // Exactly the limit's 16 blocks of 512 bytes (which the exit page, printed to a file, stays under): the
+  // masthead's keys, which the run replays, and blanks.
+  std::ofstream(save, std::ios::binary | std::ios::trunc) << "x" + std::string(8190, ' ') + "\n";
+  const std::string said = "progress cannot be kept: cannot write the run to " + quoted_input(save.string()) +
+                           ": File too large; the rest of the run is not kept";
+  launcher = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "sh"};
+  start_window({}, {"--resume", save.string()});
+  ASSERT_EQ(wait_for_picture("masthead"), "") << file_text(dir / "window.err");
+  type("x");
+  ASSERT_EQ(wait_for_picture("index"), "");
+  type("a");  // the masthead's key was written, and failed, as the index page's wait began; the run goes on
+  EXPECT_EQ(wait_for_picture("editorial"), "");
+  EXPECT_EQ(x_command("xdotool getwindowname " + window),
+            "The Canadian TORVAL-QUINE - Volume 1, Number 7 - " + said + "\n");
+  close_window();
+  EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+  pid = -1;
+  EXPECT_NE(file_text(dir / "window.err").find("torval-quine: " + said + "\n"), std::string::npos);
+  EXPECT_EQ(fs::file_size(save), 8192u) << "the save is left whole";
 }
 
 TEST_F(WindowHostTest, AKilledWindowLeavesASaveThatResumesToItsLastScreenOrTheOneBefore) {
