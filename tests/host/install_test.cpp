@@ -151,7 +151,7 @@ TEST_F(InstallTree, ManualPagesAreMadeFromEachProgramsHelp) {
   const Case cases[] = {
       {"torval-quine", "\\-\\-version",
        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM", "XDG_STATE_HOME", "torval\\-quine.desktop",
-        "torval\\-quine\\-headless", "torval\\-quine\\-draw"}},
+        "\"Start afresh\"", "torval\\-quine\\-headless", "torval\\-quine\\-draw"}},
       {"torval-quine-headless", "\\-\\-keys\\-file", {"DISPLAY", "TERM", "final.png", "torval\\-quine\\-draw"}},
       {"torval-quine-draw", "\\-\\-shots", {"DISPLAY", "TERM", ".png", "torval\\-quine\\-headless"}},
   };
@@ -216,6 +216,7 @@ TEST_F(InstallTree, MetainfoLaunchesTheDesktopEntryShowsGoldenPicturesAndValidat
   ASSERT_EQ(files.size(), 1u);
   std::string text = slurp(files[0]);
   EXPECT_NE(text.find("<launchable type=\"desktop-id\">torval-quine.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(text.find("\"Start afresh\""), std::string::npos) << "the menu's action, told";
   // Each screenshot is one of the golden pictures, by name.
   const std::regex image("<image>[^<]*/([^/<]+\\.png)</image>");
   int screenshots = 0;

@@ -60,7 +60,10 @@ const char* const footer =
     "With --resume the run is kept as it goes, as a key script that torval-quine-headless --keys-file plays, "
     "in FILE or in $XDG_STATE_HOME/torval-quine/run.keys (~/.local/state/torval-quine/run.keys); the next "
     "--resume replays it, without showing it, to the screen where the reader left. A save that does not read is "
-    "named and left as it is, and the magazine starts afresh. Without --resume nothing is written.";
+    "named and left as it is, and the magazine starts afresh. The window's title says which (\"resumed from "
+    "FILE\"), as the terminal's last row does where the screen leaves it free and the line under the exit page. "
+    "The desktop's menu starts the magazine with --resume, and its action Start afresh with --resume --fresh. "
+    "Without --resume nothing is written.";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
