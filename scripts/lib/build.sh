@@ -8,9 +8,13 @@ tq_build() {
     cmake --build "$@"
     return
   fi
-  local log status=0
+  local log status_file status
   log=$(mktemp)
-  cmake --build "$@" 2>&1 | tee "$log" || status=$?
+  status_file=$(mktemp)
+  # The build's own status, whatever the shell's pipefail and errexit say of the pipe through tee.
+  { cmake --build "$@" 2>&1 && echo 0 > "$status_file" || echo "$?" > "$status_file"; } | tee "$log"
+  status=$(cat "$status_file")
+  rm -f "$status_file"
   if [ "$status" -eq 0 ] && grep -q 'warning:' "$log"; then
     echo "build: the build of $1 printed a warning, which fails here (TQ_WARNINGS_FAIL=1):" >&2
     grep 'warning:' "$log" | head -n 20 >&2
