@@ -22,7 +22,9 @@ struct CrossnumberCursor {
 
 // The underline lies below the cell's left edge, on the third pixel row of the border line under the cell.
 constexpr int underline_depth = 2;
-constexpr int16_t underline_x_of(int column) { return static_cast<int16_t>(underline_left(column) - content_area.left); }
+constexpr int16_t underline_x_of(int column) {
+  return static_cast<int16_t>(underline_left(column) - content_area.left);
+}
 constexpr int16_t underline_y_of(int row) {
   return static_cast<int16_t>(underline_y(row, underline_depth) - content_area.top);
 }

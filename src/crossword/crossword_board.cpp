@@ -140,7 +140,8 @@ const std::array<SmallText, 46>& clue_number_texts() {
       for (int row = 1; row <= grid_rows; ++row)
         for (int column = 1; column <= grid_columns; ++column) {
           const ScreenArea area = square_area({row, column});
-          if (left >= area.left && left <= area.right && bottom >= area.top && bottom <= area.bottom) square = {row, column};
+          if (left >= area.left && left <= area.right && bottom >= area.top && bottom <= area.bottom)
+            square = {row, column};
         }
       table[i] = {text, square.row, square.column, {left, bottom - digit_height + 1, left + width - 1, bottom}};
     }

@@ -54,11 +54,14 @@ const std::array<std::string_view, board_row_count> solution_rows = {
     "└─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘  "_cp437,  // row 23
 };
 
-// The board's fill points moved into the solution's copy of the grid.
-const std::array<FillPoint, 12> solution_regions = {{
-    {412, 40}, {488, 40}, {558, 40}, {474, 72}, {358, 136}, {432, 136},
-    {544, 136}, {608, 136}, {496, 232}, {416, 264}, {480, 296}, {558, 264},
-}};
+// The board's fill points moved into the solution's copy of the grid, 36 columns right. The fifth is moved ten
+// pixels less, as it is given: it still lies inside its region, so the fill is the same.
+constexpr int solution_shift = 288, fifth_point_shift = 278;
+const std::array<FillPoint, 12> solution_regions = [] {
+  std::array<FillPoint, 12> points = blocked_regions;
+  for (size_t i = 0; i < points.size(); ++i) points[i].x += i == 4 ? fifth_point_shift : solution_shift;
+  return points;
+}();
 
 namespace {
 

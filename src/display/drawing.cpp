@@ -2,7 +2,6 @@
 // cursor and the pen colour; the pixels come from the raster rules.
 #include <cmath>
 
-#include "display/display_state.h"
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/raster.h"

@@ -1,5 +1,4 @@
 // Conversions between UTF-8 and code page 437 through the font's Unicode table.
-#include "display/display_state.h"
 #include "display/font.h"
 
 void append_utf8(std::string& out, uint32_t c) {

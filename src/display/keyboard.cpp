@@ -1,8 +1,8 @@
 // The key queue and the shift-state byte: what a host feeds in, and the
 // reads, polls and waits of the program.
-#include "display/display_state.h"
 #include "display/display.h"
 #include "display/display_host.h"
+#include "display/display_state.h"
 
 namespace {
 

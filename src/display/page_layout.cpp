@@ -1,5 +1,4 @@
 // Placing things on a magazine page.
-#include "display/display_state.h"
 #include "display/page_layout.h"
 
 void set_viewport(DisplayState& d, const ScreenArea& area, int fill, int border) {

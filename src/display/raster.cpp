@@ -1,6 +1,5 @@
 // The raster rules: lines with the quarter-pixel threshold, filled boxes,
 // flood fills by horizontal runs and midpoint circles with their arcs.
-#include "display/display_state.h"
 #include "display/raster.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/display_state.h"
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/font.h"

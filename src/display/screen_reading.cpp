@@ -1,10 +1,10 @@
-#include "display/display_state.h"
 #include "display/screen_reading.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "display/display_state.h"
 #include "display/font.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // The screen writer's operations on whole pixels, spans, rows, glyphs and cells, and the changed rows a host
 // reads.
-#include "display/display_state.h"
 #include "display/screen_writer.h"
 
 #include "display/display.h"

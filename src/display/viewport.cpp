@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "display/display_state.h"
 #include "display/coordinates.h"
 #include "display/display.h"
 #include "display/screen_writer.h"

@@ -165,8 +165,9 @@ std::set<std::string> headers_showing(const std::map<std::string, std::vector<st
   for (bool grew = true; grew;) {
     grew = false;
     for (const auto& [header, included] : includes)
-      if (showing.count(header) == 0 &&
-          std::any_of(included.begin(), included.end(), [&](const std::string& name) { return showing.count(name) != 0; }))
+      if (showing.count(header) == 0 && std::any_of(included.begin(), included.end(), [&](const std::string& name) {
+            return showing.count(name) != 0;
+          }))
         grew = showing.insert(header).second;
   }
   return showing;
@@ -218,8 +219,9 @@ TEST(RoomRules, OnlyTheDisplayLayerSeesTheDisplayStateDefinition) {
       EXPECT_EQ(showing.count(name), 0u) << "src/" << file << " includes " << name << ", which shows DisplayState";
   }
   // What pages, the shell and hosts include does not show it.
-  for (const char* header : {"display/display.h", "display/keys.h", "display/display_host.h", "display/display_types.h",
-                             "display/page_layout.h", "display/font.h", "display/screen_reading.h", "display/glyph_masks.h"})
+  for (const char* header : {"display/display.h", "display/keys.h", "display/display_host.h",
+                             "display/display_types.h", "display/page_layout.h", "display/font.h",
+                             "display/screen_reading.h", "display/glyph_masks.h"})
     EXPECT_EQ(showing.count(header), 0u) << header;
 }
 

@@ -62,7 +62,8 @@ bool puzzle_screen(const KeyOffer* offer) { return offer != nullptr && !offer->s
 
 // The puzzles' screens, their solutions' among them, where an underline shows only as a declared cursor.
 bool puzzles_screen(const KeyOffer* offer) {
-  return offer != nullptr && (offer->screen_name.rfind("crossword", 0) == 0 || offer->screen_name.rfind("crossnumber", 0) == 0);
+  if (offer == nullptr) return false;
+  return offer->screen_name.rfind("crossword", 0) == 0 || offer->screen_name.rfind("crossnumber", 0) == 0;
 }
 
 void check_cursor(const DisplayState& d) {

@@ -167,7 +167,9 @@ struct CellPixels {
 CellPixels pixels_of(const DisplayState& d, int row, int column) {
   CellPixels cell;
   for (int y = 0; y < cell_height; ++y)
-    std::memcpy(cell.p[y], &screen_pixels(d)[static_cast<size_t>((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width],
+    std::memcpy(cell.p[y],
+                &screen_pixels(d)[static_cast<size_t>((row - 1) * cell_height + y) * screen_width +
+                                  (column - 1) * cell_width],
                 cell_width);
   return cell;
 }

@@ -489,7 +489,8 @@ bool TerminalHost::start_cells_afresh(const DisplayState& display, const CellPla
 
 bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPlace& place, bool whole) {
   // Only the cells whose reading the changed rows can reach are read again.
-  const RowRange rows = whole ? RowRange{1, place.rows} : text_rows_to_read(screen_mode(display), changed_rows(display));
+  const RowRange rows =
+      whole ? RowRange{1, place.rows} : text_rows_to_read(screen_mode(display), changed_rows(display));
   const std::vector<CellWrite> writes = update_shown_cells(display, shown_cells_, rows);
   for (const CellWrite& write : writes) write_cell(place.top + write.y, place.left + write.x, write.cell);
   return !writes.empty();
@@ -497,7 +498,8 @@ bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPl
 
 void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& place, bool written) {
   // The cursor stands at the text cursor; only the text screen shows it.
-  int cursor_row = std::min(text_cursor_row(display), place.rows), cursor_column = std::min(text_cursor_column(display), text_columns);
+  int cursor_row = std::min(text_cursor_row(display), place.rows);
+  int cursor_column = std::min(text_cursor_column(display), text_columns);
   int visibility = screen_mode(display) == graphics_mode ? 0 : 1;
   bool cursor_moved = cursor_row != cursor_row_ || cursor_column != cursor_column_ || visibility != cursor_visibility_;
   if (visibility != cursor_visibility_) curs_set(visibility);
