@@ -20,14 +20,12 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "display/font.h"
-#include "host/key_translation.h"
-#include "host/quoting.h"
-#include "host/screen_colours.h"
-#include "host/standard_output.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/quoting.h"
+#include "host/common/screen_colours.h"
+#include "host/common/standard_output.h"
+#include "host/common/stop_signals.h"
 #include "host/terminal/terminal_description.h"
-#include "host/terminal_printer.h"
-#include "shell/magazine.h"
 
 namespace {
 
@@ -467,28 +465,4 @@ void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& pl
     wmove(stdscr, place.top + cursor_row - 1, place.left + cursor_column - 1);
     wrefresh(stdscr);
   }
-}
-
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
-  std::string error;
-  std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
-  if (!host) {
-    std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
-    return 1;
-  }
-  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
-  MagazineRun run = run_magazine(saved, {});
-  const DisplayState& display = *run.display;
-  host->end();
-  if (run.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
-    return 1;
-  }
-  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
-  std::string output_error;
-  if (!print_text_screen_checked(display, output_error)) {
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
-    return output_lost_status;
-  }
-  return 0;
 }
