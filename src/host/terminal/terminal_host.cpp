@@ -20,14 +20,12 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "display/font.h"
-#include "host/key_translation.h"
-#include "host/quoting.h"
-#include "host/screen_colours.h"
-#include "host/standard_output.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/quoting.h"
+#include "host/common/screen_colours.h"
+#include "host/common/standard_output.h"
+#include "host/common/stop_signals.h"
 #include "host/terminal/terminal_description.h"
-#include "host/terminal_printer.h"
-#include "shell/magazine.h"
 
 namespace {
 
@@ -177,18 +175,6 @@ const char* usable_terminal(std::string& error) {
     return nullptr;
   }
   return term;
-}
-
-// The line under the exit page: where the run is kept, or why it is not.
-void print_farewell(const RunNotice& said) {
-  std::fflush(stdout);
-  if (said.kind == RunNoticeKind::kept || said.kind == RunNoticeKind::resumed)
-    std::fprintf(stderr, "torval-quine: the run is kept in %s; torval-quine --resume goes on from there\n",
-                 said.path.c_str());
-  else if (said.kind == RunNoticeKind::save_unusable)
-    std::fprintf(stderr, "torval-quine: this run was not kept; the save %s is left as it was\n", said.path.c_str());
-  else if (said.kind == RunNoticeKind::keeping_failed)
-    std::fprintf(stderr, "torval-quine: %s\n", said.text.c_str());
 }
 
 }  // namespace
@@ -508,41 +494,4 @@ void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& pl
     wmove(stdscr, place.top + cursor_row - 1, place.left + cursor_column - 1);
     wrefresh(stdscr);
   }
-}
-
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
-  std::string error;
-  std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
-  if (!host) {
-    std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
-    return 1;
-  }
-  // The kept run's notice: a line before the first frame, then on the terminal's last row where the screen leaves
-  // it free; a write of the save that fails later takes that row, and the farewell under the exit page says it.
-  RunNotice said = kept.notice;
-  if (said.kind == RunNoticeKind::kept || said.kind == RunNoticeKind::resumed)
-    std::fprintf(stderr, "torval-quine: %s\n", said.text.c_str());
-  if (said.kind != RunNoticeKind::none) host->say(said.text);
-  TerminalHost& terminal = *host;
-  RunNoticeSink on_row = [&terminal, &said](const RunNotice& notice) {
-    said = notice;
-    terminal.say(notice.text);
-  };
-  SavedRunHost saved(*host, std::move(kept.replay),
-                     kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
-  MagazineRun run = run_magazine(saved, {});
-  const DisplayState& display = *run.display;
-  host->end();
-  if (run.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
-    return 1;
-  }
-  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
-  std::string output_error;
-  if (!print_text_screen_checked(display, output_error)) {
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
-    return output_lost_status;
-  }
-  print_farewell(said);
-  return 0;
 }

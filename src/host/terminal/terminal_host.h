@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/run_save.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_pictures.h"
 
@@ -114,8 +113,3 @@ class TerminalHost : public DisplayHost {
   std::wstring notice_;
   bool notice_shown_ = false;
 };
-
-// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
-// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
-// pictures where the terminal shows them.
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown = TerminalDisplay::pictures);

@@ -3,7 +3,7 @@
 #include <curses.h>
 
 #include "display/display.h"
-#include "host/screen_colours.h"
+#include "host/common/screen_colours.h"
 #include "host/terminal/terminal_host.h"
 
 bool TerminalHost::show_picture(const DisplayState& display, bool& written) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "display/display.h"
-#include "host/key_script.h"
-#include "host/saved_run.h"
+#include "host/common/key_script.h"
+#include "host/common/saved_run.h"
 #include "host/web/web_host.h"
 #include "shell/magazine.h"
 

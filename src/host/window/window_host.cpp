@@ -12,9 +12,9 @@
 
 #include "display/display.h"
 #include "display/display_host.h"
-#include "host/key_translation.h"
-#include "host/screen_colours.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/screen_colours.h"
+#include "host/common/stop_signals.h"
 #include "host/window/window_x11.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/picture_fit.h"
+#include "host/common/picture_fit.h"
 #include "host/window/window_presenters.h"
 
 struct SDL_Window;
