@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/picture_fit.h"
+#include "host/common/picture_fit.h"
 #include "host/window/window_presenters.h"
 
 struct SDL_Window;
@@ -59,6 +59,9 @@ class WindowHost : public DisplayHost {
   // Called in each wait once the screen is shown (or had nothing new to show), before the host waits for the
   // reader: where a kept run keeps the keys that led to that screen.
   void on_screen_shown(std::function<void()> shown) { screen_shown_ = std::move(shown); }
+
+  // Says `notice` (one line about the kept run) in the window's title, after the magazine's name.
+  void say_in_title(const std::string& notice);
 
   // After the run: shows the screen until a key is pressed, the window is closed or lost or a stop signal arrives.
   void show_until_key(const DisplayState& display);
