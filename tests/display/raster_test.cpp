@@ -937,6 +937,18 @@ std::vector<ClipEdgeCase> clip_edge_cases() {
   auto corridors = [](DisplayState& d) {
     for (int x : {101, 103, 106, 294, 297, 299}) draw_line(d, screen_point(x, 125), screen_point(x, 255), 15);
   };
+  // Corridors 3 pixels wide that end on the top edge and on the bottom edge, open at their other ends.
+  auto upright_corridors = [v](DisplayState& d) {
+    for (int x : {110, 114}) draw_line(d, screen_point(x, v.top), screen_point(x, 200), 15);
+    for (int x : {120, 124}) draw_line(d, screen_point(x, 180), screen_point(x, v.bottom), 15);
+  };
+  // Border pixels two columns beyond the left and right edges, with corridors 3 pixels wide against those edges.
+  auto border_beyond = [v](DisplayState& d) {
+    reset_viewport(d);
+    for (int x : {v.left - 2, v.right + 2}) draw_line(d, at(x, 0), at(x, screen_height - 1), 15);
+    set_viewport(d, v.left, v.top, v.right, v.bottom);
+    for (int x : {v.left + 3, v.right - 3}) draw_line(d, screen_point(x, 125), screen_point(x, 255), 15);
+  };
   const double quarter = pi / 2;
   return {
       // The line: shallow and steep, across each edge, and ending one pixel beyond it; upright and level lines on
@@ -955,6 +967,9 @@ std::vector<ClipEdgeCase> clip_edge_cases() {
       line_case("steep, one pixel beyond the bottom edge", 200, 200, 210, v.bottom + 1),
       line_case("rising, one pixel beyond the top edge", 150, 200, 250, v.top - 1),
       line_case("rising steeply, one pixel beyond the right edge", 200, 255, v.right + 1, 125),
+      line_case("rising steeply, one pixel beyond the top edge", 200, 200, 210, v.top - 1),
+      line_case("rising from one pixel beyond the bottom edge", 150, v.bottom + 1, 260, 250),
+      line_case("rising steeply from one pixel beyond the bottom edge", 200, v.bottom + 1, 210, 150),
       line_case("upright on the left edge", v.left, 110, v.left, 270),
       line_case("upright beyond the left edge", v.left - 1, 110, v.left - 1, 270),
       line_case("upright on the right edge", v.right, 110, v.right, 270),
@@ -984,6 +999,8 @@ std::vector<ClipEdgeCase> clip_edge_cases() {
       flood_case("of corridors against the left and right edges", 200, 190, corridors),
       flood_case("of the corridor on the left edge", v.left, 200, corridors),
       flood_case("of the corridor on the right edge", v.right, 200, corridors),
+      flood_case("of corridors ending on the top and bottom edges", 200, 230, upright_corridors),
+      flood_case("with border beyond the left and right edges", 200, 190, border_beyond),
       // The circle: its axis point on each edge and one pixel beyond it, and across all four edges.
       arc_case("with its left point on the left edge", v.left + 50, 190, 50),
       arc_case("with its left point beyond the left edge", v.left + 49, 190, 50),
