@@ -19,9 +19,9 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "display/font.h"
-#include "host/headless_host.h"
-#include "host/key_script.h"
-#include "host/terminal_printer.h"
+#include "host/common/key_script.h"
+#include "host/common/terminal_printer.h"
+#include "host/headless/headless_host.h"
 #include "shell/magazine.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
@@ -418,7 +418,7 @@ std::string reference_exit_page() {
   std::string error;
   parse_key_script("x {Esc}", steps, error);
   HeadlessHost host(std::move(steps), "");
-  return text_screen_lines(run_magazine(host, {}).display, false);
+  return text_screen_lines(*run_magazine(host, {}).display, false);
 }
 
 std::string resident_memory() {
@@ -445,7 +445,7 @@ TEST(Storm, EveryKeyKeepsTheMagazineWhole) {
   while (!reader.budget_spent()) {
     ++runs;
     MagazineRun run = run_magazine(host, reader.start_run());
-    const DisplayState& d = run.display;
+    const DisplayState& d = *run.display;
     std::string where = reproduce + ", run " + std::to_string(runs) + ", after key " + std::to_string(reader.keys_pressed()) +
                         "; the last keys: " + reader.recent_keys();
     ASSERT_EQ(reader.failure, "") << where;

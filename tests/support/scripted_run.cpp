@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "shell/magazine.h"
 #include "support/key_script_groups.h"
 #include "support/scripted_host.h"
@@ -23,6 +23,6 @@ RunEnding show_golden_walk(const std::function<void(const DisplayState& d, const
     wait.screen_shown();
   }));
   MagazineRun run = run_magazine(host, {});
-  show(run.display, "on the exit page");
+  show(*run.display, "on the exit page");
   return run.ending;
 }

@@ -20,14 +20,12 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "display/font.h"
-#include "host/key_translation.h"
-#include "host/quoting.h"
-#include "host/screen_colours.h"
-#include "host/standard_output.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/quoting.h"
+#include "host/common/screen_colours.h"
+#include "host/common/standard_output.h"
+#include "host/common/stop_signals.h"
 #include "host/terminal/terminal_description.h"
-#include "host/terminal_printer.h"
-#include "shell/magazine.h"
 
 namespace {
 
@@ -383,6 +381,33 @@ void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
   mvwadd_wch(stdscr, y, x, &shown);
 }
 
+void TerminalHost::say(const std::string& line) {
+  // The terminal's characters, each one cell wide; others are shown as '?'.
+  notice_.clear();
+  std::mbstate_t state{};
+  for (size_t at = 0; at < line.size();) {
+    wchar_t c = L'?';
+    size_t length = std::mbrtowc(&c, line.data() + at, line.size() - at, &state);
+    if (length == 0 || length > line.size() - at) length = 1, c = L'?', state = {};
+    if (wcwidth(c) != 1) c = L'?';
+    notice_ += c;
+    at += length;
+  }
+  notice_shown_ = false;
+  // A picture is sent whole again, with the line under it.
+  if (picture_shown_) redraw_ = true;
+}
+
+bool TerminalHost::write_notice_line(int free_from) {
+  if (notice_.empty() || notice_shown_ || LINES - 1 < free_from || COLS < 1) return false;
+  wattrset(stdscr, A_NORMAL);
+  wmove(stdscr, LINES - 1, 0);
+  wclrtoeol(stdscr);
+  mvwaddnwstr(stdscr, LINES - 1, 0, notice_.c_str(), std::min(COLS, static_cast<int>(notice_.size())));
+  notice_shown_ = true;
+  return true;
+}
+
 bool TerminalHost::show(const DisplayState& display) {
   bool picture_written = false;
   if (pictures_ && show_picture(display, picture_written)) return picture_written;
@@ -390,7 +415,9 @@ bool TerminalHost::show(const DisplayState& display) {
   small_line_shown_ = false;
   const CellPlace place = cell_place(display);
   const bool afresh = start_cells_afresh(display, place);
-  const bool written = write_changed_cells(display, place, afresh) || afresh;
+  if (afresh) notice_shown_ = false;
+  bool written = write_changed_cells(display, place, afresh) || afresh;
+  written = write_notice_line(place.top + place.rows * place.scale) || written;
   place_cursor(display, place, written);
   return written;
 }
@@ -427,28 +454,29 @@ bool TerminalHost::show_size_needed() {
 
 TerminalHost::CellPlace TerminalHost::cell_place(const DisplayState& display) const {
   CellPlace place;
-  place.rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  place.rows = screen_mode(display) == graphics_mode ? graphics_text_rows : text_mode_rows;
   // A terminal twice the screen's size shows each cell of the graphics screen as 2 x 2 of its own.
-  place.scale = display.mode == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * place.rows ? 2 : 1;
+  place.scale = screen_mode(display) == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * place.rows ? 2 : 1;
   place.top = (LINES - place.rows * place.scale) / 2;
   place.left = (COLS - text_columns * place.scale) / 2;
   return place;
 }
 
 bool TerminalHost::start_cells_afresh(const DisplayState& display, const CellPlace& place) {
-  if (!redraw_ && display.mode == shown_mode_ && place.scale == shown_cells_.scale) return false;
+  if (!redraw_ && screen_mode(display) == shown_mode_ && place.scale == shown_cells_.scale) return false;
   wattrset(stdscr, A_NORMAL);
   werase(stdscr);
   if (redraw_) clearok(stdscr, TRUE);
   start_shown_cells(shown_cells_, place.rows, place.scale);
-  shown_mode_ = display.mode;
+  shown_mode_ = screen_mode(display);
   redraw_ = false;
   return true;
 }
 
 bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPlace& place, bool whole) {
   // Only the cells whose reading the changed rows can reach are read again.
-  const RowRange rows = whole ? RowRange{1, place.rows} : text_rows_to_read(display.mode, changed_rows(display));
+  const RowRange rows =
+      whole ? RowRange{1, place.rows} : text_rows_to_read(screen_mode(display), changed_rows(display));
   const std::vector<CellWrite> writes = update_shown_cells(display, shown_cells_, rows);
   for (const CellWrite& write : writes) write_cell(place.top + write.y, place.left + write.x, write.cell);
   return !writes.empty();
@@ -456,8 +484,9 @@ bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPl
 
 void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& place, bool written) {
   // The cursor stands at the text cursor; only the text screen shows it.
-  int cursor_row = std::min(display.text_row, place.rows), cursor_column = std::min(display.text_column, text_columns);
-  int visibility = display.mode == graphics_mode ? 0 : 1;
+  int cursor_row = std::min(text_cursor_row(display), place.rows);
+  int cursor_column = std::min(text_cursor_column(display), text_columns);
+  int visibility = screen_mode(display) == graphics_mode ? 0 : 1;
   bool cursor_moved = cursor_row != cursor_row_ || cursor_column != cursor_column_ || visibility != cursor_visibility_;
   if (visibility != cursor_visibility_) curs_set(visibility);
   cursor_row_ = cursor_row, cursor_column_ = cursor_column, cursor_visibility_ = visibility;
@@ -465,28 +494,4 @@ void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& pl
     wmove(stdscr, place.top + cursor_row - 1, place.left + cursor_column - 1);
     wrefresh(stdscr);
   }
-}
-
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
-  std::string error;
-  std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
-  if (!host) {
-    std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
-    return 1;
-  }
-  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
-  MagazineRun run = run_magazine(saved, {});
-  const DisplayState& display = run.display;
-  host->end();
-  if (run.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
-    return 1;
-  }
-  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
-  std::string output_error;
-  if (!print_text_screen_checked(display, output_error)) {
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
-    return output_lost_status;
-  }
-  return 0;
 }

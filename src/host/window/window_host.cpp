@@ -12,9 +12,9 @@
 
 #include "display/display.h"
 #include "display/display_host.h"
-#include "host/key_translation.h"
-#include "host/screen_colours.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/screen_colours.h"
+#include "host/common/stop_signals.h"
 #include "host/window/window_x11.h"
 
 namespace {
@@ -327,7 +327,7 @@ void WindowHost::wait_for_event() {
 
 KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   if (stopping()) return KeyWaitResult::reader_closed;
-  if (wait.display().screen_changed) {
+  if (screen_changed(wait.display())) {
     show_screen(wait.display());
     wait.screen_shown();
   }
@@ -342,9 +342,15 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   return KeyWaitResult::keys_delivered;
 }
 
+void WindowHost::say_in_title(const std::string& notice) {
+  if (display_lost()) return;
+  const std::string title = std::string(window_title) + " - " + notice;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void WindowHost::show_until_key(const DisplayState& display) {
   if (!display_lost()) SDL_SetWindowTitle(window_, exit_page_title);
-  if (display.screen_changed) show_screen(display);
+  if (screen_changed(display)) show_screen(display);
   bool ended_by_key = false;
   SDL_Event event;
   while (!ended_by_key && !stopping()) {
