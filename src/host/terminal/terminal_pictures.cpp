@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/picture.h"
-#include "host/screen_colours.h"
-#include "host/stop_signals.h"
+#include "host/common/picture.h"
+#include "host/common/screen_colours.h"
+#include "host/common/stop_signals.h"
 #include "host/terminal/terminal_input.h"
 
 std::string terminal_queries(bool graphics_query) {
