@@ -342,11 +342,12 @@ TEST_P(TerminalAnswersInARun, NoAnswerReachesTheMagazineOrTheKeptRunAndTheReader
   ASSERT_TRUE(terminal.wait_for_end()) << terminal.err();
   EXPECT_EQ(terminal.status(), "0\n") << terminal.err();
   EXPECT_EQ(terminal.modes_after(), terminal.modes_before());
-  // Nothing is said but the kept run's notices, which name its file.
+  // The program says nothing but the kept run's notices, which name its file (a sanitizer's summary of suppressed
+  // leaks in the libraries may follow).
   std::string said;
   std::istringstream lines(terminal.err());
   for (std::string line; std::getline(lines, line);)
-    if (line.find("run.keys") == std::string::npos) said += line + "\n";
+    if (line.rfind("torval-quine: ", 0) == 0 && line.find("run.keys") == std::string::npos) said += line + "\n";
   EXPECT_EQ(said, "");
   EXPECT_EQ(saved_keys(save), "x x c h e l l o 0 ") << file_text(save);
 }
@@ -456,8 +457,10 @@ TEST_F(PlayedTerminalTest, XtermKittyWithoutItsDescriptionRunsWithXterm256Colors
   terminal.type("\x1b");
   ASSERT_TRUE(terminal.wait_for_end());
   EXPECT_EQ(terminal.status(), "0\n");
-  EXPECT_EQ(terminal.err(), "torval-quine: ncurses has no description of the terminal xterm-kitty; using "
-                            "xterm-256color's instead\n");
+  const std::string err = terminal.err();
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+            "torval-quine: ncurses has no description of the terminal xterm-kitty; using xterm-256color's instead\n");
+  EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
   EXPECT_EQ(terminal.modes_after(), terminal.modes_before());
 }
 
@@ -465,7 +468,9 @@ TEST_F(PlayedTerminalTest, AnUnknownTerminalIsRefusedBeforeAnythingIsWrittenToIt
   PlayedTerminal terminal(dir, "no-such-terminal", "", {100, 40, 0, 0});
   ASSERT_TRUE(terminal.wait_for_end());
   EXPECT_EQ(terminal.status(), "1\n");
-  EXPECT_EQ(terminal.err(), "torval-quine: ncurses does not know the terminal no-such-terminal\n");
+  const std::string err = terminal.err();
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "torval-quine: ncurses does not know the terminal no-such-terminal\n");
+  EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(terminal.output(), "");
 }
