@@ -165,7 +165,7 @@ test('KeptRun.WithoutStorageThePageWorksAndSaysSoOnce', async () => {
     const notices = await browser.page.evaluate(() => window.tqKept.notices);
     assert.strictEqual(notices.length, 1, notices.join(' / '));
     assert.match(notices[0], /^Progress cannot be kept in this browser/);
-    assert.strictEqual(await browser.page.isVisible('#run-notice'), true);
+    assert.strictEqual(await browser.page.isVisible('.notice[data-kind="storage"]'), true);
     assert.deepStrictEqual(browser.errors, []);
   } finally {
     await browser.close();

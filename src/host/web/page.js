@@ -133,19 +133,38 @@ var tqPage = (function () {
 
   // --- Fit ---
 
-  // The layouts tried, in order of preference: the panel below the screen or beside it, the controls with their
-  // labels or as icons alone, beside the screen in a column or in rows. The one that leaves the screen the largest
-  // 4:3 area wins.
+  // The layouts tried, in order of preference. Without the key bar: the panel below the screen or beside it, the
+  // tools with their labels or as icons alone, beside the screen in a column or in rows. With it: the tools behind
+  // the menu button in the bar's free corner, the bar in a row (arrows, then keys) or a column (arrows above the
+  // keys), below the screen or, as a column, beside it; its keys from 52 px down to the 44 px a finger needs. The
+  // one that leaves the screen the largest 4:3 area wins; the earlier at a tie (a row under the screen, then the
+  // larger keys).
+  var key_sizes = [52, 48, 46, 44];
   var layouts = [
     { beside: false, compact: false, column: false }, { beside: true, compact: false, column: true },
     { beside: true, compact: false, column: false }, { beside: false, compact: true, column: false },
     { beside: true, compact: true, column: true }, { beside: true, compact: true, column: false },
   ];
+  var bar_layouts = [];
+  [[false, false], [true, true], [false, true]].forEach(function (shape) {
+    key_sizes.forEach(function (key) {
+      bar_layouts.push({ beside: shape[0], menu: true, bar_column: shape[1], key: key });
+    });
+  });
+
+  var menu_button = element('menu-button');
+  var tool_list = element('tool-list');
 
   function apply_layout(layout) {
-    document.body.classList.toggle('beside', layout.beside);
-    document.body.classList.toggle('compact', layout.compact);
-    document.body.classList.toggle('tools-column', layout.column);
+    var body = document.body.classList;
+    body.toggle('beside', layout.beside);
+    body.toggle('compact', layout.compact === true);
+    body.toggle('tools-column', layout.column === true);
+    body.toggle('menu', layout.menu === true);
+    body.toggle('bar-column', layout.bar_column === true);
+    panel.style.setProperty('--key', (layout.key || 48) + 'px');
+    menu_button.hidden = layout.menu !== true;
+    tool_list.hidden = layout.menu === true && menu_button.getAttribute('aria-expanded') !== 'true';
   }
 
   // The largest 4:3 area, in CSS pixels, that a layout leaves the screen in the window; 0 when its panel does not
@@ -154,13 +173,9 @@ var tqPage = (function () {
     apply_layout(layout);
     var box = panel.hidden ? { width: 0, height: 0 } : panel.getBoundingClientRect();
     var width = window_width, height = window_height;
-    if (layout.beside) {
-      if (box.height > window_height + 0.5) return 0;
-      width -= box.width;
-    } else {
-      if (box.width > window_width + 0.5) return 0;
-      height -= box.height;
-    }
+    if (box.height > window_height + 0.5 || box.width > window_width + 0.5) return 0;
+    if (layout.beside) width -= box.width;
+    else height -= box.height;
     return Math.max(0, Math.min(width, height * 4 / 3));
   }
 
@@ -170,11 +185,12 @@ var tqPage = (function () {
   // smooths it down to the area, which keeps its pixels sharp at any size.
   function fit() {
     var window_width = document.documentElement.clientWidth, window_height = document.documentElement.clientHeight;
-    var best = null, best_width = -1;
-    for (var i = 0; i < layouts.length; ++i) {
-      var left = screen_width_left(layouts[i], window_width, window_height);
+    var tried = key_bar.hidden ? layouts : bar_layouts;
+    var best = tried[0], best_width = -1;
+    for (var i = 0; i < tried.length; ++i) {
+      var left = screen_width_left(tried[i], window_width, window_height);
       if (left > best_width + 0.5) {
-        best = layouts[i];
+        best = tried[i];
         best_width = left;
       }
     }
@@ -244,6 +260,12 @@ var tqPage = (function () {
   }
 
   function on_key_down(event) {
+    if (menu_open() && event.key === 'Escape') {
+      event.preventDefault();
+      open_menu(false);
+      menu_button.focus({ preventScroll: true });
+      return;
+    }
     if (ended || event.isComposing) return;
     // The device's keyboard types into its input: what it types arrives as text (on_typed) when the key
     // itself is not named.
@@ -444,6 +466,61 @@ var tqPage = (function () {
     fit();
   }
 
+  // --- Notices ---
+
+  // What the page has to say, one notice of each kind at a time (a later one replaces it), in the panel: beside
+  // or under the screen, never over it, the screen making room. Shown once the screen is.
+  var notices = element('notices');
+
+  // Shows a notice of `kind` with its text and a control that dismisses it; returns it, for the caller to add its
+  // own fields or buttons to (they come before the dismiss control).
+  function show_notice(kind, text) {
+    hide_notice(kind);
+    var notice = document.createElement('div');
+    notice.className = 'notice';
+    notice.dataset.kind = kind;
+    var words = document.createElement('p');
+    words.className = 'notice-text';
+    words.textContent = text;
+    var close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'notice-close';
+    close.setAttribute('aria-label', 'Dismiss the notice');
+    close.title = 'Dismiss';
+    close.textContent = '\u00d7';
+    close.addEventListener('click', function () { hide_notice(kind); });
+    notice.append(words, close);
+    notices.appendChild(notice);
+    fit();
+    return notice;
+  }
+
+  function hide_notice(kind) {
+    var old = notices.querySelector('.notice[data-kind="' + kind + '"]');
+    if (old === null) return;
+    old.remove();
+    fit();
+  }
+
+  // --- The tools' menu ---
+
+  function open_menu(open) {
+    if (menu_button.hidden && open) return;
+    menu_button.setAttribute('aria-expanded', String(open));
+    tool_list.hidden = !open && !menu_button.hidden;
+    if (open) {
+      var first = tool_list.querySelector('.tool:not([hidden])');
+      if (first !== null) first.focus({ preventScroll: true });
+    }
+  }
+
+  function menu_open() { return !menu_button.hidden && !tool_list.hidden; }
+
+  // A tap or a click outside the open menu closes it; so does Escape, which the magazine then does not get.
+  function on_pointer_anywhere(event) {
+    if (menu_open() && !tool_list.contains(event.target) && !menu_button.contains(event.target)) open_menu(false);
+  }
+
   // --- Around the canvas ---
 
   function show_key_bar(shown) {
@@ -456,6 +533,11 @@ var tqPage = (function () {
   function on_tool(event) {
     var button = event.target.closest('button');
     if (button === null) return;
+    if (button.id === 'menu-button') return open_menu(!menu_open());
+    if (tool_list.contains(button)) {
+      open_menu(false);
+      if (button.id === 'menu-close-button') menu_button.focus({ preventScroll: true });
+    }
     if (button.id === 'bar-button') {
       bar_chosen = true;
       show_key_bar(key_bar.hidden);
@@ -490,6 +572,7 @@ var tqPage = (function () {
   });
   canvas.addEventListener('pointerdown', on_screen_tap);
   canvas.addEventListener('pointermove', on_screen_hover);
+  document.addEventListener('pointerdown', on_pointer_anywhere, true);
   element('tools').addEventListener('click', on_tool);
   if (!document.fullscreenEnabled) element('full-screen-button').hidden = true;
   panel.hidden = false;
@@ -566,9 +649,15 @@ var tqPage = (function () {
         status.first_frame_ms = performance.now();
         message.hidden = true;
         canvas.hidden = false;
+        notices.hidden = false;
+        if (notices.childElementCount > 0) fit();
         if (document.activeElement === document.body) canvas.focus({ preventScroll: true });
       }
     },
+
+    // The notices (see show_notice): the kept run's, a link's, the storage's.
+    show_notice: show_notice,
+    hide_notice: hide_notice,
 
     // What the wait about to begin takes, and the screen's name (see take_offer): given when it changed.
     offer: take_offer,
