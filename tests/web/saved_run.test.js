@@ -204,3 +204,87 @@ test('KeptRun.ALinkOrAKeptRunThatCannotBeReadStartsAfresh', async () => {
     }
   }
 });
+
+const kept_run = page => page.evaluate(() => localStorage.getItem('torval-quine.run'));
+
+// Two tabs of one browser: the first keeps the run; the second replays it as it stood, says so and keeps nothing,
+// so that the letters typed in either never vanish through the other's writes; asked, the second takes the run
+// over, opening again on the first's screen, and the first then keeps nothing. With the browser's Web Locks, and
+// with the claim in storage that stands in for them where a browser has none.
+test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
+  for (const locks of [true, false]) {
+    const label = locks ? 'Web Locks' : 'a claim in storage';
+    const browser = await open_browser();
+    try {
+      if (!locks)
+        await browser.context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
+      const first = browser.page;
+      await load_magazine(first, server.url);
+      await press(first, crossword_keys);
+      const second = await browser.context.newPage();
+      await load_magazine(second, server.url);
+      await expect_screen(second, headless_end(crossword_script), `${label}: the second tab replays the run`);
+      assert.deepStrictEqual([await first.evaluate(() => window.tqKept.keeper), await second.evaluate(() => window.tqKept.keeper)],
+                             ['this tab', 'another tab'], label);
+      assert.match(await second.innerText('.notice[data-kind="tabs"]'), /^This run is kept in another tab/, label);
+
+      await press(second, ['z', 'z']);
+      await press(first, ['ArrowLeft', 'r']);
+      await press(second, ['q']);
+      const first_run = crossword_script + ' {Left} r';
+      await expect_screen(first, headless_end(first_run), `${label}: the first tab's own letters`);
+      assert.strictEqual(first_difference(headless_end(first_run), headless_end(await kept_run(first))), null,
+                         `${label}: the kept run is the first tab's, with none of the second's keys`);
+
+      await Promise.all([second.waitForNavigation(), second.click('#take-over-button')]);
+      await expect_screen(second, headless_end(first_run), `${label}: taken over, on the first tab's screen`);
+      await first.waitForFunction(() => window.tqKept.keeper === 'another tab', null, { timeout: 10000 });
+      assert.match(await first.innerText('.notice[data-kind="tabs"]'), /^Another tab has taken over this run/, label);
+      assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', label);
+      await press(first, ['n', 'n']);
+      await press(second, ['s']);
+      assert.strictEqual(first_difference(headless_end(first_run + ' s'), headless_end(await kept_run(second))), null,
+                         `${label}: the run goes on in the second tab, with none of the first's keys since`);
+      await second.reload();
+      await expect_screen(second, headless_end(first_run + ' s'), `${label}: the second tab reloaded keeps the run`);
+      assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', `${label}: reloaded`);
+      assert.deepStrictEqual(browser.errors, [], label);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+// A storage that is full, or read-only, still gives the kept run back: the page replays it, says only that new
+// progress cannot be kept, and leaves the run as it was for the next load.
+test('KeptRun.AFullOrReadOnlyStorageStillReplaysTheKeptRun', async () => {
+  const cases = [
+    { name: 'full', failing: ['setItem'], error: 'QuotaExceededError' },
+    { name: 'read-only', failing: ['setItem', 'removeItem', 'clear'], error: 'SecurityError' },
+  ];
+  const expected = headless_end(crossword_script);
+  for (const c of cases) {
+    const browser = await open_browser();
+    try {
+      await load_magazine(browser.page, server.url);
+      await press(browser.page, crossword_keys);
+      const run = await kept_run(browser.page);
+      await browser.context.addInitScript(({ failing, error }) => {
+        for (const name of failing)
+          Storage.prototype[name] = function () { throw new DOMException(`the storage refuses ${name}`, error); };
+      }, c);
+      await browser.page.reload();
+      await expect_screen(browser.page, expected, `${c.name}: the kept run replayed`);
+      const notices = await browser.page.evaluate(() => window.tqKept.notices);
+      assert.deepStrictEqual(notices, ['New progress cannot be kept in this browser (its storage is full or read-only).'],
+                             c.name);
+      await press(browser.page, ['ArrowLeft', 'r']);
+      assert.strictEqual(await kept_run(browser.page), run, `${c.name}: the kept run left as it was`);
+      await browser.page.reload();
+      await expect_screen(browser.page, expected, `${c.name}: the same run on the next load`);
+      assert.deepStrictEqual(browser.errors, [], c.name);
+    } finally {
+      await browser.close();
+    }
+  }
+});

@@ -55,17 +55,33 @@ var tqSavedRun = (function () {
   var claim_key = storage_key + '.tab';
   var tab_id = Math.random().toString(36).slice(2) + Date.now().toString(36);
   var claim_lapses_ms = 6000, claim_renewed_ms = 2000;
+  // How long a tab opening waits for the lock: the page it replaces in the same tab lets go of it as it closes.
+  var lock_wait_ms = 500;
+  var has_locks = !!(navigator.locks && typeof navigator.locks.request === 'function');
 
   // Resolves to whether this tab keeps the run; `steal` takes it from another tab. `lost` is called when another
   // tab takes it over later.
   function become_keeper(steal, lost) {
-    if (navigator.locks && typeof navigator.locks.request === 'function') {
+    if (has_locks) {
       return new Promise(function (resolve) {
-        navigator.locks.request(lock_name, steal ? { steal: true } : { ifAvailable: true }, function (lock) {
-          resolve(lock !== null);
+        var held = false;
+        var options = { steal: true };
+        if (!steal && typeof AbortController === 'function') {
+          var waited = new AbortController();
+          setTimeout(function () { waited.abort(); }, lock_wait_ms);
+          options = { signal: waited.signal };
+        } else if (!steal) {
+          options = { ifAvailable: true };
+        }
+        navigator.locks.request(lock_name, options, function (lock) {
+          held = lock !== null;
+          resolve(held);
           // Held while the page is open.
-          return lock === null ? null : new Promise(function () {});
-        }).catch(function () { lost(); });
+          return held ? new Promise(function () {}) : null;
+        }).catch(function () {
+          if (held) lost();
+          else resolve(false);
+        });
       });
     }
     var claim = read_claim();
@@ -84,6 +100,13 @@ var tqSavedRun = (function () {
       window.removeEventListener('storage', on_claim);
       clearInterval(renewal);
       lost();
+    });
+    // A claim of a page that closes lapses at once.
+    window.addEventListener('pagehide', function () {
+      if (!holds_claim()) return;
+      try {
+        store.removeItem(claim_key);
+      } catch (error) { /* it lapses */ }
     });
     return Promise.resolve(true);
   }
@@ -104,7 +127,7 @@ var tqSavedRun = (function () {
   }
 
   function holds_claim() {
-    if (navigator.locks && typeof navigator.locks.request === 'function') return true;
+    if (has_locks) return true;
     var claim = read_claim();
     return claim !== null && claim.tab === tab_id;
   }
