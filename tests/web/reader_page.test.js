@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const {
   web_dir, single_page, serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers,
-  rgba_colour_numbers, first_difference, headless_pictures,
+  rgba_colour_numbers, first_difference, headless_pictures, headless_end_picture,
 } = require('./magazine_page');
 const { read_truecolour_png } = require('./png');
 const { screen_text } = require('./screen_text');
@@ -584,5 +584,91 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
   } finally {
     await check_server.close();
     fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+// A tap on a square of either puzzle puts the cursor there by the arrow keys that take it there, which the kept run
+// records: near (one arrow), far, across a blocked square (one arrow, which skips it); a tap on a blocked square, a
+// given digit or the cursor's own square is nothing. After each tap the canvas is the headless runner's picture of
+// the kept run so far: a walk by taps alone (the screen, the index's entries, the key bar, the squares), which a
+// reload replays to the same screen.
+test('ReaderPage.ATapOnASquarePutsTheCursorThere', async () => {
+  const browser = await open_browser(orientations[0].viewport, phone);
+  const page = browser.page;
+  const kept = () => page.evaluate(() => localStorage.getItem('torval-quine.run') || '');
+  const state = () => page.evaluate(() => ({ cursor: window.tq.cursor, squares: window.tq.squares }));
+  const index_of = (squares, [row, column]) => squares.findIndex(s => s.row === row && s.column === column);
+  // Taps square `target` (an index of the declared squares) in its middle; `arrows`: how many arrow keys it must
+  // give, or null for any number, 0 for none.
+  const tap_square = async (target, arrows, label) => {
+    await until_idle(page);
+    const before = { run: await kept(), ...(await state()) };
+    const square = before.squares[target];
+    const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+    await page.tap('#screen', { position: { x: (square.area[0] + square.area[2] + 1) / 2 * box.width / 640,
+                                            y: (square.area[1] + square.area[3] + 1) / 2 * box.height / 480 } });
+    await page.waitForTimeout(50);
+    await until_idle(page);
+    const after = { run: await kept(), ...(await state()) };
+    const added = after.run.slice(before.run.length);
+    const keys = added.match(/\{(Up|Down|Left|Right)\}/g) || [];
+    assert.strictEqual(after.run.startsWith(before.run), true, `${label}: the kept run goes on`);
+    assert.strictEqual(added.replace(/\{(ahead|end|Up|Down|Left|Right)\}|\s/g, ''), '', `${label}: arrows only: ${added}`);
+    if (arrows !== null) assert.strictEqual(keys.length, arrows, `${label}: ${keys.join(' ')}`);
+    const expected = arrows === 0 ? before.cursor : [square.row, square.column];
+    assert.deepStrictEqual(after.cursor, expected, `${label}: the cursor`);
+    const picture = headless_end_picture(after.run);
+    const shown = await canvas_colour_numbers(page, picture.palette);
+    assert.strictEqual(first_difference(picture, shown), null, `${label}: the runner's picture`);
+    return keys.length;
+  };
+  try {
+    await load_magazine(page, server.url);
+    for (const step of [() => page.tap('#screen'), () => page.tap('#screen'), () => tap_cell(page, [11, 46])]) {
+      await step();
+      await until_idle(page);
+    }
+    assert.strictEqual(await page.evaluate(() => window.tq.screen_name), 'crossnumber');
+    let { cursor, squares } = await state();
+    assert.strictEqual(squares.length, 25);
+    const at = index_of(squares, cursor);
+    await tap_square(squares[at].to.ArrowRight, 1, 'crossnumber, near');
+    const far = index_of(squares, [5, 4]);
+    const far_arrows = await tap_square(far, null, 'crossnumber, far');
+    assert.ok(far_arrows >= 1, 'crossnumber, far: some arrows');
+    await tap_square(index_of(squares, [3, 3]), 0, 'crossnumber, a given digit');
+    await tap_square(far, 0, "crossnumber, the cursor's own square");
+    await page.tap('#key-bar button[data-key="7"]');
+    await tap_square(index_of(squares, [2, 1]), null, 'crossnumber, after a digit');
+
+    for (const key of ['Q', '+']) {
+      await page.tap(`#key-bar button[data-key="${key}"]`);
+      await until_idle(page);
+    }
+    assert.strictEqual(await page.evaluate(() => window.tq.screen_name), 'crossword');
+    ({ cursor, squares } = await state());
+    const start = index_of(squares, cursor);
+    await tap_square(squares[start].to.ArrowDown, 1, 'crossword, near');
+    // An open square whose right arrow skips blocked squares, then the one it leads to.
+    const before_block = squares.findIndex(s => s.kind === 'open' && squares[s.to.ArrowRight] &&
+                                                squares[s.to.ArrowRight].row === s.row &&
+                                                squares[s.to.ArrowRight].column > s.column + 1);
+    assert.ok(before_block >= 0, 'the crossword has a blocked square between two open ones');
+    await tap_square(before_block, null, 'crossword, far');
+    await tap_square(squares[before_block].to.ArrowRight, 1, 'crossword, across a blocked square');
+    const blocked = squares.findIndex(s => s.kind === 'blocked');
+    await tap_square(blocked, 0, 'crossword, a blocked square');
+    const corner = squares.length - 1 - [...squares].reverse().findIndex(s => s.kind === 'open');
+    await tap_square(corner, null, 'crossword, the farthest open square');
+
+    // The walk by taps alone, as kept: a reload replays it to the same screen.
+    const run = await kept();
+    await page.reload();
+    await until_idle(page);
+    const picture = headless_end_picture(run);
+    assert.strictEqual(first_difference(picture, await canvas_colour_numbers(page, picture.palette)), null, 'reloaded');
+    assert.deepStrictEqual(browser.errors, []);
+  } finally {
+    await browser.close();
   }
 });

@@ -1,35 +1,20 @@
 // The run kept by the page: reloaded, it is back on its screen (and on the headless runner's for the same keys);
 // "Start over" drops it; a link to a screen opens on that screen in a new browser and leaves the reader's own run
-// as it was; without storage the page works and says so once; a link that cannot be read starts afresh.
+// as it was; without storage the page works and says so once; a link that cannot be read starts afresh; one tab
+// keeps the run and another takes it over; a full or read-only storage still replays it.
 'use strict';
 const assert = require('assert');
 const { test, before, after } = require('node:test');
-const child_process = require('child_process');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
 const {
   serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers, first_difference,
-  headless_program,
+  headless_end_picture,
 } = require('./magazine_page');
-const { read_palette_png } = require('./png');
 
 let server;
 before(async () => { server = await serve_web_folder(); });
 after(async () => { await server.close(); });
 
-// The headless runner's last picture after a key script that leaves the magazine waiting.
-function headless_end(script) {
-  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-kept-'));
-  try {
-    const run = child_process.spawnSync(headless_program, ['--keys', script, '--shots', shots],
-                                        { encoding: 'latin1', timeout: 60000 });
-    assert.strictEqual(run.status, 3, `the headless runner: ${run.stderr}`);
-    return read_palette_png(fs.readFileSync(path.join(shots, 'end.png')));
-  } finally {
-    fs.rmSync(shots, { recursive: true, force: true });
-  }
-}
+const headless_end = headless_end_picture;
 
 async function press(page, keys) {
   for (const key of keys) {

@@ -33,7 +33,10 @@ var tqPage = (function () {
   var ended = false;
   var bar_chosen = false;  // the reader showed or hid the key bar: it stays as chosen
   // What the magazine's wait takes, as its offer said: the screen's name, and the keys with their tap areas.
-  var offer = { screen_name: '', keys: [], letters: false };
+  var offer = { screen_name: '', keys: [], letters: false, squares: [] };
+  // The square of the declared grid that the cursor stands on once the keys given so far are taken (an index of
+  // offer.squares), or -1: from the web host at each wait, and after a tap the square tapped.
+  var cursor_square = -1;
 
   // How the run stands, for anyone who looks: the page's tests and its measurements.
   var status = {
@@ -45,6 +48,8 @@ var tqPage = (function () {
     first_frame_ms: null, // performance.now() when the first picture was put on the canvas
     runs: 1,              // runs of the magazine begun (reading again begins another)
     screen_name: null,    // the name of the screen shown, as the magazine's offer gives it
+    squares: [],          // the squares of the page's grid, as its offer declares them (see take_offer)
+    cursor: null,         // the grid row and column of the page's declared cursor, or null
     ended: false,         // the run has ended; the last page stays
     error: null,          // what stopped the page or the magazine, as the reader is told it
   };
@@ -252,9 +257,11 @@ var tqPage = (function () {
     return event.ctrlKey || event.altKey || event.metaKey || event.code === 'F11' || event.code === 'F12';
   }
 
+  // A key given: where the cursor will stand is known again at the next wait (a tap knows it itself).
   function push_key(code, key, flags) {
     if (ended) return;
     keys.push({ code: code, key: key, flags: flags });
+    cursor_square = -1;
     status.idle = false;
     if (wake !== null) wake();
   }
@@ -325,15 +332,17 @@ var tqPage = (function () {
 
   // The offer of the wait about to begin, as the web host writes it: the screen's name, "letters" or nothing,
   // then a line for each key: its name and, after tabs, its tap area's left, top, right and bottom in the
-  // screen's pixels. The bar shows the keys offered (the arrows in their places), and "abc", which brings up the
-  // device's keyboard, when letters are taken.
+  // screen's pixels; then, for a page with a grid, "squares" and a line for each square (see read_square). The bar
+  // shows the keys offered (the arrows in their places), and "abc", which brings up the device's keyboard, when
+  // letters are taken.
   function take_offer(text) {
     var lines = text.split('\n');
-    offer = { screen_name: lines[0], letters: lines[1] === 'letters', keys: [] };
+    offer = { screen_name: lines[0], letters: lines[1] === 'letters', keys: [], squares: [] };
     status.screen_name = offer.screen_name;
     var arrows_taken = {};
     var grid = document.createDocumentFragment();
-    for (var i = 2; i < lines.length; ++i) {
+    var i = 2;
+    for (; i < lines.length && lines[i] !== 'squares'; ++i) {
       if (lines[i] === '') continue;
       var fields = lines[i].split('\t');
       var name = fields[0];
@@ -342,6 +351,10 @@ var tqPage = (function () {
       if (/^Arrow/.test(name)) arrows_taken[name] = true;
       else grid.appendChild(bar_button(name, labels[name] || name));
     }
+    for (++i; i < lines.length; ++i)
+      if (lines[i] !== '') offer.squares.push(read_square(lines[i].split('\t')));
+    status.squares = offer.squares;
+    cursor_square = square_at_grid(status.cursor);
     if (offer.letters) {
       var letters = bar_button('typing', 'abc');
       letters.setAttribute('aria-label', "Letters: the device's keyboard");
@@ -354,6 +367,68 @@ var tqPage = (function () {
       arrows[k].disabled = !taken;
     }
     bar_keys_grid.replaceChildren(grid);
+  }
+
+  // A square of the grid: its grid row and column, what it is ("open": it takes an entry; "blocked"; "given": an
+  // entry of the page's own), the index of the square that each arrow takes the cursor to (-1: none) and its area.
+  function read_square(fields) {
+    return { row: Number(fields[0]), column: Number(fields[1]), kind: fields[2],
+             to: { ArrowUp: Number(fields[3]), ArrowDown: Number(fields[4]), ArrowLeft: Number(fields[5]),
+                   ArrowRight: Number(fields[6]) },
+             area: fields.slice(7, 11).map(Number) };
+  }
+
+  function square_at_grid(cursor) {
+    if (cursor === null) return -1;
+    for (var i = 0; i < offer.squares.length; ++i)
+      if (offer.squares[i].row === cursor[0] && offer.squares[i].column === cursor[1]) return i;
+    return -1;
+  }
+
+  // The fewest arrow keys that take the cursor from square `from` to square `to` along the declared arrows
+  // (breadth first), or null when none do.
+  function arrow_path(from, to) {
+    var came = {};
+    came[from] = null;
+    var queue = [from];
+    var arrows = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+    for (var head = 0; head < queue.length; ++head) {
+      var at = queue[head];
+      if (at === to) {
+        var path = [];
+        for (var step = came[to]; step !== null; step = came[step.from]) path.unshift(step.arrow);
+        return path;
+      }
+      for (var k = 0; k < arrows.length; ++k) {
+        var next = offer.squares[at].to[arrows[k]];
+        if (next < 0 || next >= offer.squares.length || Object.prototype.hasOwnProperty.call(came, next)) continue;
+        came[next] = { from: at, arrow: arrows[k] };
+        queue.push(next);
+      }
+    }
+    return null;
+  }
+
+  // A tap on a square of the grid: the arrow keys that take the cursor there, as if pressed. A square that takes no
+  // entry, or the cursor's own, is nothing. Whether the tap fell on a square.
+  function tap_square(point) {
+    var i = square_at(point);
+    if (i < 0) return false;
+    if (offer.squares[i].kind !== 'open' || cursor_square < 0 || i === cursor_square) return true;
+    var path = arrow_path(cursor_square, i);
+    if (path === null) return true;
+    for (var k = 0; k < path.length; ++k) push_offered(path[k]);
+    cursor_square = i;
+    return true;
+  }
+
+  // The index of the square under a point of the screen, or -1.
+  function square_at(point) {
+    for (var i = 0; i < offer.squares.length; ++i) {
+      var area = offer.squares[i].area;
+      if (point.x >= area[0] && point.x < area[2] + 1 && point.y >= area[1] && point.y < area[3] + 1) return i;
+    }
+    return -1;
   }
 
   function push_offered(name) {
@@ -372,6 +447,7 @@ var tqPage = (function () {
   // the title page and the masthead), in the screen's own pixels.
   function on_screen_tap(event) {
     if (ended) return;
+    if (tap_square(screen_point(event))) return event.preventDefault();
     var name = offered_at(event);
     if (name === null) return;
     event.preventDefault();
@@ -381,10 +457,15 @@ var tqPage = (function () {
   // The key offered where a pointer event lies on the screen, or null: the area that holds the point, else the
   // nearest within half a text row (a fingertip covers more than one row of a phone's screen).
   var tap_reach = 8;  // screen pixels
-  function offered_at(event) {
+  function screen_point(event) {
     var box = canvas.getBoundingClientRect();
-    var x = (event.clientX - box.left) * screen_width / box.width;
-    var y = (event.clientY - box.top) * screen_height / box.height;
+    return { x: (event.clientX - box.left) * screen_width / box.width,
+             y: (event.clientY - box.top) * screen_height / box.height };
+  }
+
+  function offered_at(event) {
+    var point = screen_point(event);
+    var x = point.x, y = point.y;
     var nearest = null, nearest_distance = Infinity;
     for (var i = 0; i < offer.keys.length; ++i) {
       var area = offer.keys[i].area;
@@ -398,9 +479,11 @@ var tqPage = (function () {
     return nearest_distance <= tap_reach ? nearest : null;
   }
 
-  // The pointer shows where a click is a key.
+  // The pointer shows where a click is a key, or a square that the cursor can go to.
   function on_screen_hover(event) {
-    canvas.classList.toggle('tappable', !ended && offered_at(event) !== null);
+    var square = square_at(screen_point(event));
+    canvas.classList.toggle('tappable', !ended && (square >= 0 ? offer.squares[square].kind === 'open'
+                                                               : offered_at(event) !== null));
   }
 
   // --- A picture of the screen ---
@@ -661,6 +744,13 @@ var tqPage = (function () {
 
     // What the wait about to begin takes, and the screen's name (see take_offer): given when it changed.
     offer: take_offer,
+
+    // The grid square of the page's declared cursor (0, 0 for none), given at each wait once the keys given so far
+    // have been taken.
+    cursor: function (grid_row, grid_column) {
+      status.cursor = grid_row > 0 ? [grid_row, grid_column] : null;
+      cursor_square = square_at_grid(status.cursor);
+    },
 
     // The text the screen shows, for screen readers: rewritten only when it changed.
     put_text: function (text) {
