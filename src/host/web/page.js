@@ -23,6 +23,7 @@ var tqPage = (function () {
   var legend = element('legend');
   var typing = element('typing');
   var screen_text = element('screen-text');
+  var notices = element('notices');
   var context = canvas.getContext('2d', { alpha: false });
   // The screen at one canvas pixel a pixel; the visible canvas holds it scaled by a whole factor.
   var picture = document.createElement('canvas');
@@ -143,7 +144,8 @@ var tqPage = (function () {
   // the menu button in the bar's free corner, the bar in a row (arrows, then keys) or a column (arrows above the
   // keys), below the screen or, as a column, beside it; its keys from 52 px down to the 44 px a finger needs. The
   // one that leaves the screen the largest 4:3 area wins; the earlier at a tie (a row under the screen, then the
-  // larger keys).
+  // larger keys). A notice lies in the panel's layout, or, where that would make the screen smaller and the key bar
+  // is shown, over the foot of the key bar until it is dismissed.
   var key_sizes = [52, 48, 46, 44];
   var layouts = [
     { beside: false, compact: false, column: false }, { beside: true, compact: false, column: true },
@@ -167,6 +169,7 @@ var tqPage = (function () {
     body.toggle('tools-column', layout.column === true);
     body.toggle('menu', layout.menu === true);
     body.toggle('bar-column', layout.bar_column === true);
+    body.toggle('notices-over', layout.notices_over === true);
     panel.style.setProperty('--key', (layout.key || 48) + 'px');
     menu_button.hidden = layout.menu !== true;
     tool_list.hidden = layout.menu === true && menu_button.getAttribute('aria-expanded') !== 'true';
@@ -191,6 +194,9 @@ var tqPage = (function () {
   function fit() {
     var window_width = document.documentElement.clientWidth, window_height = document.documentElement.clientHeight;
     var tried = key_bar.hidden ? layouts : bar_layouts;
+    // Notices lie in the layout where they leave the screen as large; else over the foot of the key bar.
+    if (!key_bar.hidden && notices.childElementCount > 0 && !notices.hidden)
+      tried = tried.concat(tried.map(function (layout) { return Object.assign({ notices_over: true }, layout); }));
     var best = tried[0], best_width = -1;
     for (var i = 0; i < tried.length; ++i) {
       var left = screen_width_left(tried[i], window_width, window_height);
@@ -552,8 +558,7 @@ var tqPage = (function () {
   // --- Notices ---
 
   // What the page has to say, one notice of each kind at a time (a later one replaces it), in the panel: beside
-  // or under the screen, never over it, the screen making room. Shown once the screen is.
-  var notices = element('notices');
+  // or under the screen, never over it (fit() places them). Shown once the screen is.
 
   // Shows a notice of `kind` with its text and a control that dismisses it; returns it, for the caller to add its
   // own fields or buttons to (they come before the dismiss control).
