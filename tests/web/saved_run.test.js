@@ -194,8 +194,9 @@ const kept_run = page => page.evaluate(() => localStorage.getItem('torval-quine.
 
 // Two tabs of one browser: the first keeps the run; the second replays it as it stood, says so and keeps nothing,
 // so that the letters typed in either never vanish through the other's writes; asked, the second takes the run
-// over, opening again on the first's screen, and the first then keeps nothing. With the browser's Web Locks, and
-// with the claim in storage that stands in for them where a browser has none.
+// over, opening again on the first's screen, and the first then keeps nothing; "Start over" in the first then
+// drops the run for good. With the browser's Web Locks, and with the claim in storage that stands in for them
+// where a browser has none.
 test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
   for (const locks of [true, false]) {
     const label = locks ? 'Web Locks' : 'a claim in storage';
@@ -233,6 +234,15 @@ test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
       await second.reload();
       await expect_screen(second, headless_end(first_run + ' s'), `${label}: the second tab reloaded keeps the run`);
       assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', `${label}: reloaded`);
+
+      // "Start over" in the tab that does not keep the run drops it for good: that tab takes the run over first.
+      first.on('dialog', dialog => dialog.accept());
+      await Promise.all([first.waitForNavigation(), first.click('#start-over-button')]);
+      await expect_screen(first, headless_end(''), `${label}: started over`);
+      await second.waitForFunction(() => window.tqKept.keeper === 'another tab', null, { timeout: 10000 });
+      await press(second, ['t']);
+      await press(first, ['x']);
+      assert.strictEqual(await kept_run(first), 'x\n', `${label}: the run started over, with none of the other tab's keys`);
       assert.deepStrictEqual(browser.errors, [], label);
     } finally {
       await browser.close();

@@ -239,9 +239,16 @@ var tqSavedRun = (function () {
   function start_over() {
     if (!window.confirm('Start over? The run kept in this browser is dropped and the magazine starts again at ' +
                         'its title page.')) return;
-    try { window.localStorage.removeItem(storage_key); } catch (error) { /* nothing was kept, or it stays */ }
-    if (location.hash === '') location.reload();
-    else location.replace(own_page());
+    // From a tab that does not keep the run, the run is taken over first, so that the keeping tab writes it no more.
+    var taken = status.keeper === 'another tab' ? become_keeper(true, function () {}) : Promise.resolve();
+    taken.then(function () {
+      try { window.localStorage.removeItem(storage_key); } catch (error) { /* nothing was kept, or it stays */ }
+      if (status.keeper === 'another tab') {
+        try { window.sessionStorage.setItem(take_over_key, '1'); } catch (error) { /* the lock is taken already */ }
+      }
+      if (location.hash === '') location.reload();
+      else location.replace(own_page());
+    });
   }
 
   function link_to_screen() {
