@@ -210,6 +210,8 @@ test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
       const second = await browser.context.newPage();
       await load_magazine(second, server.url);
       await expect_screen(second, headless_end(crossword_script), `${label}: the second tab replays the run`);
+      // Which tab keeps the run is learnt as the magazine starts.
+      for (const tab of [first, second]) await tab.waitForFunction(() => window.tqKept.keeper !== null);
       assert.deepStrictEqual([await first.evaluate(() => window.tqKept.keeper), await second.evaluate(() => window.tqKept.keeper)],
                              ['this tab', 'another tab'], label);
       assert.match(await second.innerText('.notice[data-kind="tabs"]'), /^This run is kept in another tab/, label);
@@ -224,6 +226,7 @@ test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
 
       await Promise.all([second.waitForNavigation(), second.click('#take-over-button')]);
       await expect_screen(second, headless_end(first_run), `${label}: taken over, on the first tab's screen`);
+      await second.waitForFunction(() => window.tqKept.keeper !== null);
       await first.waitForFunction(() => window.tqKept.keeper === 'another tab', null, { timeout: 10000 });
       assert.match(await first.innerText('.notice[data-kind="tabs"]'), /^Another tab has taken over this run/, label);
       assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', label);
@@ -233,6 +236,7 @@ test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
                          `${label}: the run goes on in the second tab, with none of the first's keys since`);
       await second.reload();
       await expect_screen(second, headless_end(first_run + ' s'), `${label}: the second tab reloaded keeps the run`);
+      await second.waitForFunction(() => window.tqKept.keeper !== null);
       assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', `${label}: reloaded`);
 
       // "Start over" in the tab that does not keep the run drops it for good: that tab takes the run over first.

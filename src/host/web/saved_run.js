@@ -18,6 +18,8 @@ var tqSavedRun = (function () {
   var from_link = false;  // the page was opened from a link
   var store = null;       // the local storage, when the page may read it
   var writable = false;   // the page may write the run there: it can, and this tab keeps the run
+  var may_keep = true;    // the run is one to keep (not a kept run that could not be replayed)
+  var unwritten = false;  // the run changed before this tab knew that it keeps it
   var prepared = false;   // the run to replay is known
   var status = { kept_chars: 0, link: null, notices: [], keeper: null };  // for the page's tests
   window.tqKept = status;
@@ -273,6 +275,21 @@ var tqSavedRun = (function () {
     field.select();
   }
 
+  // Writes the run so far, when this tab keeps it.
+  function write_run() {
+    unwritten = true;
+    if (!writable) return;
+    unwritten = false;
+    if (!holds_claim()) return kept_elsewhere(true);
+    try {
+      store.setItem(storage_key, kept);
+    } catch (error) {
+      writable = false;
+      tell('storage', 'Progress can no longer be kept in this browser (' + (error.name || error) + '): the run goes ' +
+           'on, but a reload starts it afresh.');
+    }
+  }
+
   // --- Before the magazine starts: the run to replay, from the link or from storage ---
 
   function prepare() {
@@ -290,26 +307,28 @@ var tqSavedRun = (function () {
            'as ever, but a reload starts it afresh.');
       return Promise.resolve();
     }
-    // The run is read once this tab knows whether it keeps it, so that a tab taking over reads it as the tab
-    // before left it.
-    var keeping = can_write ? become_keeper(taking_over(), function () { kept_elsewhere(true); }) : Promise.resolve(false);
-    return keeping.then(function (keeper) {
-      var stored = store.getItem(storage_key) || '';
-      if (stored.length > longest_run) {
-        // Left as it is: "Start over" drops it.
-        tell('storage', 'The kept run is too long to replay (' + stored.length + ' characters): the magazine ' +
-             'starts afresh, and this run is not kept.');
-        return;
-      }
-      replay = stored;
-      if (!can_write) {
-        tell('storage', 'New progress cannot be kept in this browser (its storage is full or read-only).');
-        return;
-      }
+    var stored = store.getItem(storage_key) || '';
+    if (stored.length > longest_run) {
+      // Left as it is: "Start over" drops it.
+      tell('storage', 'The kept run is too long to replay (' + stored.length + ' characters): the magazine ' +
+           'starts afresh, and this run is not kept.');
+      return Promise.resolve();
+    }
+    replay = stored;
+    if (!can_write) {
+      tell('storage', 'New progress cannot be kept in this browser (its storage is full or read-only).');
+      return Promise.resolve();
+    }
+    // Whether this tab keeps the run is learnt while the magazine starts (the lock is asked of the browser, which
+    // takes a few milliseconds): until then the keys are kept here only, and written once the lock is held.
+    become_keeper(taking_over(), function () { kept_elsewhere(true); }).then(function (keeper) {
       if (!keeper) return kept_elsewhere(false);
-      writable = true;
       status.keeper = 'this tab';
+      if (!may_keep) return;
+      writable = true;
+      if (unwritten) write_run();
     });
+    return Promise.resolve();
   }
 
   // "Back to my run" is there only on a link's page.
@@ -347,6 +366,7 @@ var tqSavedRun = (function () {
       kept = '';
       status.kept_chars = 0;
       writable = false;
+      may_keep = false;
       tell(from_link ? 'link' : 'storage', (from_link ? 'This link to a screen' : 'The kept run') +
            ' cannot be replayed (' + message +
            '): the magazine starts afresh' + (from_link ? '.' : ', and this run is not kept.'));
@@ -356,26 +376,13 @@ var tqSavedRun = (function () {
       replay = '';
       kept = '';
       status.kept_chars = 0;
-      if (!writable) return;
-      try {
-        store.removeItem(storage_key);
-      } catch (error) {
-        writable = false;
-      }
+      write_run();
     },
     // The keys of one wait, as lines of the key script.
     keep: function (lines) {
       kept += lines;
       status.kept_chars = kept.length;
-      if (!writable) return;
-      if (!holds_claim()) return kept_elsewhere(true);
-      try {
-        store.setItem(storage_key, kept);
-      } catch (error) {
-        writable = false;
-        tell('storage', 'Progress can no longer be kept in this browser (' + (error.name || error) + '): the run goes on, ' +
-             'but a reload starts it afresh.');
-      }
+      write_run();
     },
   };
 })();
