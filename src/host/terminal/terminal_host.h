@@ -2,6 +2,7 @@
 // ncurses, and delivers the keys typed into it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/run_save.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_pictures.h"
 
@@ -39,12 +39,20 @@ class TerminalHost : public DisplayHost {
   // reader_closed once a stop signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived, the terminal is lost, or Esc was
   // pressed while the terminal is too small to show the screen.
   KeyWaitResult await_keys(HostWait& wait) override;
+  // Called in each wait once the screen is shown (or had nothing new to show), before the host waits for the
+  // reader: where a kept run keeps the keys that led to that screen.
+  void on_screen_shown(std::function<void()> shown) { screen_shown_ = std::move(shown); }
 
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
   void end();
 
+  // Says `line` (about the kept run) on the terminal's last row wherever the screen leaves that row free, from
+  // the next frame on; a later line takes its place.
+  void say(const std::string& line);
+
  private:
   TerminalHost() = default;
+  std::function<void()> screen_shown_;
   enum class Depth { none, eight, sixteen, palette_256, direct };
 
   bool stopping() const;
@@ -63,6 +71,9 @@ class TerminalHost : public DisplayHost {
   // must show it. `written`: whether anything was sent.
   bool show_picture(const DisplayState& display, bool& written);
   void write_cell(int y, int x, const TerminalCell& cell);
+  // Writes the line of say() on the last row when it is not shown yet and the rows from `free_from` on are free;
+  // whether it wrote it.
+  bool write_notice_line(int free_from);
 
   // The steps of showing the screen in cells. Where the screen's cells stand: its text rows, the terminal cells a
   // side for each of its cells, and its upper left terminal cell.
@@ -102,9 +113,8 @@ class TerminalHost : public DisplayHost {
   std::unique_ptr<TerminalPictures> pictures_;
   std::vector<uint8_t> text_screen_;
   bool picture_shown_ = false;
-};
 
-// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
-// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
-// pictures where the terminal shows them.
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown = TerminalDisplay::pictures);
+  // The line of say(), and whether the terminal shows it.
+  std::wstring notice_;
+  bool notice_shown_ = false;
+};

@@ -21,7 +21,8 @@ var tqSavedRun = (function () {
   var may_keep = true;    // the run is one to keep (not a kept run that could not be replayed)
   var unwritten = false;  // the run changed before this tab knew that it keeps it
   var prepared = false;   // the run to replay is known
-  var status = { kept_chars: 0, link: null, notices: [], keeper: null };  // for the page's tests
+  var can_write = false;  // a write to the storage succeeds
+  var status = { kept_chars: 0, link: null, notices: [], welcome: null, keeper: null };  // for the page's tests
   window.tqKept = status;
 
   // The local storage, or null; and whether a write to it succeeds (a full or read-only storage still reads).
@@ -139,6 +140,7 @@ var tqSavedRun = (function () {
   function kept_elsewhere(taken) {
     writable = false;
     status.keeper = 'another tab';
+    tqPage.hide_notice('welcome');
     var notice = tell('tabs', taken ? 'Another tab has taken over this run: what you do here from now on is not kept.'
                                     : 'This run is kept in another tab of this browser: what you do here is not kept.');
     var take = document.createElement('button');
@@ -169,6 +171,19 @@ var tqSavedRun = (function () {
     } catch (error) {
       return false;
     }
+  }
+
+  // The reader's own run was resumed: said once, with "Start over" at hand beside it.
+  function welcome_back() {
+    var text = 'Welcome back: your run is kept in this browser, and goes on where you left it.';
+    status.welcome = text;
+    var notice = tqPage.show_notice('welcome', text);
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.id = 'run-notice-start-over';
+    button.textContent = 'Start over';
+    button.addEventListener('click', start_over);
+    notice.querySelector('.notice-close').before(button);
   }
 
   // --- The link's code: the key script deflated ("d") or, where the browser cannot deflate, as it is ("t"),
@@ -293,7 +308,7 @@ var tqSavedRun = (function () {
   // --- Before the magazine starts: the run to replay, from the link or from storage ---
 
   function prepare() {
-    var can_write = open_storage();
+    can_write = open_storage();
     if (from_link) {
       var code = location.hash.slice(link_prefix.length);
       return Promise.resolve().then(function () { return read_link_code(code); }).then(function (run) {
@@ -370,6 +385,10 @@ var tqSavedRun = (function () {
       tell(from_link ? 'link' : 'storage', (from_link ? 'This link to a screen' : 'The kept run') +
            ' cannot be replayed (' + message +
            '): the magazine starts afresh' + (from_link ? '.' : ', and this run is not kept.'));
+    },
+    // The magazine replays the run kept in storage (a link's run is not the reader's own, and says nothing).
+    resumed: function () {
+      if (!from_link && can_write && status.keeper !== 'another tab') welcome_back();
     },
     // The reader reads again: the run kept from now on is the new one. A link's run stays unkept, as before.
     start_afresh: function () {
