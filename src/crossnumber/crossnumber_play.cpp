@@ -40,7 +40,6 @@ constexpr OfferedKey board_keys[] = {
     {key_up}, {key_left}, {key_down}, {key_right}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"},
     {key_space}, {"?"}, {quit_key},
 };
-constexpr KeyOffer board_offer = {"crossnumber", board_keys};
 constexpr OfferedKey solution_keys[] = {{key_space}};
 constexpr KeyOffer solution_offer = {"crossnumber-solution", solution_keys};
 
@@ -196,6 +195,8 @@ void show_crossnumber_solution(DisplayState& d) {
 
 }  // namespace
 
+const KeyOffer crossnumber_board_offer = {"crossnumber", board_keys};
+
 void run_crossnumber(DisplayState& d) {
   draw_crossnumber_board(d);
   draw_support_panel(d);
@@ -205,7 +206,7 @@ void run_crossnumber(DisplayState& d) {
 
   for (;;) {
     set_text_colour(d, loop_colour);
-    offer_keys(d, board_offer);
+    offer_keys(d, crossnumber_board_offer);
     const std::string k = upper_case(poll_key(d));
     if (k >= "1" && k <= "9") {
       set_text_colour(d, digit_colour);

@@ -28,7 +28,6 @@ const std::string leave_key = "0";
 constexpr OfferedKey puzzle_keys[] = {
     {key_up}, {key_left}, {key_down}, {key_right}, {"+"}, {"-"}, {"]"}, {"?"}, {key_space}, {"0"},
 };
-constexpr KeyOffer puzzle_offer = {"crossword", puzzle_keys, true};
 const PlacedText leaving_prompt = {10, 10, "Press +"};
 
 constexpr int underline_colour = 15, underline_erase_colour = 0;
@@ -58,6 +57,8 @@ bool is_letter_or_space(const std::string& key) {
 }
 
 }  // namespace
+
+const KeyOffer crossword_puzzle_offer = {"crossword", puzzle_keys, true};
 
 Square nearest_open_square(Square from, Arrow arrow) {
   Square found = from;
@@ -116,7 +117,7 @@ void run_crossword(DisplayState& d) {
   while (!leave_requested) {
     cursor.column = text_cursor_column(d);
     cursor.row = text_cursor_row(d);
-    offer_keys(d, puzzle_offer);
+    offer_keys(d, crossword_puzzle_offer);
     const std::string key = upper_case(poll_key(d));
 
     const ArrowKey* arrow = nullptr;
