@@ -1,12 +1,22 @@
 #include "host/puzzle_export.h"
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "display/display.h"
+#include "host/headless_host.h"
 #include "host/puzzle_files.h"
+#include "host/puzzle_watch.h"
 #include "host/puzzle_pdf.h"
 #include "host/quoting.h"
+#include "host/run_save.h"
 #include "host/standard_output.h"
 #include "host/whole_file.h"
+#include "shell/magazine.h"
 
 const char* const puzzle_file_names[4] = {"puzzles.pdf", "crossword.ipuz", "crossword.puz", "crossnumber.ipuz"};
 
@@ -34,4 +44,54 @@ bool name_puzzle_files(const std::string& dir, std::string& error) {
   std::string folder = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (const char* name : puzzle_file_names) lines += folder + name + "\n";
   return write_standard_output(lines, error);
+}
+
+namespace {
+
+// The puzzles as the kept run left them, replayed with no window; false with the reason when the run ended in an
+// error.
+bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entries, std::string& error) {
+  auto reader = std::make_unique<KeyScriptReader>();
+  if (kept) reader->add_file(path);
+  HeadlessHost host(std::move(reader), "");
+  PuzzleWatchHost watch(host);
+  // A saved run starts from both locks off: its first keys set them as the run it replays had them.
+  MagazineRun run = run_magazine(watch, HostLocks{});
+  if (run.ending == RunEnding::fatal_error) {
+    error = error_message(run.error_code);
+    return false;
+  }
+  if (!host.script_error().empty()) {
+    error = host.script_error();
+    return false;
+  }
+  entries = watch.entries();
+  return true;
+}
+
+}  // namespace
+
+int write_kept_run_puzzles(const char* program, const std::string& save_path, const std::string& dir,
+                           const PaperSize& paper) {
+  std::string error;
+  std::string path = save_path.empty() ? default_save_path(error) : save_path;
+  auto fail = [&](int status) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return status;
+  };
+  if (path.empty()) return fail(2);
+  struct stat info {};
+  bool kept = ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
+  if (!kept) {
+    std::fprintf(stderr, "%s: no run is kept in %s: the puzzles are written as a fresh run leaves them\n", program,
+                 quoted_input(path).c_str());
+  } else if (!check_saved_run(path, error)) {
+    error = "the saved run is not used: " + error + "; no puzzles are written";
+    return fail(2);
+  }
+  PuzzleEntries entries;
+  if (!replay_for_puzzles(path, kept, entries, error)) return fail(1);
+  if (!write_puzzle_files(dir, entries, paper, error)) return fail(output_lost_status);
+  if (!name_puzzle_files(dir, error) || !close_standard_output(error)) return fail(output_lost_status);
+  return 0;
 }

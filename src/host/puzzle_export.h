@@ -19,3 +19,11 @@ bool write_puzzle_files(const std::string& dir, const PuzzleEntries& entries, co
 
 // Names each file written into DIR on standard output, a path to a line; false with the reason in `error`.
 bool name_puzzle_files(const std::string& dir, std::string& error);
+
+// For torval-quine --puzzles: replays the run kept at `save_path` (the default save when "") with no window, as the
+// headless runner plays a script, and writes the puzzles as it left them into DIR, naming them on standard output.
+// Each trouble is named in one line after "PROGRAM: ". The exit status: 0 written; 2 a save that cannot be used
+// (refused as --resume refuses it; nothing is written); 1 an error that ended the replayed run; 4 the files could
+// not be written (none is left in part).
+int write_kept_run_puzzles(const char* program, const std::string& save_path, const std::string& dir,
+                           const PaperSize& paper);
