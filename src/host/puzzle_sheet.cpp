@@ -36,10 +36,12 @@ struct PageBuilder {
     item.x = x, item.y = y, item.width = dx, item.height = dy, item.stroke = stroke;
     items.push_back(item);
   }
-  void text(double x, double y, std::string t, SheetFont font, double size, SheetAlign align = SheetAlign::left) {
+  void text(double x, double y, std::string t, SheetFont font, double size, SheetAlign align = SheetAlign::left,
+            const char* mark = "") {
     SheetItem item;
     item.kind = SheetItem::words;
     item.x = x, item.y = y, item.text = std::move(t), item.font = font, item.size = size, item.align = align;
+    item.mark = mark;
     items.push_back(item);
   }
 };
@@ -55,9 +57,11 @@ double heading(PageBuilder& page, const PaperSize& paper, const std::string& tit
 std::string name_and_date() { return std::string(magazine_name) + " \xE2\x80\x94 " + std::string(magazine_date); }
 
 // The crossword's grid from (x, y) with squares of `side`: the blocks shaded, the numbers in the corners, and in
-// each open square `letters`' letter (a space for none).
-void crossword_grid(PageBuilder& page, double x, double y, double side, const std::array<std::string, crossword_rows>& letters,
-                    bool numbered) {
+// each open square `letters`' letter (a space for none), marked `mark`; numbered on the puzzle's page, not among
+// the solutions.
+void crossword_grid(PageBuilder& page, double x, double y, double side,
+                    const std::array<std::string, crossword_rows>& letters, const char* mark) {
+  bool numbered = std::string_view(mark) == "entry";
   const CrosswordPuzzle& p = crossword_puzzle();
   for (int r = 0; r < crossword_rows; ++r)
     for (int c = 0; c < crossword_columns; ++c) {
@@ -69,7 +73,7 @@ void crossword_grid(PageBuilder& page, double x, double y, double side, const st
         page.text(sx + side * 0.06, sy + side * 0.27, std::to_string(p.numbers[r][c]), SheetFont::sans, side * 0.24);
       if (letters[r][c] != ' ')
         page.text(sx + side / 2, sy + side * 0.82, std::string(1, letters[r][c]), SheetFont::sans, side * 0.55,
-                  SheetAlign::centre);
+                  SheetAlign::centre, mark);
     }
   page.box(x, y, side * crossword_columns, side * crossword_rows, -1, frame_width);
 }
@@ -93,7 +97,7 @@ void crossword_page(Sheet& sheet, const PuzzleEntries& entries) {
   double top = heading(page, paper, std::string(crossword_title), name_and_date()) + 24;
   double side = std::min(30.0, (paper.width - 2 * margin) / crossword_columns);
   double x = (paper.width - side * crossword_columns) / 2;
-  crossword_grid(page, x, top, side, entries.letters, true);
+  crossword_grid(page, x, top, side, entries.letters, "entry");
   double clues_top = top + side * crossword_rows + 34;
   // Both lists fit in what is left of the page: 28 lines and their captions.
   double leading = std::min(14.0, (paper.height - margin - clues_top) / 30);
@@ -103,9 +107,9 @@ void crossword_page(Sheet& sheet, const PuzzleEntries& entries) {
 }
 
 // The crossnumber's grid from (x, y): givens shaded in bold, `digits`' entries (0 for none) in the hidden cells;
-// each row's total to its right and each column's under it.
+// each row's total to its right and each column's under it. Among the solutions every digit is an answer.
 void crossnumber_grid(PageBuilder& page, double x, double y, double side,
-                      const std::array<std::array<int, crossnumber_size>, crossnumber_size>& digits) {
+                      const std::array<std::array<int, crossnumber_size>, crossnumber_size>& digits, bool answers) {
   const CrossnumberPuzzle& p = crossnumber_puzzle();
   for (int r = 0; r < crossnumber_size; ++r) {
     for (int c = 0; c < crossnumber_size; ++c) {
@@ -114,7 +118,8 @@ void crossnumber_grid(PageBuilder& page, double x, double y, double side,
       page.box(sx, sy, side, side, given ? given_grey : -1, line_width);
       if (digits[r][c] != 0)
         page.text(sx + side / 2, sy + side * 0.7, std::to_string(digits[r][c]),
-                  given ? SheetFont::sans_bold : SheetFont::sans, side * 0.5, SheetAlign::centre);
+                  given ? SheetFont::sans_bold : SheetFont::sans, side * 0.5, SheetAlign::centre,
+                  answers ? "answer" : given ? "given" : "entry");
     }
     page.text(x + side * crossnumber_size + side * 0.25, y + r * side + side * 0.65,
               "= " + std::to_string(p.row_totals[r]), SheetFont::sans, side * 0.38);
@@ -133,7 +138,7 @@ void crossnumber_page(Sheet& sheet, const PuzzleEntries& entries) {
   double top = heading(page, paper, p.title + " \xE2\x80\x94 " + p.subtitle, name_and_date()) + 40;
   constexpr double side = 54;
   double x = (paper.width - side * crossnumber_size) / 2 - side / 2;
-  crossnumber_grid(page, x, top, side, entries.digits);
+  crossnumber_grid(page, x, top, side, entries.digits, false);
   double y = top + side * (crossnumber_size + 1) + 30;
   for (const std::string& line : p.instructions) {
     page.text(paper.width / 2, y, line, SheetFont::sans, 10.5, SheetAlign::centre);
@@ -150,13 +155,13 @@ void solutions_page(Sheet& sheet) {
   constexpr double side = 16;
   double x = (paper.width - side * crossword_columns) / 2;
   page.text(x, top, std::string(crossword_title), SheetFont::sans_bold, 11);
-  crossword_grid(page, x, top + 10, side, crossword_puzzle().solution, false);
+  crossword_grid(page, x, top + 10, side, crossword_puzzle().solution, "answer");
   double y = top + 10 + side * crossword_rows + 40;
   const CrossnumberPuzzle& p = crossnumber_puzzle();
   constexpr double small = 20;
   double nx = (paper.width - small * crossnumber_size) / 2;
   page.text(nx, y, p.title, SheetFont::sans_bold, 11);
-  crossnumber_grid(page, nx, y + 10, small, p.solution);
+  crossnumber_grid(page, nx, y + 10, small, p.solution, true);
 }
 
 const char* font_family(SheetFont font) { return font == SheetFont::mono ? "DejaVu Sans Mono" : "DejaVu Sans"; }
@@ -201,7 +206,8 @@ std::string svg_item(const SheetItem& item) {
   const char* anchor = item.align == SheetAlign::left ? "start" : item.align == SheetAlign::centre ? "middle" : "end";
   return "<text x=\"" + number(item.x) + "\" y=\"" + number(item.y) + "\" font-family=\"" + font_family(item.font) +
          "\" font-size=\"" + number(item.size) + "\"" + (item.font == SheetFont::sans_bold ? " font-weight=\"bold\"" : "") +
-         " text-anchor=\"" + anchor + "\">" + xml_text(item.text) + "</text>\n";
+         " text-anchor=\"" + anchor + "\"" + (item.mark.empty() ? "" : " class=\"" + item.mark + "\"") + ">" +
+         xml_text(item.text) + "</text>\n";
 }
 
 }  // namespace

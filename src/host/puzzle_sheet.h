@@ -31,6 +31,9 @@ struct SheetItem {
   SheetFont font = SheetFont::sans;
   double size = 10;    // the text's size in points
   SheetAlign align = SheetAlign::left;
+  // What a text is, where it is one of the puzzles' squares: "entry" a letter or digit the reader left, "given" a
+  // crossnumber's given digit, "answer" a letter or digit of the solutions; "" for any other. The SVG's class.
+  std::string mark;
 };
 
 struct SheetPage {
