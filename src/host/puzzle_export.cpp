@@ -46,10 +46,6 @@ bool name_puzzle_files(const std::string& dir, std::string& error) {
   return write_standard_output(lines, error);
 }
 
-namespace {
-
-// The puzzles as the kept run left them, replayed with no window; false with the reason when the run ended in an
-// error.
 bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entries, std::string& error) {
   auto reader = std::make_unique<KeyScriptReader>();
   if (kept) reader->add_file(path);
@@ -68,8 +64,6 @@ bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entri
   entries = watch.entries();
   return true;
 }
-
-}  // namespace
 
 int write_kept_run_puzzles(const char* program, const std::string& save_path, const std::string& dir,
                            const PaperSize& paper) {

@@ -20,6 +20,10 @@ bool write_puzzle_files(const std::string& dir, const PuzzleEntries& entries, co
 // Names each file written into DIR on standard output, a path to a line; false with the reason in `error`.
 bool name_puzzle_files(const std::string& dir, std::string& error);
 
+// The puzzles as the run kept at `path` left them (as a fresh run leaves them when not `kept`), replayed with no
+// window; false with the reason when the run ended in an error or the save could not be read to its end.
+bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entries, std::string& error);
+
 // For torval-quine --puzzles: replays the run kept at `save_path` (the default save when "") with no window, as the
 // headless runner plays a script, and writes the puzzles as it left them into DIR, naming them on standard output.
 // Each trouble is named in one line after "PROGRAM: ". The exit status: 0 written; 2 a save that cannot be used
