@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "title/maple_leaf.h"
 
 static void LargeLeafAtScale6(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "display/display.h"
+#include "display/display_state.h"
 
 #ifdef TQ_PEER_PIXMAN
 #include <pixman.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 
 // The time of one call, averaged over a batch of `calls` calls, each of whose pixels the compiler must keep.
 template <class Call>

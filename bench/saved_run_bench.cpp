@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "display/display_state.h"
 #include "host/key_script.h"
 #include "host/saved_run.h"
 #include "shell/magazine.h"
@@ -90,7 +91,7 @@ void resume(const std::string& save) {
   }
   SavedRunHost host(shown, std::move(replay), {});
   MagazineRun run = run_magazine(host, {});
-  benchmark::DoNotOptimize(run.display.pixels.data());
+  benchmark::DoNotOptimize(run.display->pixels.data());
 }
 
 void BM_resume_fresh_to_first_frame(benchmark::State& state) {
@@ -125,7 +126,7 @@ void BM_resume_long_save_from_file(benchmark::State& state) {
     replay->add_file(path);
     SavedRunHost host(shown, std::move(replay), {});
     MagazineRun run = run_magazine(host, {});
-    benchmark::DoNotOptimize(run.display.pixels.data());
+    benchmark::DoNotOptimize(run.display->pixels.data());
   }
   std::remove(path.c_str());
   state.counters["keys"] = static_cast<double>(keys);

@@ -15,11 +15,8 @@ inline constexpr std::string_view board_totals_line = " 23  26  27  28  23";
 extern const std::string_view solution_lines[11];
 inline constexpr std::string_view solution_totals_line = " 23  26  27  28  23  ";
 
-// Where the board's first line is printed; grid cell (g, c), 1-5 each, shows its digit at text row
-// crossnumber_cell_row(g), column crossnumber_cell_column(c).
+// Where the board's first line is printed.
 constexpr int crossnumber_board_row = 7, crossnumber_board_column = 5;
-constexpr int crossnumber_cell_row(int grid_row) { return crossnumber_board_row + 2 * grid_row - 1; }
-constexpr int crossnumber_cell_column(int grid_column) { return crossnumber_board_column + 4 * grid_column - 2; }
 
 // The title above the board, also the solution panel's heading, and the subtitle under it.
 inline constexpr std::string_view crossnumber_title = "VexumTEASER";

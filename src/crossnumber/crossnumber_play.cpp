@@ -1,5 +1,6 @@
 // The crossnumber section: the board, the support panel, the underline cursor over the hidden cells, and the
 // key loop in which the reader types digits, blanks them, looks at the solution and leaves with Q.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -22,16 +23,16 @@ struct CrossnumberCursor {
 // The underline lies below the cell's left edge, on the third pixel row of the border line under the cell.
 constexpr int underline_depth = 2;
 constexpr int16_t underline_x_of(int column) {
-  return static_cast<int16_t>(text_column_left(column) - content_area.left);
+  return static_cast<int16_t>(underline_left(column) - content_area.left);
 }
 constexpr int16_t underline_y_of(int row) {
-  return static_cast<int16_t>(text_row_top(row + 1) + underline_depth - content_area.top);
+  return static_cast<int16_t>(underline_y(row, underline_depth) - content_area.top);
 }
 
 // Where every visit starts: grid cell (1,2), the first hidden cell.
 constexpr CrossnumberCursor first_cell = {8, 11, underline_x_of(11), underline_y_of(8)};
 
-constexpr int underline_colour = 14, underline_erase_colour = 0, underline_length = 8;
+constexpr int underline_colour = 14, underline_erase_colour = 0;
 
 constexpr std::string_view quit_key = "Q";
 
@@ -149,6 +150,53 @@ void move_down(CrossnumberCursor& c) {
   }
 }
 
+// The board's 5 x 5 squares: grid row 1 on text row 8, grid column 1 on text column 7, two rows and four columns
+// apart; the hidden cells, which take the reader's digits, are those whose grid row and column add up to an odd
+// number, and the others show their given digits.
+constexpr int grid_size = 5;
+constexpr int square_text_row(int grid_row) { return 8 + 2 * (grid_row - 1); }
+constexpr int square_text_column(int grid_column) { return 7 + 4 * (grid_column - 1); }
+
+int square_index_at(const CrossnumberCursor& c) {
+  return (text_row_of(c) - 8) / 2 * grid_size + (text_column_of(c) - 7) / 4;
+}
+
+ScreenArea square_area_at(int row, int column) { return grid_square_area(row - 1, column - 2, row + 1, column + 2); }
+
+const std::array<DeclaredSquare, grid_size * grid_size>& board_squares() {
+  static const std::array<DeclaredSquare, grid_size * grid_size> squares = [] {
+    std::array<DeclaredSquare, grid_size * grid_size> table{};
+    for (int grid_row = 1; grid_row <= grid_size; ++grid_row)
+      for (int grid_column = 1; grid_column <= grid_size; ++grid_column) {
+        const int row = square_text_row(grid_row), column = square_text_column(grid_column);
+        const bool hidden = (grid_row + grid_column) % 2 == 1;
+        DeclaredSquare& s = table[static_cast<size_t>((grid_row - 1) * grid_size + grid_column - 1)];
+        s = {grid_row, grid_column, square_area_at(row, column), hidden ? SquareKind::open : SquareKind::given};
+        if (!hidden) continue;
+        const CrossnumberCursor from = {static_cast<float>(row), static_cast<float>(column), 0, 0};
+        auto after = [&from](void (*rule)(CrossnumberCursor&)) {
+          CrossnumberCursor c = from;
+          rule(c);
+          return square_index_at(c);
+        };
+        s.up = after(move_up), s.down = after(move_down), s.left = after(move_left), s.right = after(move_right);
+      }
+    return table;
+  }();
+  return squares;
+}
+
+const KeyOffer& board_offer() {
+  static const KeyOffer offer = {"crossnumber", board_keys, false, board_squares()};
+  return offer;
+}
+
+DeclaredCursor declared_cursor_of(const CrossnumberCursor& c) {
+  const DeclaredSquare& s = board_squares()[static_cast<size_t>(square_index_at(c))];
+  return {s.grid_row, s.grid_column, s.area,
+          underline_mark(c.underline_x + content_area.left, c.underline_y + content_area.top)};
+}
+
 void move_cursor(DisplayState& d, CrossnumberCursor& c, void (*rule)(CrossnumberCursor&)) {
   draw_underline(d, c, underline_erase_colour);
   rule(c);
@@ -172,7 +220,7 @@ void draw_support_panel(DisplayState& d) {
   for (const PlacedText& line : appeal_lines) print_at(d, line);
 }
 
-void show_crossnumber_solution(DisplayState& d) {
+void show_crossnumber_solution(DisplayState& d, const DeclaredCursor& cursor) {
   blank_panel(d);
   set_text_colour(d, solution_colour);
   for (const PlacedText& line : solution_heading) print_at(d, line, AfterText::line_end);
@@ -185,7 +233,9 @@ void show_crossnumber_solution(DisplayState& d) {
   set_text_colour(d, solution_prompt_colour);
   print_text(d, solution_prompt);
 
+  // The cursor's underline stays on the board beside the solution.
   offer_keys(d, solution_offer);
+  declare_cursor(d, cursor);
   while (poll_key(d) != key_space) {
   }
 
@@ -194,8 +244,6 @@ void show_crossnumber_solution(DisplayState& d) {
 }
 
 }  // namespace
-
-const KeyOffer crossnumber_board_offer = {"crossnumber", board_keys};
 
 void run_crossnumber(DisplayState& d) {
   draw_crossnumber_board(d);
@@ -206,7 +254,8 @@ void run_crossnumber(DisplayState& d) {
 
   for (;;) {
     set_text_colour(d, loop_colour);
-    offer_keys(d, crossnumber_board_offer);
+    offer_keys(d, board_offer());
+    declare_cursor(d, declared_cursor_of(c));
     const std::string k = upper_case(poll_key(d));
     if (k >= "1" && k <= "9") {
       set_text_colour(d, digit_colour);
@@ -217,7 +266,7 @@ void run_crossnumber(DisplayState& d) {
       print_text(d, shade);
       return_to_cell(d, c);
     } else if (k == "/" || k == "?") {
-      show_crossnumber_solution(d);
+      show_crossnumber_solution(d, declared_cursor_of(c));
       return_to_cell(d, c);
       set_text_colour(d, loop_colour);
     } else if (k == quit_key) {

@@ -78,6 +78,10 @@ const std::array<ClueNumberPosition, 46> clue_number_positions = {{
     {43, 71, 279}, {44, 134, 279}, {45, 198, 279}, {46, 279, 279},
 }};
 
+ScreenArea square_area(Square s) {
+  return grid_square_area(letter_row(s) - 1, letter_column(s) - 1, letter_row(s) + 1, letter_column(s) + 1);
+}
+
 namespace {
 
 // The glyph macros of a number's digits, side by side.
@@ -112,6 +116,38 @@ const std::array<ClueNumberRow, grid_rows>& clue_number_rows() {
       {71, 279, "c15" + glyphs("43") + "br52" + glyphs("44") + "br52" + glyphs("45") + "br70" + glyphs("46")},
   }};
   return rows;
+}
+
+// Each number's glyphs rise this many pixels above its baseline, and no glyph reaches below it.
+constexpr int digit_height = 7;
+
+const std::array<SmallText, 46>& clue_number_texts() {
+  static const std::array<std::string, 46> numbers = [] {
+    std::array<std::string, 46> texts;
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = std::to_string(i + 1);
+    return texts;
+  }();
+  static const std::array<SmallText, 46> texts = [] {
+    std::array<SmallText, 46> table{};
+    for (size_t i = 0; i < table.size(); ++i) {
+      const ClueNumberPosition& p = clue_number_positions[i];
+      const std::string& text = numbers[static_cast<size_t>(p.number - 1)];
+      int width = 0;
+      for (char digit : text) width += digit_glyphs[static_cast<size_t>(digit - '0')].advance;
+      const int left = p.x + content_area.left, bottom = p.baseline + content_area.top;
+      // The number's square is the one its glyphs start in.
+      Square square;
+      for (int row = 1; row <= grid_rows; ++row)
+        for (int column = 1; column <= grid_columns; ++column) {
+          const ScreenArea area = square_area({row, column});
+          if (left >= area.left && left <= area.right && bottom >= area.top && bottom <= area.bottom)
+            square = {row, column};
+        }
+      table[i] = {text, square.row, square.column, {left, bottom - digit_height + 1, left + width - 1, bottom}};
+    }
+    return table;
+  }();
+  return texts;
 }
 
 // "WEEKLY PUZZLE 7" in outlined capitals 15 pixels high, from the baseline's left end; each letter is traced

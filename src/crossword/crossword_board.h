@@ -23,8 +23,10 @@ struct Square {
 };
 
 // The text position of a square's letter cell.
-inline int letter_row(Square s) { return 4 + 2 * s.row; }
-inline int letter_column(Square s) { return 8 + 2 * s.column; }
+constexpr int letter_row(Square s) { return 4 + 2 * s.row; }
+constexpr int letter_column(Square s) { return 8 + 2 * s.column; }
+// The screen pixels of a square, to the middle of the grid lines around it.
+ScreenArea square_area(Square s);
 
 // The grid by grid row: "#" a blocked square, "." an open one.
 extern const std::array<const char*, grid_rows> grid_squares;
@@ -59,6 +61,9 @@ struct ClueNumberRow {
   std::string macro;
 };
 const std::array<ClueNumberRow, grid_rows>& clue_number_rows();
+
+// The clue numbers as small texts of the board, each with its square and the pixels its glyphs are drawn in.
+const std::array<SmallText, 46>& clue_number_texts();
 
 extern const char* const lettering_macro;
 

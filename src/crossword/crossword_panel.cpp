@@ -54,11 +54,14 @@ const std::array<std::string_view, board_row_count> solution_rows = {
     "└─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘  "_cp437,  // row 23
 };
 
-// The board's fill points moved into the solution's copy of the grid.
-const std::array<FillPoint, 12> solution_regions = {{
-    {412, 40}, {488, 40}, {558, 40}, {474, 72}, {358, 136}, {432, 136},
-    {544, 136}, {608, 136}, {496, 232}, {416, 264}, {480, 296}, {558, 264},
-}};
+// The board's fill points moved into the solution's copy of the grid, 36 columns right. The fifth is moved ten
+// pixels less, as it is given: it still lies inside its region, so the fill is the same.
+constexpr int solution_shift = 288, fifth_point_shift = 278;
+const std::array<FillPoint, 12> solution_regions = [] {
+  std::array<FillPoint, 12> points = blocked_regions;
+  for (size_t i = 0; i < points.size(); ++i) points[i].x += i == 4 ? fifth_point_shift : solution_shift;
+  return points;
+}();
 
 namespace {
 
@@ -93,7 +96,7 @@ void draw_side_panel(DisplayState& d) {
   for (const PlacedText& line : panel_appeal) print_at(d, line);
 }
 
-void show_solution(DisplayState& d, ClueState& clues) {
+void show_solution(DisplayState& d, ClueState& clues, const DeclaredCursor& cursor) {
   set_text_colour(d, solution_colour);
   for (int k = 0; k < board_row_count; ++k) {
     move_text_cursor(d, board_first_row + k, panel_column);
@@ -106,7 +109,9 @@ void show_solution(DisplayState& d, ClueState& clues) {
   for (FillPoint p : solution_regions) flood_fill(d, at(p.x, p.y), solution_blocked_colour, solution_colour);
 
   // The key that ends the wait stays queued: the key loop acts on it next (Enter does nothing there).
+  // The cursor's underline stays on the board beside the solution.
   offer_keys(d, solution_offer);
+  declare_cursor(d, cursor);
   wait_for_key(d);
 
   for (int row = 5; row <= 25; ++row) {

@@ -20,4 +20,4 @@ extern const std::array<std::string_view, board_row_count> solution_rows;
 extern const std::array<FillPoint, 12> solution_regions;
 
 void draw_side_panel(DisplayState& d);
-void show_solution(DisplayState& d, ClueState& clues);
+void show_solution(DisplayState& d, ClueState& clues, const DeclaredCursor& cursor);

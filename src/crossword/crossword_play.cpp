@@ -28,10 +28,14 @@ const std::string leave_key = "0";
 constexpr OfferedKey puzzle_keys[] = {
     {key_up}, {key_left}, {key_down}, {key_right}, {"+"}, {"-"}, {"]"}, {"?"}, {key_space}, {"0"},
 };
+// The offer of the loop's wait, with the grid's squares and the clue numbers.
+const KeyOffer& puzzle_offer() {
+  static const KeyOffer offer = {"crossword", puzzle_keys, true, crossword_squares(), clue_number_texts()};
+  return offer;
+}
 const PlacedText leaving_prompt = {10, 10, "Press +"};
 
 constexpr int underline_colour = 15, underline_erase_colour = 0;
-constexpr int underline_length = 8;  // the line covers 9 pixels, both ends included
 
 Square square_of(const CrosswordCursor& cursor) { return {(cursor.row - 4) / 2, (cursor.column - 8) / 2}; }
 
@@ -58,7 +62,30 @@ bool is_letter_or_space(const std::string& key) {
 
 }  // namespace
 
-const KeyOffer crossword_puzzle_offer = {"crossword", puzzle_keys, true};
+const std::array<DeclaredSquare, grid_rows * grid_columns>& crossword_squares() {
+  static const std::array<DeclaredSquare, grid_rows * grid_columns> squares = [] {
+    std::array<DeclaredSquare, grid_rows * grid_columns> table{};
+    for (int row = 1; row <= grid_rows; ++row)
+      for (int column = 1; column <= grid_columns; ++column) {
+        const Square s = {row, column};
+        DeclaredSquare& declared = table[static_cast<size_t>(square_index(s))];
+        declared = {row, column, square_area(s), is_blocked(s) ? SquareKind::blocked : SquareKind::open};
+        if (is_blocked(s)) continue;
+        declared.up = square_index(nearest_open_square(s, Arrow::up));
+        declared.down = square_index(nearest_open_square(s, Arrow::down));
+        declared.left = square_index(nearest_open_square(s, Arrow::left));
+        declared.right = square_index(nearest_open_square(s, Arrow::right));
+      }
+    return table;
+  }();
+  return squares;
+}
+
+DeclaredCursor declared_cursor_of(const CrosswordCursor& cursor) {
+  const Square s = square_of(cursor);
+  return {s.row, s.column, square_area(s),
+          underline_mark(cursor.underline_x + content_area.left, cursor.underline_y + content_area.top)};
+}
 
 Square nearest_open_square(Square from, Arrow arrow) {
   Square found = from;
@@ -117,7 +144,8 @@ void run_crossword(DisplayState& d) {
   while (!leave_requested) {
     cursor.column = text_cursor_column(d);
     cursor.row = text_cursor_row(d);
-    offer_keys(d, crossword_puzzle_offer);
+    offer_keys(d, puzzle_offer());
+    declare_cursor(d, declared_cursor_of(cursor));
     const std::string key = upper_case(poll_key(d));
 
     const ArrowKey* arrow = nullptr;
@@ -125,7 +153,7 @@ void run_crossword(DisplayState& d) {
       if (key == a.key) arrow = &a;
 
     if (key == "/" || key == "?") {
-      show_solution(d, clues);
+      show_solution(d, clues, declared_cursor_of(cursor));
       move_text_cursor(d, cursor.row, cursor.column);
     } else if (key == "+") {
       next_clue(d, clues);

@@ -1,10 +1,12 @@
-// Point resolution and clipping: the one place where point arguments become
-// screen pixels and where pixels are tested against the viewport.
+// Point resolution: the one place where point arguments become screen pixels. Whether a pixel lies in the
+// viewport is the screen writer's test (viewport_area and inside_area), which inside_viewport names.
 #pragma once
 
 #include <cmath>
 
 #include "display/display.h"
+#include "display/display_state.h"
+#include "display/screen_writer.h"
 
 // The range of a coordinate (and of a radius): a signed 16-bit number.
 constexpr int min_coordinate = -32768, max_coordinate = 32767;
@@ -44,8 +46,6 @@ void move_to_viewport_centre(DisplayState& d);
 // negative colour, which the caller rejects.
 int drawing_colour(const DisplayState& d, int colour);
 
-inline bool inside_viewport(const DisplayState& d, int x, int y) {
-  return x >= d.viewport_left && x <= d.viewport_right && y >= d.viewport_top && y <= d.viewport_bottom;
-}
+inline bool inside_viewport(const DisplayState& d, int x, int y) { return inside_area(viewport_area(d), x, y); }
 
 inline int pixel(const DisplayState& d, int x, int y) { return d.pixels[y * screen_width + x]; }

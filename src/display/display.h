@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // A point argument: absolute (from the viewport's origin, or in world units under a world window) or relative
 // to the graphics cursor.
@@ -21,6 +22,15 @@ inline Point step(double x, double y) { return {x, y, true}; }
 struct ArcOptions {
   std::optional<double> start, end, aspect;
 };
+
+// The display of one run, made by the display layer and owned through this handle: a fresh display on the text
+// screen, as a run starts. Whoever holds it hands `*handle` to the operations below; only the display layer sees
+// inside it.
+struct DisplayDeleter {
+  void operator()(DisplayState* d) const;
+};
+using DisplayHandle = std::unique_ptr<DisplayState, DisplayDeleter>;
+DisplayHandle make_display();
 
 // Screen and text.
 void set_screen_mode(DisplayState& d, int mode);
@@ -53,6 +63,8 @@ void draw_macro(DisplayState& d, std::string_view macro);
 // Macro variables: registers an integer variable (which must outlive its use) and returns its handle, the same
 // handle for a variable registered before; variable_reference gives the three bytes that follow "=" in a macro.
 int register_integer_variable(DisplayState& d, const int16_t* variable);
+// How many variables are registered: the next one registered gets this handle.
+int integer_variable_count(const DisplayState& d);
 std::string variable_reference(int handle);
 
 // Keyboard.
@@ -65,6 +77,10 @@ void set_shift_state(DisplayState& d, int byte);
 // Says what the page takes at the wait it is about to begin (and what its screen is called), for the hosts that
 // offer keys on the screen; the offer stays until the next. Changes nothing else.
 void offer_keys(DisplayState& d, const KeyOffer& offer);
+
+// Says where the page's cursor stands at the wait it is about to begin, after its offer_keys: the next offer_keys
+// forgets it. Changes nothing else.
+void declare_cursor(DisplayState& d, const DeclaredCursor& cursor);
 
 // Upper-cases a key string as the pages compare keys: only a-z change.
 std::string upper_case(std::string_view text);

@@ -3,9 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
+
+// The screen as a host reads it: read-only accessors of the display, the only way a host sees what is inside it.
+// The screen's mode: graphics_mode (the pixels show) or text_mode (the cells show).
+int screen_mode(const DisplayState& d);
+// The graphics screen's colour numbers (0-15), screen_width x screen_height, row by row from the top left.
+std::span<const uint8_t> screen_pixels(const DisplayState& d);
+// The text screen's cells, text_columns x text_mode_rows, row by row from the top left.
+std::span<const TextCell> screen_cells(const DisplayState& d);
+// The colour that text is printed in now.
+int text_colour(const DisplayState& d);
+// Where the page's cursor stands at this wait (declare_cursor), or nullptr when the page declared none.
+const DeclaredCursor* declared_cursor(const DisplayState& d);
+// Whether anything has been written since the host last showed the screen (changed_rows, below, says where).
+bool screen_changed(const DisplayState& d);
+// What the page offers at its wait (offer_keys), or nullptr before its first offer.
+const KeyOffer* key_offer(const DisplayState& d);
+// The errors met so far while the error-skipping policy was on, and the code of the last one (0: none yet).
+uint64_t error_count(const DisplayState& d);
+int last_error(const DisplayState& d);
 
 // What a host is asked for when the program wants a key.
 enum class KeyWait {

@@ -1,6 +1,7 @@
 // The one reporting point of the display layer's errors.
 #include "display/display.h"
 #include "display/display_host.h"
+#include "display/display_state.h"
 
 const char* error_message(int code) {
   switch (code) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // Each glyph's sixteen rows, each as the mask of its eight pixels: 0xFF bytes for ink, 0x00 for paper, the
 // leftmost pixel first in memory. A row of a cell is then one 8-byte store of the mask and the colours.

@@ -2,6 +2,7 @@
 // reads, polls and waits of the program.
 #include "display/display.h"
 #include "display/display_host.h"
+#include "display/display_state.h"
 
 namespace {
 
@@ -103,7 +104,15 @@ void wait_for_key(DisplayState& d) {
   while (d.key_presses == presses_before) ask_host(d, KeyWait::wait);
 }
 
-void offer_keys(DisplayState& d, const KeyOffer& offer) { d.key_offer = &offer; }
+void offer_keys(DisplayState& d, const KeyOffer& offer) {
+  d.key_offer = &offer;
+  d.page_cursor_declared = false;
+}
+
+void declare_cursor(DisplayState& d, const DeclaredCursor& cursor) {
+  d.page_cursor = cursor;
+  d.page_cursor_declared = true;
+}
 
 uint32_t caps_lock_swapped(uint32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;

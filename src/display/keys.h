@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 namespace key_bytes {
 template <int scan_code>

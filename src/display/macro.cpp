@@ -201,7 +201,7 @@ struct MacroReader {
     fill = std::min(fill, 15);
     border = std::min(border, 15);
     d.pen_colour = fill;
-    if (inside_viewport(d, d.cursor_x, d.cursor_y) && !raster_flood_fill(d, d.cursor_x, d.cursor_y, fill, border))
+    if (!raster_flood_fill(d, d.cursor_x, d.cursor_y, fill, border))
       return fail(out_of_memory);
     return true;
   }

@@ -19,6 +19,21 @@ void set_viewport(DisplayState& d, const ScreenArea& area, int fill = no_colour,
 constexpr int text_row_top(int row) { return cell_height * (row - 1); }
 constexpr int text_column_left(int column) { return cell_width * (column - 1); }
 
+// The puzzles' underline cursor under the letter cell at a text position: a line from the cell's left edge to the
+// first pixel of the next cell (underline_length further right, 9 pixels), `depth` pixel rows into the text row
+// below.
+constexpr int underline_length = cell_width;
+constexpr int underline_left(int column) { return text_column_left(column); }
+constexpr int underline_y(int row, int depth) { return text_row_top(row + 1) + depth; }
+constexpr ScreenArea underline_mark(int left, int y) { return {left, y, left + underline_length, y}; }
+
+// A square of a grid drawn with box-drawing characters, in screen pixels: from the middle of the line cells around
+// it (the text rows and columns of the lines above, below, left and right of it), so that a grid's squares tile it.
+constexpr ScreenArea grid_square_area(int line_above, int line_left, int line_below, int line_right) {
+  return {text_column_left(line_left) + cell_width / 2, text_row_top(line_above) + cell_height / 2,
+          text_column_left(line_right) + cell_width / 2 - 1, text_row_top(line_below) + cell_height / 2 - 1};
+}
+
 // A fixed text of a page at its text position, as code page 437 bytes that last as long as the program.
 struct PlacedText {
   int row, column;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/display_state.h"
 #include "display/font.h"
 
 namespace {

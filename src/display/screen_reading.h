@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 struct CellReading {
   int character = -1;   // the code page 437 byte, ' ' for a blank cell, -1 when the cell shows no glyph

@@ -5,26 +5,26 @@
 const char* const editorial_body[20] = {
     "   This is issue seven of The Canadian TORVAL-QUINE, and it is also the",
     "last one you will see under that name. When I launched this little weekly",
-    "magazine over Christmas, I did not know how many of you would dial in,",
+    "magazine over Christmas, I didn't know just how many of you'd dial in,",
     "pull it down at 2400 baud, and then sit back with a pencil and fill in the",
     "squares. Your many letters have told me what brings you back.",
-    "   It is the puzzles you like best, so it is the puzzles that will stay.",
+    "   It's the puzzles you like best, so it's the puzzles that are staying.",
     "From next Monday on, the magazine will be known as VELMORINE Crossword.",
     "You will find details on the last page.",
     "   The crossword and the crossnumber both carry on under the new name,",
     "with a fresh pair each week. Look for PUZNO1.ZIP that Monday, then",
     "PUZNO2.ZIP, and so on.",
     "   You can still reach me in all the usual ways. Post a letter to Zeve",
-    "Publishing at the address on the same page, telephone the number",
+    "Publishing at the address on the last page, telephone the number",
     "below it, or send Internet mail to zevepub@tamarvik.on.ca if your board",
     "carries it. Many of you have already done so, and I read every letter,",
-    "even the ones that say a clue of mine was wrong. Write again soon: they",
+    "even the ones that say a clue of mine was wrong. Those, above all else,",
     "keep me honest.",
-    "   Thank you for reading, for solving, for the letters and the calls,",
+    "   Thank you for reading, for solving, for your mail and phone calls,",
     "and for passing each new issue along to your friends on other boards.",
-    "It has been a real pleasure to make this magazine for you.",
+    "It has been a pleasure to make these seven issues for you.",
 };
-const char* const sign_off_lead_in = "   Keep your pencils sharp, ";
+const char* const sign_off_lead_in = "   Until next week's issue, ";
 
 namespace {
 

@@ -155,7 +155,8 @@ int int_of(const Argument& a) { return truncated_int(std::round(a.x)); }
 // The state of a console run: the display and the macro variables that scripts set.
 struct ConsoleRun {
   std::string script_name;  // as messages name the script, quoted
-  DisplayState d;
+  DisplayHandle display = make_display();
+  DisplayState& d = *display;
   std::unique_ptr<int16_t[]> variables = std::make_unique<int16_t[]>(65536);
   int pictures_lost = 0;
 };
@@ -203,8 +204,8 @@ void run_set_variable(Call& c) {
     return;
   }
   // Handles are registered in order, so handle H of the script is the display's handle H.
-  while (static_cast<int>(c.d.integer_variables.size()) <= h)
-    register_integer_variable(c.d, &c.run.variables[c.d.integer_variables.size()]);
+  while (integer_variable_count(c.d) <= h)
+    register_integer_variable(c.d, &c.run.variables[integer_variable_count(c.d)]);
   c.run.variables[h] = static_cast<int16_t>(int_of(c.a[1]));
 }
 
@@ -358,11 +359,11 @@ bool read_line(const std::string& text, int number, Line& line, std::string& pro
 
 // Runs one line, reporting the error it causes.
 void run_line(ConsoleRun& run, const Line& line, const std::string& shots_dir, std::ostream& out, std::ostream& err) {
-  uint64_t errors_before = run.d.error_count;
+  uint64_t errors_before = error_count(run.d);
   Call call{run, run.d, line, line.arguments, shots_dir, out, err};
   operation_named(line.operation)->run(call);
-  if (run.d.error_count != errors_before)
-    report(run, err, line.number) << "error " << run.d.last_error << " " << error_message(run.d.last_error) << "\n";
+  if (error_count(run.d) != errors_before)
+    report(run, err, line.number) << "error " << last_error(run.d) << " " << error_message(last_error(run.d)) << "\n";
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
   bool output_lost = false;
   // The runner's own pictures, under names that no script may take.
   auto picture = [&](const char* name) {
-    if (!shots_dir.empty() && !write_picture(run.display, shots_dir, name, error)) {
+    if (!shots_dir.empty() && !write_picture(*run.display, shots_dir, name, error)) {
       std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
       output_lost = true;
     }
@@ -152,7 +152,7 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
     case RunEnding::exit_page:
     case RunEnding::host_closed:  // not reached: a script is never closed
       picture(exit_page_picture);
-      if (!print_text_screen_checked(run.display, error)) {
+      if (!print_text_screen_checked(*run.display, error)) {
         std::fprintf(stderr, "torval-quine-headless: cannot print the exit page to standard output: %s\n",
                      error.c_str());
         output_lost = true;

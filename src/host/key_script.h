@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 #include "host/line_reader.h"
 
 struct ScriptStep {

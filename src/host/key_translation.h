@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // The physical keys the hosts tell apart: the window, the web page and the terminal each name their keys so.
 enum class HostKey : uint8_t {

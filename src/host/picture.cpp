@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "display/display_host.h"
 #include "display/display.h"
 #include "display/font.h"
 #include "host/quoting.h"
@@ -63,22 +64,22 @@ bool encode_png(const std::vector<uint8_t>& pixels, int width, int height, std::
 
 std::string picture_json(const DisplayState& d) {
   std::ostringstream out;
-  out << "{\n  \"mode\": " << d.mode << ",\n  \"text_row\": " << text_cursor_row(d)
-      << ",\n  \"text_column\": " << text_cursor_column(d) << ",\n  \"text_colour\": " << d.text_colour
-      << ",\n  \"shift_state\": " << d.shift_state;
-  if (d.mode == text_mode) {
+  out << "{\n  \"mode\": " << screen_mode(d) << ",\n  \"text_row\": " << text_cursor_row(d)
+      << ",\n  \"text_column\": " << text_cursor_column(d) << ",\n  \"text_colour\": " << text_colour(d)
+      << ",\n  \"shift_state\": " << shift_state(d);
+  if (screen_mode(d) == text_mode) {
     out << ",\n  \"lines\": [";
     for (int row = 0; row < text_mode_rows; ++row) {
       std::string bytes;
       for (int column = 0; column < text_columns; ++column)
-        bytes.push_back(static_cast<char>(d.cells[row * text_columns + column].character));
+        bytes.push_back(static_cast<char>(screen_cells(d)[row * text_columns + column].character));
       out << (row ? ",\n    " : "\n    ") << json_string(utf8_from_cp437(bytes));
     }
     out << "\n  ],\n  \"attributes\": [";
     for (int row = 0; row < text_mode_rows; ++row) {
       out << (row ? ",\n    [" : "\n    [");
       for (int column = 0; column < text_columns; ++column)
-        out << (column ? "," : "") << int(d.cells[row * text_columns + column].attribute);
+        out << (column ? "," : "") << int(screen_cells(d)[row * text_columns + column].attribute);
       out << "]";
     }
     out << "\n  ]";

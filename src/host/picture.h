@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // Writes DIR/NAME.png and DIR/NAME.json, both whole or neither (a file of the folder is replaced, a link there too,
 // never what a link points at); false, with "cannot write PATH: reason" in `error`, when they cannot be written.

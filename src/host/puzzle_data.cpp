@@ -1,11 +1,10 @@
 #include "host/puzzle_data.h"
 
-#include "crossnumber/crossnumber.h"
 #include "crossnumber/crossnumber_board.h"
-#include "crossword/crossword.h"
 #include "crossword/crossword_board.h"
 #include "crossword/crossword_clues.h"
 #include "crossword/crossword_panel.h"
+#include "display/display_host.h"
 #include "display/font.h"
 #include "display/screen_reading.h"
 
@@ -110,24 +109,24 @@ PuzzleEntries::PuzzleEntries() {
     for (int c = 0; c < crossnumber_size; ++c) digits[g][c] = p.given[g][c] ? p.solution[g][c] : 0;
 }
 
+// The puzzle's squares as its offer declares them: each open square's text cell, at the middle of the pixels it
+// covers, holds what the reader typed there.
 void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries) {
-  if (d.key_offer == &crossword_puzzle_offer) {
-    entries.crossword_shown = true;
-    for (int row = 1; row <= crossword_rows; ++row)
-      for (int column = 1; column <= crossword_columns; ++column) {
-        Square s = {row, column};
-        int c = is_blocked(s) ? ' ' : read_cell(d, letter_row(s), letter_column(s)).character;
-        entries.letters[row - 1][column - 1] = c >= 'A' && c <= 'Z' ? static_cast<char>(c) : ' ';
-      }
-  } else if (d.key_offer == &crossnumber_board_offer) {
-    const CrossnumberPuzzle& p = crossnumber_puzzle();
-    entries.crossnumber_shown = true;
-    for (int g = 1; g <= crossnumber_size; ++g)
-      for (int c = 1; c <= crossnumber_size; ++c) {
-        int ch = p.given[g - 1][c - 1] ? '0' + p.solution[g - 1][c - 1]
-                                       : read_cell(d, crossnumber_cell_row(g), crossnumber_cell_column(c)).character;
-        entries.digits[g - 1][c - 1] = ch >= '1' && ch <= '9' ? ch - '0' : 0;
-      }
+  const KeyOffer* offer = key_offer(d);
+  if (offer == nullptr || offer->squares.empty()) return;
+  bool crossword = offer->screen_name == "crossword", crossnumber = offer->screen_name == "crossnumber";
+  if (!crossword && !crossnumber) return;
+  (crossword ? entries.crossword_shown : entries.crossnumber_shown) = true;
+  for (const DeclaredSquare& square : offer->squares) {
+    int r = square.grid_row - 1, c = square.grid_column - 1;
+    bool inside = r >= 0 && c >= 0 && (crossword ? r < crossword_rows && c < crossword_columns
+                                                 : r < crossnumber_size && c < crossnumber_size);
+    if (!inside || square.kind != SquareKind::open) continue;
+    int row = (square.area.top + square.area.bottom) / 2 / cell_height + 1;
+    int column = (square.area.left + square.area.right) / 2 / cell_width + 1;
+    int ch = read_cell(d, row, column).character;
+    if (crossword) entries.letters[r][c] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch) : ' ';
+    else entries.digits[r][c] = ch >= '1' && ch <= '9' ? ch - '0' : 0;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 constexpr int crossword_rows = 9, crossword_columns = 16;
 constexpr int crossnumber_size = 5;
@@ -52,7 +52,8 @@ struct PuzzleEntries {
 };
 
 // Takes the puzzle on the screen, if one is, into `entries`: the letters of the crossword's open squares or the
-// digits of the crossnumber's hidden cells, read at their text positions. Called at each key wait.
+// digits of the crossnumber's hidden cells, at the squares that the puzzle's offer declares. Called at each key
+// wait; a wait whose offer declares no squares (the section's own wait after a puzzle is left) reads nothing.
 void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries);
 
 // The entries of a fully solved puzzle, for tests and benchmarks: the solution in every square and cell.

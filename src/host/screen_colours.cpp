@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/display_host.h"
 #include "display/glyph_masks.h"
 
 namespace {
@@ -36,19 +37,19 @@ uint32_t palette_abgr(int colour) {
 
 void shown_size(const DisplayState& d, int& width, int& height) {
   width = screen_width;
-  height = d.mode == graphics_mode ? screen_height : text_mode_rows * cell_height;
+  height = screen_mode(d) == graphics_mode ? screen_height : text_mode_rows * cell_height;
 }
 
 void shown_colour_rows(const DisplayState& d, int top, int bottom, uint8_t* out) {
   if (top > bottom) return;
-  if (d.mode == graphics_mode) {
-    std::memcpy(out, d.pixels.data() + static_cast<size_t>(top) * screen_width,
+  if (screen_mode(d) == graphics_mode) {
+    std::memcpy(out, screen_pixels(d).data() + static_cast<size_t>(top) * screen_width,
                 static_cast<size_t>(bottom - top + 1) * screen_width);
     return;
   }
   // The text screen: each pixel row of the cells' glyphs, in their foreground colour on their background colour.
   for (int y = top; y <= bottom; ++y, out += screen_width) {
-    const TextCell* cells = &d.cells[static_cast<size_t>(y / cell_height) * text_columns];
+    const TextCell* cells = &screen_cells(d)[static_cast<size_t>(y / cell_height) * text_columns];
     const int r = y % cell_height;
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& cell = cells[column];
@@ -61,17 +62,17 @@ void shown_colour_rows(const DisplayState& d, int top, int bottom, uint8_t* out)
 
 std::vector<uint8_t> screen_colour_numbers(const DisplayState& d, int& width, int& height) {
   shown_size(d, width, height);
-  if (d.mode == graphics_mode) return d.pixels;
+  if (screen_mode(d) == graphics_mode) return {screen_pixels(d).begin(), screen_pixels(d).end()};
   std::vector<uint8_t> out(static_cast<size_t>(width) * height);
   shown_colour_rows(d, 0, height - 1, out.data());
   return out;
 }
 
 const uint8_t* shown_colour_numbers(const DisplayState& d, std::vector<uint8_t>& text_screen, int& width, int& height) {
-  if (d.mode == graphics_mode) {
+  if (screen_mode(d) == graphics_mode) {
     width = screen_width;
     height = screen_height;
-    return d.pixels.data();
+    return screen_pixels(d).data();
   }
   text_screen = screen_colour_numbers(d, width, height);
   return text_screen.data();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // The screen as colour numbers: 640 x 480 on the graphics screen, 640 x 400 on the text screen (each cell's glyph
 // in its foreground colour on its background colour).

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "display/display_host.h"
 #include "display/font.h"
 #include "host/standard_output.h"
 
@@ -17,7 +18,7 @@ std::string text_screen_lines(const DisplayState& d, bool colours) {
   for (int row = 0; row < text_mode_rows; ++row) {
     int last_attribute = -1;
     for (int column = 0; column < text_columns; ++column) {
-      const TextCell& cell = d.cells[row * text_columns + column];
+      const TextCell& cell = screen_cells(d)[row * text_columns + column];
       if (colours && cell.attribute != last_attribute) {
         int ink = attribute_foreground(cell.attribute), paper = attribute_background(cell.attribute);
         out += "\x1b[0;" + std::to_string(ink >= 8 ? 90 + ansi_of_colour[ink - 8] : 30 + ansi_of_colour[ink]) + ";" +

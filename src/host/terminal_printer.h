@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // The 80 x 25 text screen as 25 lines of 80 characters in UTF-8, with ANSI colours when `colours` is true.
 std::string text_screen_lines(const DisplayState& d, bool colours);

@@ -38,7 +38,7 @@ void navigation_loop(Magazine& m);
 struct MagazineRun {
   RunEnding ending = RunEnding::exit_page;
   int error_code = 0;  // for fatal_error: the error that ended the run
-  DisplayState display;
+  DisplayHandle display = make_display();
 };
 
 // The program's entry point: runs the magazine on a display of its own, shown by `host`, whose locks start as

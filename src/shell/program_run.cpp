@@ -104,7 +104,7 @@ void run_issue(Magazine& m) {
 
 MagazineRun run_magazine(DisplayHost& host, HostLocks locks) {
   MagazineRun run;
-  DisplayState& d = run.display;
+  DisplayState& d = *run.display;
   attach_host(d, host);
   offer_host_locks(d, locks);
   Magazine m{d, {}, {}, {}};

@@ -10,7 +10,8 @@
 IconPicture leaf_icon_picture() {
   // The leaf drawn as the masthead draws it into the flag box, on black. With errors skipped and no key wait the
   // drawing cannot end a run.
-  DisplayState scratch;
+  DisplayHandle display = make_display();
+  DisplayState& scratch = *display;
   set_error_skipping(scratch, true);
   set_screen_mode(scratch, graphics_mode);
   set_viewport(scratch, 0, 0, flag_box_right, flag_box_bottom);
@@ -19,7 +20,7 @@ IconPicture leaf_icon_picture() {
   int left = screen_width, top = screen_height, right = -1, bottom = -1;
   for (int y = 0; y <= flag_box_bottom; ++y)
     for (int x = 0; x <= flag_box_right; ++x)
-      if (scratch.pixels[y * screen_width + x] == leaf_colour) {
+      if (screen_pixels(scratch)[y * screen_width + x] == leaf_colour) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
       }
@@ -31,7 +32,7 @@ IconPicture leaf_icon_picture() {
   icon.pixels.assign(static_cast<size_t>(icon.size) * icon.size, icon_transparent);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      if (scratch.pixels[(top + y) * screen_width + left + x] == leaf_colour)
+      if (screen_pixels(scratch)[(top + y) * screen_width + left + x] == leaf_colour)
         icon.pixels[(offset_y + y) * icon.size + offset_x + x] = leaf_colour;
   return icon;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 
 // A grid cell, grid row and column 1 to 5.
 struct GridCell {

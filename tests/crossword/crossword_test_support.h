@@ -8,6 +8,7 @@
 
 #include "crossword/crossword_board.h"
 #include "display/display.h"
+#include "display/display_state.h"
 
 // A horizontal run of white pixels, in screen pixels.
 struct WhiteRun {

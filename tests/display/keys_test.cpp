@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/display_host.h"
 #include "display/keys.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "support/test_support.h"
 
 // Describes the first field (or pixel, or cell) where two display states differ, or returns "" when they agree.

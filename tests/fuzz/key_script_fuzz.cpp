@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/display_host.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
@@ -47,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int locks = static_cast<int>(size % 4);
   MagazineRun run = run_magazine(host, {(locks & 1) != 0, (locks & 2) != 0});
   if (run.ending == RunEnding::fatal_error) __builtin_trap();
-  if (run.ending == RunEnding::exit_page && run.display.mode != text_mode) __builtin_trap();
+  if (run.ending == RunEnding::exit_page && run.display->mode != text_mode) __builtin_trap();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "display/display_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view macro(reinterpret_cast<const char*>(data), size);

@@ -76,7 +76,7 @@ TEST(ChangedRows, CoverEveryRowThatDiffersBetweenTheScreensOfTheGoldenWalk) {
   MagazineRun run = run_magazine(host, {});
   EXPECT_EQ(run.ending, RunEnding::exit_page);
   // The exit page, drawn after the last wait, is shown as the program ends.
-  if (showing.fault.empty()) showing.show(run.display, [&run] { screen_shown(run.display); }, "on the exit page");
+  if (showing.fault.empty()) showing.show(*run.display, [&run] { screen_shown(*run.display); }, "on the exit page");
   EXPECT_EQ(showing.fault, "");
   // The walk shows one screen at each of its waits, and most of them differ from the one before.
   EXPECT_EQ(showing.screens, static_cast<int>(groups.size()) + 1);

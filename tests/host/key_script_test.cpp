@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/display_host.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/display_host.h"
 
 namespace {

@@ -209,12 +209,13 @@ TEST(AcrossLiteFile, FieldsAndEveryChecksumReadBack) {
   ASSERT_EQ(texts.size(), 59u);
   EXPECT_EQ(texts[0], "Velmorine Crossword");
   // By number, across before down at the same number: 1 across, 1 down, 2 down, 3 down, 4 across, 4 down.
-  EXPECT_EQ(texts[3], "Yellow ride to school");
-  EXPECT_EQ(texts[4], "Naughty");
-  EXPECT_EQ(texts[5], "Puts to work");
-  EXPECT_EQ(texts[7], "Teenage complexion complaint");
-  EXPECT_EQ(texts[8], "Tot up");
-  EXPECT_EQ(texts[57], "Canvas for a sunset");
+  EXPECT_EQ(texts[3], across_clue_texts[0].text);  // 1
+  EXPECT_EQ(texts[4], down_clue_texts[0].text);    // 1
+  EXPECT_EQ(texts[5], down_clue_texts[1].text);    // 2
+  EXPECT_EQ(texts[6], down_clue_texts[2].text);    // 3
+  EXPECT_EQ(texts[7], across_clue_texts[1].text);  // 4
+  EXPECT_EQ(texts[8], down_clue_texts[3].text);    // 4
+  EXPECT_EQ(texts[57], across_clue_texts[26].text);  // 46
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Fish fry to come? :-)"), texts.end());
 
   uint16_t cib = region_sum(puz, 0x2C, 8, 0);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "display/display_state.h"
 #include "display/screen_reading.h"
 #include "host/command_runner.h"
 #include "host/picture.h"

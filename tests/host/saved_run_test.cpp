@@ -94,7 +94,7 @@ KeptRunResult run_kept(std::vector<std::vector<KeyEvent>> groups, unsigned seed,
   SavedRunHost host(reader, std::move(replay), [&](const std::string& lines) { result.kept += lines; });
   MagazineRun run = run_magazine(host, saved.empty() ? locks : HostLocks{});
   result.screens = reader.screens;
-  result.last_screen = screen_of(run.display);
+  result.last_screen = screen_of(*run.display);
   return result;
 }
 
@@ -139,7 +139,7 @@ TEST(KeptRuns, ReplayGivesTheSameScreensAndResumingGoesOnKeepingTheSameKeys) {
     HeadlessHost headless(steps, "");
     MagazineRun replayed = run_magazine(headless, {});
     EXPECT_EQ(replayed.ending, RunEnding::keys_exhausted);
-    EXPECT_EQ(first_difference(live.last_screen, screen_of(replayed.display)), "");
+    EXPECT_EQ(first_difference(live.last_screen, screen_of(*replayed.display)), "");
 
     // A part of the run resumes to the screen the reader saw at the next wait, shown first, and the rest of the
     // walk played on from there keeps the rest of the same keys.

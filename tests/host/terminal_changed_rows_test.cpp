@@ -88,10 +88,12 @@ std::vector<CellWrite> show_changed_rows(DisplayState& d, ShownCells& shown) {
   return writes;
 }
 
-// The underline the puzzles draw under the glyph at (row, column): in the cell below, `offset` pixel rows down.
+// The underline the puzzles draw under the glyph at (row, column), declared as their cursor's mark: in the cell
+// below, `offset` pixel rows down.
 void draw_underline(DisplayState& d, int row, int column, int offset, int colour) {
   const int x = (column - 1) * cell_width, y = top_pixel(row + 1) + offset;
   draw_line(d, at(x, y), at(x + cell_width, y), colour);
+  declare_cursor(d, {1, 1, no_area, {x, y, x + cell_width, y}});
 }
 
 TEST(TerminalRows, AfterEachDrawingOnlyTheCellsItReachesAreWrittenAndTheTerminalShowsWhatAWholeReadingWould) {

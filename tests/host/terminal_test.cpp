@@ -206,16 +206,18 @@ TEST(TerminalCells, AGlyphWithALineUnderItIsUnderlinedAndTheLineLeavesTheCellBel
     int colour, walls;  // the line's colour, the double line's below it
     bool thick;       // drawn two rows thick
     bool glyph_above; // a glyph, else graphics, stands above
+    bool declared;    // the page declares the line as its cursor's mark
     bool underlined;
   };
   const Case cases[] = {
-      {"the crossnumber's cursor", 2, 0, 8, 14, 15, false, true, true},
-      {"the crossword's cursor", 4, 0, 8, 15, 14, false, true, true},
-      {"a line running on past the cell", 2, 0, 12, 14, 15, false, true, false},
-      {"a line starting before the cell", 2, -1, 8, 14, 15, false, true, false},
-      {"a line two pixels thick", 2, 0, 8, 14, 15, true, true, false},
-      {"a line too far down", 7, 0, 8, 14, 15, false, true, false},
-      {"a line under graphics", 2, 0, 8, 14, 15, false, false, false},
+      {"the crossnumber's cursor", 2, 0, 8, 14, 15, false, true, true, true},
+      {"the crossword's cursor", 4, 0, 8, 15, 14, false, true, true, true},
+      {"a line of the cursor's shape that the page does not declare", 2, 0, 8, 14, 15, false, true, false, false},
+      {"a line running on past the cell", 2, 0, 12, 14, 15, false, true, false, false},
+      {"a line starting before the cell", 2, -1, 8, 14, 15, false, true, false, false},
+      {"a line two pixels thick", 2, 0, 8, 14, 15, true, true, false, false},
+      {"a declared mark too far down", 7, 0, 8, 14, 15, false, true, true, false},
+      {"a declared mark under graphics", 2, 0, 8, 14, 15, false, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +232,7 @@ TEST(TerminalCells, AGlyphWithALineUnderItIsUnderlinedAndTheLineLeavesTheCellBel
     int y = 8 * cell_height + c.depth;
     draw_line(d, at(80 + c.from, y), at(80 + c.to, y), c.colour);
     if (c.thick) draw_line(d, at(80 + c.from, y + 1), at(80 + c.to, y + 1), c.colour);
+    if (c.declared) declare_cursor(d, {1, 1, no_area, {80 + c.from, y, 80 + c.to, y}});
     TerminalCell above = terminal_cell(d, 8, 11);
     EXPECT_EQ(above.underline, c.underlined);
     if (c.glyph_above) {

@@ -157,6 +157,35 @@ RoomTable readme_table() {
   return table;
 }
 
+// The headers (as they are included: "display/font.h") that show `target`: itself, and every header that includes
+// one of them, however deep. `includes` names each header's quoted includes.
+std::set<std::string> headers_showing(const std::map<std::string, std::vector<std::string>>& includes,
+                                      const std::string& target) {
+  std::set<std::string> showing = {target};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [header, included] : includes)
+      if (showing.count(header) == 0 && std::any_of(included.begin(), included.end(), [&](const std::string& name) {
+            return showing.count(name) != 0;
+          }))
+        grew = showing.insert(header).second;
+  }
+  return showing;
+}
+
+// Every file of src/ by its path there, with its quoted includes.
+std::map<std::string, std::vector<std::string>> source_includes() {
+  std::map<std::string, std::vector<std::string>> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source_dir)) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+    std::vector<std::string>& names = files[fs::relative(entry.path(), source_dir).generic_string()];
+    for (const Include& include : includes_of(file_text(entry.path())))
+      if (include.quoted) names.push_back(include.name);
+  }
+  return files;
+}
+
 }  // namespace
 
 TEST(RoomRules, EveryIncludeOfTheSourceIsAllowed) {
@@ -177,6 +206,36 @@ TEST(RoomRules, EveryIncludeOfTheSourceIsAllowed) {
   // Every folder of code is a room of the table, and every room of the table holds code.
   for (const std::string& room : rooms_with_code) EXPECT_EQ(table.count(room), 1u) << room << "/ has no row";
   for (const auto& [room, rule] : table) EXPECT_EQ(rooms_with_code.count(room), 1u) << room << "/ holds no code";
+}
+
+// The display state's definition is the display layer's alone: outside display/ it is an incomplete type, so that
+// the compiler refuses a page, the shell or a host that reads or writes a field.
+TEST(RoomRules, OnlyTheDisplayLayerSeesTheDisplayStateDefinition) {
+  const std::map<std::string, std::vector<std::string>> files = source_includes();
+  const std::set<std::string> showing = headers_showing(files, "display/display_state.h");
+  for (const auto& [file, included] : files) {
+    if (file.rfind("display/", 0) == 0) continue;
+    for (const std::string& name : included)
+      EXPECT_EQ(showing.count(name), 0u) << "src/" << file << " includes " << name << ", which shows DisplayState";
+  }
+  // What pages, the shell and hosts include does not show it.
+  for (const char* header : {"display/display.h", "display/keys.h", "display/display_host.h",
+                             "display/display_types.h", "display/page_layout.h", "display/font.h",
+                             "display/screen_reading.h", "display/glyph_masks.h"})
+    EXPECT_EQ(showing.count(header), 0u) << header;
+}
+
+TEST(RoomRules, HeadersShowingAHeaderAreFoundThroughOthers) {
+  const std::map<std::string, std::vector<std::string>> includes = {
+      {"a/inner.h", {}},
+      {"a/middle.h", {"a/inner.h"}},
+      {"a/outer.h", {"a/other.h", "a/middle.h"}},
+      {"a/other.h", {}},
+      {"b/user.cpp", {"a/outer.h"}},
+  };
+  EXPECT_EQ(headers_showing(includes, "a/inner.h"),
+            (std::set<std::string>{"a/inner.h", "a/middle.h", "a/outer.h", "b/user.cpp"}));
+  EXPECT_EQ(headers_showing(includes, "a/other.h"), (std::set<std::string>{"a/other.h", "a/outer.h", "b/user.cpp"}));
 }
 
 TEST(RoomRules, TableOfTheReadmeAllowsWhatItSays) {

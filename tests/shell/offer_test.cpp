@@ -44,7 +44,7 @@ Seen after(const std::string& script, const std::vector<KeyEvent>& more = {}) {
     waits_seen = pressed + 1;
   }));
   MagazineRun run = run_magazine(host, {});
-  if (waits_seen <= groups.size()) last = seen(run.display);
+  if (waits_seen <= groups.size()) last = seen(*run.display);
   return last;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "display/font.h"
 #include "shell/exit_page.h"
 #include "shell/index_page.h"
@@ -332,8 +333,8 @@ TEST(MagazineWalk, EscAtTheMastheadGoesStraightToTheExitPage) {
     EXPECT_EQ(text_at(masthead, 2, 18, 62), banner_text);
     EXPECT_EQ(text_at(masthead, 10, 20, 33), "Press Any Key To Go To Index-page");
     for (const Moment& m : w.moments) EXPECT_EQ(m.shift_state, start);
-    EXPECT_EQ(w.outcome.display.shift_state, start);
-    EXPECT_EQ(first_cell_difference(exit_page_cells(), w.outcome.display.cells), "");
+    EXPECT_EQ(w.outcome.display->shift_state, start);
+    EXPECT_EQ(first_cell_difference(exit_page_cells(), w.outcome.display->cells), "");
   }
 }
 
@@ -407,10 +408,10 @@ TEST(MagazineWalk, ThroughTheIndexPageAndItsChoices) {
   EXPECT_EQ(std::count(w.moments[3].pixels.begin() + 56 * screen_width, w.moments[3].pixels.begin() + 425 * screen_width,
                        uint8_t{0}),
             640 * 369);
-  EXPECT_EQ(w.outcome.display.shift_state, num_lock_bit);
-  EXPECT_EQ(first_cell_difference(exit_page_cells(), w.outcome.display.cells), "");
-  EXPECT_EQ(w.outcome.display.text_row, 24);
-  EXPECT_EQ(w.outcome.display.text_column, 1);
+  EXPECT_EQ(w.outcome.display->shift_state, num_lock_bit);
+  EXPECT_EQ(first_cell_difference(exit_page_cells(), w.outcome.display->cells), "");
+  EXPECT_EQ(w.outcome.display->text_row, 24);
+  EXPECT_EQ(w.outcome.display->text_column, 1);
 }
 
 TEST(MagazineWalk, TheExitPageLooksTheSameWhicheverWayTheReaderLeft) {
@@ -429,10 +430,10 @@ TEST(MagazineWalk, TheExitPageLooksTheSameWhicheverWayTheReaderLeft) {
     SCOPED_TRACE(c.how);
     Walk w = walk(c.script, num_lock_bit);
     ASSERT_EQ(w.outcome.ending, RunEnding::exit_page);
-    EXPECT_EQ(w.outcome.display.mode, text_mode);
-    EXPECT_EQ(first_cell_difference(expected, w.outcome.display.cells), "");
-    EXPECT_EQ(w.outcome.display.text_row, 24);
-    EXPECT_EQ(w.outcome.display.text_column, 1);
-    EXPECT_EQ(w.outcome.display.shift_state, num_lock_bit);
+    EXPECT_EQ(w.outcome.display->mode, text_mode);
+    EXPECT_EQ(first_cell_difference(expected, w.outcome.display->cells), "");
+    EXPECT_EQ(w.outcome.display->text_row, 24);
+    EXPECT_EQ(w.outcome.display->text_column, 1);
+    EXPECT_EQ(w.outcome.display->shift_state, num_lock_bit);
   }
 }

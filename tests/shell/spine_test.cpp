@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "shell/magazine.h"
 #include "support/key_script_groups.h"
 #include "support/scripted_host.h"
@@ -42,7 +43,7 @@ TEST(ProgramRun, EscOnTheTitlePageOnlyContinues) {
   RunRecord r = run("{Esc} {Esc}");
   EXPECT_EQ(r.outcome.ending, RunEnding::exit_page);
   ASSERT_EQ(r.moments.size(), 2u);
-  EXPECT_EQ(r.outcome.display.mode, text_mode);
+  EXPECT_EQ(r.outcome.display->mode, text_mode);
 }
 
 TEST(ProgramRun, EscAtTheMastheadLeavesTheLocksAsTheReaderHadThem) {
@@ -50,7 +51,7 @@ TEST(ProgramRun, EscAtTheMastheadLeavesTheLocksAsTheReaderHadThem) {
     SCOPED_TRACE(start);
     RunRecord r = run("x {Esc}", start);
     EXPECT_EQ(r.outcome.ending, RunEnding::exit_page);
-    EXPECT_EQ(r.outcome.display.shift_state, start);
+    EXPECT_EQ(r.outcome.display->shift_state, start);
     for (const Moment& m : r.moments) EXPECT_EQ(m.shift_state, start);
   }
 }
@@ -82,7 +83,7 @@ TEST(ProgramRun, LocksAreSwitchedForTheRunAndSwitchedBackAtTheEnd) {
     EXPECT_EQ(r.moments[1].shift_state, c.start);  // the masthead's wait
     EXPECT_EQ(r.moments[2].shift_state, c.during);  // the first index page
     EXPECT_EQ(r.moments.back().shift_state, c.during);
-    EXPECT_EQ(r.outcome.display.shift_state, c.start);
+    EXPECT_EQ(r.outcome.display->shift_state, c.start);
   }
 }
 
@@ -90,14 +91,14 @@ TEST(ProgramRun, RestoreInvertsTheBitsItChanged) {
   // The reader switches Num Lock back on and Caps Lock off during the run: the restore inverts both again.
   RunRecord r = run("x x a {NumLock} {CapsLock} {Esc}", num_lock_bit);
   ASSERT_EQ(r.outcome.ending, RunEnding::exit_page);
-  EXPECT_EQ(r.outcome.display.shift_state, caps_lock_bit);
+  EXPECT_EQ(r.outcome.display->shift_state, caps_lock_bit);
 }
 
 TEST(ProgramRun, EscOnTheFirstIndexPageSkipsTheLoopAndRestoresTheLocks) {
   RunRecord r = run("x x {Esc}", num_lock_bit);
   EXPECT_EQ(r.outcome.ending, RunEnding::exit_page);
   EXPECT_EQ(r.moments.size(), 3u);
-  EXPECT_EQ(r.outcome.display.shift_state, num_lock_bit);
+  EXPECT_EQ(r.outcome.display->shift_state, num_lock_bit);
 }
 
 TEST(NavigationLoop, PlusAndMinusWrapAround) {

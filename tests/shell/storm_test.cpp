@@ -418,7 +418,7 @@ std::string reference_exit_page() {
   std::string error;
   parse_key_script("x {Esc}", steps, error);
   HeadlessHost host(std::move(steps), "");
-  return text_screen_lines(run_magazine(host, {}).display, false);
+  return text_screen_lines(*run_magazine(host, {}).display, false);
 }
 
 std::string resident_memory() {
@@ -445,7 +445,7 @@ TEST(Storm, EveryKeyKeepsTheMagazineWhole) {
   while (!reader.budget_spent()) {
     ++runs;
     MagazineRun run = run_magazine(host, reader.start_run());
-    const DisplayState& d = run.display;
+    const DisplayState& d = *run.display;
     std::string where = reproduce + ", run " + std::to_string(runs) + ", after key " + std::to_string(reader.keys_pressed()) +
                         "; the last keys: " + reader.recent_keys();
     ASSERT_EQ(reader.failure, "") << where;

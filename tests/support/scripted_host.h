@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/display_host.h"
 
 // What the reader does at a wait: presses keys, or ends the run (the keys are spent, or the test is done).

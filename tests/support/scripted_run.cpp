@@ -23,6 +23,6 @@ RunEnding show_golden_walk(const std::function<void(const DisplayState& d, const
     wait.screen_shown();
   }));
   MagazineRun run = run_magazine(host, {});
-  show(run.display, "on the exit page");
+  show(*run.display, "on the exit page");
   return run.ending;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/display_host.h"
 
 // Attaches a headless host with the key script to the display, runs `body`, and returns true when the body ended

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/page_layout.h"
 #include "display/screen_reading.h"
 

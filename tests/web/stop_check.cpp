@@ -5,14 +5,16 @@
 #include <emscripten.h>
 
 #include "display/display.h"
+#include "display/display_host.h"
 #include "host/web/web_host.h"
 
 EM_JS(int, error_before_any_wait, (), { return location.hash === '#early' ? 1 : 0; });
 
 int main() {
   WebHost host;
-  DisplayState d;
-  d.host = &host;
+  DisplayHandle display = make_display();
+  DisplayState& d = *display;
+  attach_host(d, host);
   set_screen_mode(d, graphics_mode);
   print_text(d, "before the error");
   if (!error_before_any_wait()) read_key(d);

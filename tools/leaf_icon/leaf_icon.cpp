@@ -38,7 +38,8 @@ struct LeafShape {
 // Draws the leaf at `scale` with the tip of its top lobe near the top centre of the graphics screen; false when
 // nothing of it is drawn or it reaches the screen's edge (cut off, or its fill ran out of the outline).
 bool draw_leaf(int scale, LeafShape& leaf) {
-  DisplayState d;
+  DisplayHandle display = make_display();
+  DisplayState& d = *display;
   set_error_skipping(d, true);
   try {
     set_screen_mode(d, graphics_mode);
@@ -49,7 +50,7 @@ bool draw_leaf(int scale, LeafShape& leaf) {
   int left = screen_width, top = screen_height, right = -1, bottom = -1;
   for (int y = 0; y < screen_height; ++y)
     for (int x = 0; x < screen_width; ++x)
-      if (d.pixels[y * screen_width + x] == leaf_colour) {
+      if (screen_pixels(d)[y * screen_width + x] == leaf_colour) {
         if (x < left) left = x;
         if (x > right) right = x;
         if (y < top) top = y;
@@ -62,7 +63,7 @@ bool draw_leaf(int scale, LeafShape& leaf) {
   for (int y = 0; y < leaf.height; ++y)
     for (int x = 0; x < leaf.width; ++x)
       leaf.inside[static_cast<size_t>(y) * leaf.width + x] =
-          d.pixels[(top + y) * screen_width + left + x] == leaf_colour;
+          screen_pixels(d)[(top + y) * screen_width + left + x] == leaf_colour;
   return true;
 }
 

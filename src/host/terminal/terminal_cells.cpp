@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "display/display_host.h"
 #include "display/font.h"
 #include "display/screen_reading.h"
 #include "host/screen_colours.h"
@@ -166,7 +167,9 @@ struct CellPixels {
 CellPixels pixels_of(const DisplayState& d, int row, int column) {
   CellPixels cell;
   for (int y = 0; y < cell_height; ++y)
-    std::memcpy(cell.p[y], &d.pixels[static_cast<size_t>((row - 1) * cell_height + y) * screen_width + (column - 1) * cell_width],
+    std::memcpy(cell.p[y],
+                &screen_pixels(d)[static_cast<size_t>((row - 1) * cell_height + y) * screen_width +
+                                  (column - 1) * cell_width],
                 cell_width);
   return cell;
 }
@@ -178,29 +181,20 @@ constexpr int underline_length = cell_width + 1;
 // What a cell's reading looks at below it: the underline's rows and the row under the last of them.
 static_assert(underline_reach == underline_rows + 1);
 
-// The pixel row, in the cell below the cell at (row, column), of an underline under it, or -1: a row of
-// underline_length pixels of one colour other than black from the cell's left edge, with neither pixel beyond
-// its ends nor the rows above and below it all of that colour.
+// The pixel row, in the cell below the cell at (row, column), of the underline under it, or -1: the mark of the
+// cursor that the page declared, when it is a row of underline_length pixels from the cell's left edge in the top
+// underline_rows rows of the cell below.
 int underline_under(const DisplayState& d, int row, int column) {
-  if (d.mode != graphics_mode || row < 1 || row >= graphics_text_rows || column < 1 || column > text_columns) return -1;
-  int x0 = (column - 1) * cell_width;
-  int x1 = std::min(x0 + underline_length, screen_width);  // past the run
-  auto run_at = [&](int y, uint8_t colour) {
-    const uint8_t* line = &d.pixels[static_cast<size_t>(y) * screen_width];
-    for (int x = x0; x < x1; ++x)
-      if (line[x] != colour) return false;
-    return true;
-  };
-  for (int r = 0; r < underline_rows; ++r) {
-    int y = row * cell_height + r;
-    const uint8_t* line = &d.pixels[static_cast<size_t>(y) * screen_width];
-    uint8_t colour = line[x0];
-    if (colour == 0 || !run_at(y, colour)) continue;
-    if ((x0 > 0 && line[x0 - 1] == colour) || (x1 < screen_width && line[x1] == colour)) continue;
-    if (run_at(y - 1, colour) || run_at(y + 1, colour)) continue;
-    return r;
-  }
-  return -1;
+  const DeclaredCursor* cursor = declared_cursor(d);
+  if (cursor == nullptr || screen_mode(d) != graphics_mode || row < 1 || row >= graphics_text_rows || column < 1 ||
+      column > text_columns)
+    return -1;
+  const ScreenArea& mark = cursor->mark_area;
+  const int r = mark.top - row * cell_height;
+  if (mark.left != (column - 1) * cell_width || mark.right != mark.left + underline_length - 1 ||
+      mark.bottom != mark.top || r < 0 || r >= underline_rows)
+    return -1;
+  return r;
 }
 
 // Whether the cell reads as a glyph of the font (or a blank), with nothing taken out of it.
@@ -451,9 +445,9 @@ TerminalCell read_terminal_cell(const DisplayState& d, int row, int column, Cell
                                 CellKind& kind) {
   TerminalCell cell;
   CellReading reading;
-  if (d.mode != graphics_mode) {
+  if (screen_mode(d) != graphics_mode) {
     reading = read_cell(d, row, column);
-    cell.blink = attribute_blinks(d.cells[(row - 1) * text_columns + (column - 1)].attribute);
+    cell.blink = attribute_blinks(screen_cells(d)[(row - 1) * text_columns + (column - 1)].attribute);
   } else {
     bool cleaned = false;
     pixels = pixels_without_underlines(d, row, column, cleaned);
@@ -541,7 +535,7 @@ void terminal_cells_doubled(const DisplayState& d, int row, int column, Terminal
   CellKind kind;
   TerminalCell cell = read_terminal_cell(d, row, column, pixels, lines, kind);
   BoxArms arms;
-  bool graphics = d.mode == graphics_mode;
+  bool graphics = screen_mode(d) == graphics_mode;
   if (kind == CellKind::blocks || (kind == CellKind::glyph && graphics && block_element(cell.character) &&
                                    !shade_character(cell.character))) {
     for (int q = 0; q < 4; ++q) out[q] = finer_blocks(pixels, q);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 struct TerminalCell {
   uint32_t character = ' ';  // a Unicode character one column wide

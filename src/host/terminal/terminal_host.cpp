@@ -427,28 +427,29 @@ bool TerminalHost::show_size_needed() {
 
 TerminalHost::CellPlace TerminalHost::cell_place(const DisplayState& display) const {
   CellPlace place;
-  place.rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  place.rows = screen_mode(display) == graphics_mode ? graphics_text_rows : text_mode_rows;
   // A terminal twice the screen's size shows each cell of the graphics screen as 2 x 2 of its own.
-  place.scale = display.mode == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * place.rows ? 2 : 1;
+  place.scale = screen_mode(display) == graphics_mode && COLS >= 2 * text_columns && LINES >= 2 * place.rows ? 2 : 1;
   place.top = (LINES - place.rows * place.scale) / 2;
   place.left = (COLS - text_columns * place.scale) / 2;
   return place;
 }
 
 bool TerminalHost::start_cells_afresh(const DisplayState& display, const CellPlace& place) {
-  if (!redraw_ && display.mode == shown_mode_ && place.scale == shown_cells_.scale) return false;
+  if (!redraw_ && screen_mode(display) == shown_mode_ && place.scale == shown_cells_.scale) return false;
   wattrset(stdscr, A_NORMAL);
   werase(stdscr);
   if (redraw_) clearok(stdscr, TRUE);
   start_shown_cells(shown_cells_, place.rows, place.scale);
-  shown_mode_ = display.mode;
+  shown_mode_ = screen_mode(display);
   redraw_ = false;
   return true;
 }
 
 bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPlace& place, bool whole) {
   // Only the cells whose reading the changed rows can reach are read again.
-  const RowRange rows = whole ? RowRange{1, place.rows} : text_rows_to_read(display.mode, changed_rows(display));
+  const RowRange rows =
+      whole ? RowRange{1, place.rows} : text_rows_to_read(screen_mode(display), changed_rows(display));
   const std::vector<CellWrite> writes = update_shown_cells(display, shown_cells_, rows);
   for (const CellWrite& write : writes) write_cell(place.top + write.y, place.left + write.x, write.cell);
   return !writes.empty();
@@ -456,8 +457,9 @@ bool TerminalHost::write_changed_cells(const DisplayState& display, const CellPl
 
 void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& place, bool written) {
   // The cursor stands at the text cursor; only the text screen shows it.
-  int cursor_row = std::min(display.text_row, place.rows), cursor_column = std::min(display.text_column, text_columns);
-  int visibility = display.mode == graphics_mode ? 0 : 1;
+  int cursor_row = std::min(text_cursor_row(display), place.rows);
+  int cursor_column = std::min(text_cursor_column(display), text_columns);
+  int visibility = screen_mode(display) == graphics_mode ? 0 : 1;
   bool cursor_moved = cursor_row != cursor_row_ || cursor_column != cursor_column_ || visibility != cursor_visibility_;
   if (visibility != cursor_visibility_) curs_set(visibility);
   cursor_row_ = cursor_row, cursor_column_ = cursor_column, cursor_visibility_ = visibility;
@@ -476,7 +478,7 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
   }
   SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
   MagazineRun run = run_magazine(saved, {});
-  const DisplayState& display = run.display;
+  const DisplayState& display = *run.display;
   host->end();
   if (run.ending == RunEnding::fatal_error) {
     std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));

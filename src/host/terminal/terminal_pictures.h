@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/display_state.h"
+#include "display/display_types.h"
 
 // How the terminal host shows the screen: as text cells, or as a picture where the terminal shows one.
 enum class TerminalDisplay { cells, pictures };

@@ -92,7 +92,7 @@ bool read_aloud(int character) { return character > ' ' && !(character >= 176 &&
 // The text the screen shows, row by row: every cell that shows a glyph gives its character, decorations and
 // graphics without a glyph read as blanks; rows end at their last character, and blank rows are left out.
 std::string screen_text(const DisplayState& display) {
-  int rows = display.mode == graphics_mode ? graphics_text_rows : text_mode_rows;
+  int rows = screen_mode(display) == graphics_mode ? graphics_text_rows : text_mode_rows;
   std::string text;
   for (int row = 1; row <= rows; ++row) {
     std::string line;
@@ -167,7 +167,7 @@ KeyWaitResult WebHost::await_keys(HostWait& wait) {
   take_keys(wait);
   if (wait.kind() == KeyWait::poll && wait.answered()) return KeyWaitResult::keys_delivered;
   do {
-    if (display.screen_changed) {
+    if (screen_changed(display)) {
       show_screen(display);
       wait.screen_shown();
     }
@@ -179,7 +179,7 @@ KeyWaitResult WebHost::await_keys(HostWait& wait) {
       // Nothing drawn since the picture was shown: only a key can change the screen.
       put_text(display);
       put_offer(display);
-      page_report_idle(display.shift_state);
+      page_report_idle(shift_state(display));
       page_sleep(sleep_until_key);
     }
     take_keys(wait);
@@ -191,7 +191,7 @@ void WebHost::finish(const DisplayState& display, const std::string& error) {
   show_screen(display);
   put_text(display);
   put_offer(display);
-  page_end(display.shift_state, error.empty() ? nullptr : error.c_str());
+  page_end(shift_state(display), error.empty() ? nullptr : error.c_str());
 }
 
 void WebHost::await_read_again() {
@@ -269,8 +269,8 @@ void WebHost::show_screen(const DisplayState& display) {
   if (rows.top <= rows.bottom) {
     const size_t first = static_cast<size_t>(rows.top) * width, end = static_cast<size_t>(rows.bottom + 1) * width;
     // The graphics screen's own pixels, or the text screen's rows drawn at their place.
-    const uint8_t* colours = display.pixels.data();
-    if (display.mode != graphics_mode) {
+    const uint8_t* colours = screen_pixels(display).data();
+    if (screen_mode(display) != graphics_mode) {
       text_colours_.resize(size);
       shown_colour_rows(display, rows.top, rows.bottom, text_colours_.data() + first);
       colours = text_colours_.data();
@@ -292,8 +292,8 @@ void WebHost::show_screen(const DisplayState& display) {
 }
 
 void WebHost::put_offer(const DisplayState& display) {
-  if (display.key_offer == offer_ || display.key_offer == nullptr) return;
-  offer_ = display.key_offer;
+  if (key_offer(display) == offer_ || key_offer(display) == nullptr) return;
+  offer_ = key_offer(display);
   page_offer(offer_text(*offer_).c_str());
 }
 

@@ -54,7 +54,7 @@ int main() {
     MagazineRun run = run_magazine(host, {});
     std::string error;
     if (run.ending == RunEnding::fatal_error) error = error_message(run.error_code);
-    host.finish(run.display, error);
+    host.finish(*run.display, error);
     if (run.ending != RunEnding::exit_page) return 1;
     host.await_read_again();
     // Reading again is a run of its own: what the page keeps starts over with it.

@@ -327,7 +327,7 @@ void WindowHost::wait_for_event() {
 
 KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   if (stopping()) return KeyWaitResult::reader_closed;
-  if (wait.display().screen_changed) {
+  if (screen_changed(wait.display())) {
     show_screen(wait.display());
     wait.screen_shown();
   }
@@ -344,7 +344,7 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
 
 void WindowHost::show_until_key(const DisplayState& display) {
   if (!display_lost()) SDL_SetWindowTitle(window_, exit_page_title);
-  if (display.screen_changed) show_screen(display);
+  if (screen_changed(display)) show_screen(display);
   bool ended_by_key = false;
   SDL_Event event;
   while (!ended_by_key && !stopping()) {

@@ -137,18 +137,18 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
   const char* report = std::getenv("TQ_REPORT_SHIFT_STATE");
   if (report != nullptr && std::strcmp(report, "1") == 0)
     std::fprintf(stderr, "torval-quine: locks at the end %d, the desktop's %d\n",
-                 display.shift_state & (num_lock_bit | caps_lock_bit), host.desktop_lock_bits());
+                 shift_state(display) & (num_lock_bit | caps_lock_bit), host.desktop_lock_bits());
 }
 
 // After a run that reached its exit page: the page printed, and kept in the window when no terminal keeps it;
 // ends the process.
 [[noreturn]] void end_with_exit_page(WindowHost& host, MagazineRun& run) {
   std::string output_error;
-  bool printed = print_text_screen_checked(run.display, output_error);
+  bool printed = print_text_screen_checked(*run.display, output_error);
   if (!printed)
     std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
-  if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host.show_until_key(run.display);
+  if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host.show_until_key(*run.display);
   if (host.window_lost()) {
     std::fprintf(stderr, "torval-quine: %s\n", host.window_lost_message().c_str());
     std::fflush(nullptr);
@@ -190,7 +190,7 @@ int window_main(int argc, char** argv) {
   SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
-  report_locks(*host, run.display);
+  report_locks(*host, *run.display);
   if (run.ending == RunEnding::fatal_error) {
     std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
     return 1;
