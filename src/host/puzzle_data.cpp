@@ -111,7 +111,7 @@ PuzzleEntries::PuzzleEntries() {
 
 // The puzzle's squares as its offer declares them: each open square's text cell, at the middle of the pixels it
 // covers, holds what the reader typed there.
-void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries) {
+void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries, RowRange rows) {
   const KeyOffer* offer = key_offer(d);
   if (offer == nullptr || offer->squares.empty()) return;
   bool crossword = offer->screen_name == "crossword", crossnumber = offer->screen_name == "crossnumber";
@@ -123,6 +123,7 @@ void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries) {
                                                  : r < crossnumber_size && c < crossnumber_size);
     if (!inside || square.kind != SquareKind::open) continue;
     int row = (square.area.top + square.area.bottom) / 2 / cell_height + 1;
+    if (row * cell_height - 1 < rows.top || (row - 1) * cell_height > rows.bottom) continue;
     int column = (square.area.left + square.area.right) / 2 / cell_width + 1;
     int ch = read_cell(d, row, column).character;
     if (crossword) entries.letters[r][c] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch) : ' ';

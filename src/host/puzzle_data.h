@@ -54,7 +54,9 @@ struct PuzzleEntries {
 // Takes the puzzle on the screen, if one is, into `entries`: the letters of the crossword's open squares or the
 // digits of the crossnumber's hidden cells, at the squares that the puzzle's offer declares. Called at each key
 // wait; a wait whose offer declares no squares (the section's own wait after a puzzle is left) reads nothing.
-void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries);
+// Only the squares whose text cells lie in `rows` (screen pixel rows) are read: the rows written since the last
+// read, or the whole screen.
+void take_puzzle_entries(const DisplayState& d, PuzzleEntries& entries, RowRange rows = {0, screen_height - 1});
 
 // The entries of a fully solved puzzle, for tests and benchmarks: the solution in every square and cell.
 PuzzleEntries solved_entries();

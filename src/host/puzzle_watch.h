@@ -8,7 +8,9 @@
 class PuzzleWatchHost : public DisplayHost {
  public:
   explicit PuzzleWatchHost(DisplayHost& inner) : inner_(inner) {}
-  // Reads the puzzle on the screen when the screen has changed or another screen is shown, then hands the wait on.
+  // Reads the puzzle on the screen (all of it under a new offer, else the rows written since the last wait), then
+  // hands the wait on. The host it stands before must show the screen at each wait (as the headless host does), so
+  // that the rows written are those since the last wait.
   KeyWaitResult await_keys(HostWait& wait) override;
   void stop_run(const DisplayState& display, RunEnding ending, int error_code) override {
     inner_.stop_run(display, ending, error_code);
