@@ -1,13 +1,14 @@
 // The puzzles' files of the golden walk read by readers that are not ours: the ipuz files as plain JSON and through
 // the xword-parser package, the Across Lite file through xword-parser and through the checksums and the clue
-// assignment of the format's description, written here again.
+// assignment of the format's description, written here again. And the page's "Puzzles", which gives for the same
+// keys the runner's three files and, printed by the browser, a sheet with the same texts as the runner's PDF.
 const test = require('node:test');
 const assert = require('node:assert');
 const child_process = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { headless_program } = require('./magazine_page.js');
+const { headless_program, serve_web_folder, open_browser, until_idle, load_magazine } = require('./magazine_page.js');
 
 const walk_keys = path.join(__dirname, '../golden/walk.keys');
 
@@ -148,4 +149,57 @@ test('crossword.puz: its checksums hold, its clues fall to their entries, and an
   assert.strictEqual(parsed.grid[0][0].playerState, 'S');
   assert.strictEqual(parsed.grid.flat().filter(cell => cell.playerState).length, 1);
   assert.deepStrictEqual(parsed.grid.map(row => row.map(cell => cell.isBlack ? '#' : cell.solution).join('')), solution);
+});
+
+// The lines of a PDF's text, sorted: what the sheet says, whatever the order its texts were drawn in.
+function pdf_lines(file) {
+  const text = child_process.execFileSync('pdftotext', ['-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
+  return text.split('\n').map(line => line.trimEnd()).filter(line => line !== '').sort();
+}
+
+test('the page\'s Puzzles gives the runner\'s files for the same keys, and a sheet that prints the same texts', async () => {
+  const keys = ['x', 'x', 'b', '3', 'ArrowRight', '6', 'q', '+', 'b', 'ArrowRight', 'u', 'ArrowRight', 's'];
+  const script = keys.map(key => key.startsWith('Arrow') ? `{${key.slice(5)}}` : key).join(' ');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-page-puzzles-'));
+  const server = await serve_web_folder();
+  const browser = await open_browser(undefined, { acceptDownloads: true, locale: 'en-US' });
+  try {
+    const run = child_process.spawnSync(headless_program, ['--keys', script, '--puzzles', dir, '--paper', 'letter'],
+                                        { encoding: 'latin1', timeout: 60000 });
+    assert.strictEqual(run.status, 3, run.stderr);
+    const page = browser.page;
+    await load_magazine(page, server.url);
+    for (const key of keys) {
+      await page.keyboard.press(key);
+      await until_idle(page);
+    }
+    const downloads = [];
+    page.on('download', download => downloads.push(download));
+    // The print dialog is the browser's: here the page's asking for it is noted, and the page printed below.
+    await page.evaluate(() => { window.print = () => { window.tq_print_asked = true; }; });
+    await page.click('#puzzles-button');
+    await page.waitForFunction(() => window.tq.puzzles !== undefined, null, { timeout: 20000 });
+    while (downloads.length < 3) await new Promise(resolve => setTimeout(resolve, 20));
+    for (const download of downloads) {
+      const name = download.suggestedFilename();
+      const given = fs.readFileSync(await download.path());
+      assert.ok(given.equals(fs.readFileSync(path.join(dir, name))), `${name} as the runner wrote it`);
+    }
+    assert.deepStrictEqual(downloads.map(d => d.suggestedFilename()).sort(),
+                           ['crossnumber.ipuz', 'crossword.ipuz', 'crossword.puz']);
+    assert.strictEqual(await page.evaluate(() => window.tq_print_asked), true);
+    // The browser's print of the page is now the sheet: three Letter pages with the texts of the runner's PDF.
+    const printed = path.join(dir, 'printed.pdf');
+    await page.pdf({ path: printed, preferCSSPageSize: true });
+    const info = child_process.execFileSync('pdfinfo', [printed], { encoding: 'utf8' });
+    assert.match(info, /Pages:\s+3\n/);
+    assert.match(info, /Page size:\s+612 x 792 pts/);
+    assert.deepStrictEqual(pdf_lines(printed), pdf_lines(path.join(dir, 'puzzles.pdf')));
+    assert.deepStrictEqual(browser.errors, []);
+    assert.deepStrictEqual(await page.evaluate(() => window.tq_policy_violations), []);
+  } finally {
+    await browser.close();
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
