@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "host/puzzle_export.h"
-#include "host/puzzle_files.h"
-#include "host/puzzle_pdf.h"
-#include "host/puzzle_sheet.h"
+#include "host/puzzles/puzzle_export.h"
+#include "host/puzzles/puzzle_files.h"
+#include "host/puzzles/puzzle_pdf.h"
+#include "host/puzzles/puzzle_sheet.h"
 
 namespace fs = std::filesystem;
 

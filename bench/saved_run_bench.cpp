@@ -15,8 +15,8 @@
 #include <string>
 
 #include "display/display_state.h"
-#include "host/key_script.h"
-#include "host/saved_run.h"
+#include "host/common/key_script.h"
+#include "host/common/saved_run.h"
 #include "shell/magazine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/picture_fit.h"
+#include "host/common/picture_fit.h"
 
 namespace {
 

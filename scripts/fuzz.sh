@@ -11,6 +11,7 @@
 # and printed.
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
+source "$(dirname "$0")/lib/build.sh"
 build=$(tq_build_dir fuzz)
 runs=${1:-20000}
 
@@ -20,7 +21,7 @@ if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/l
 fi
 
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target macro_fuzz draw_console_fuzz key_script_fuzz
+tq_build "$build" --target macro_fuzz draw_console_fuzz key_script_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

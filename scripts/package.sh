@@ -6,6 +6,7 @@
 # TQ_PACKAGE_BUILD_DIR chooses another build folder than build/package (scripts/lib/build-dirs.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
+source "$(dirname "$0")/lib/build.sh"
 build=$(tq_build_dir package)
 verb=${1:-build}
 case "$verb" in
@@ -18,7 +19,7 @@ esac
 scripts/setup.sh package
 
 cmake --preset package -B "$build" >/dev/null
-cmake --build "$build"
+tq_build "$build"
 rm -f "$build"/torval-quine_*.deb
 cpack --config "$build/CPackConfig.cmake" -B "$build" >/dev/null
 debs=("$build"/torval-quine_*_*.deb)

@@ -8,13 +8,14 @@
 # takes the programs already built in DIR (a build folder of any preset) and sets up and builds nothing.
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
+source "$(dirname "$0")/lib/build.sh"
 if [ -n "${TQ_PROGRAMS:-}" ]; then
   programs=$(tq_absolute "$TQ_PROGRAMS")
 else
   programs=$(tq_build_dir run)
   scripts/setup.sh run
   cmake --preset run -B "$programs" >/dev/null
-  cmake --build "$programs"
+  tq_build "$programs"
 fi
 window=$programs/src/host/window/torval-quine
 # The window program shows the magazine in the terminal by itself when it has no display but a terminal.

@@ -3,13 +3,15 @@
 # run and stops.
 #   scripts/setup.sh run    what building and running the magazine's three programs needs
 #   scripts/setup.sh package  that and what making and checking the Debian package needs
+#   scripts/setup.sh web    that of run and what building and serving the web page needs
+#   scripts/setup.sh web-test  that and what walking the web page in headless Chromium needs
 #   scripts/setup.sh        (or: test) that and everything the tests, benchmarks, fuzzers, web page and package need
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 set_name=${1:-test}
 case "$set_name" in
-  run|package|test) ;;
-  *) echo "usage: scripts/setup.sh [run|package|test]" >&2; exit 2 ;;
+  run|package|web|web-test|test) ;;
+  *) echo "usage: scripts/setup.sh [run|package|web|web-test|test]" >&2; exit 2 ;;
 esac
 
 # The run set: the compiler and build tools, the window's SDL2, pictures with libpng and zlib, the console
@@ -31,9 +33,22 @@ if [ "$set_name" = package ]; then
   packages+=("${package_packages[@]}")
 fi
 
+# The web set: Debian's emscripten builds the page; the icons' drawing tool comes from the dev build, whose
+# configuration looks for GoogleTest and Google Benchmark; Python's http.server serves the page.
+web_packages=(libgtest-dev libgmock-dev libbenchmark-dev emscripten python3)
+# The web page's test: Debian's Chromium runs it. The test's node modules come with npm; a machine whose node
+# came from elsewhere (with its own npm) keeps it.
+web_test_packages=(chromium)
+command -v node >/dev/null || web_test_packages+=(nodejs)
+command -v npm >/dev/null || web_test_packages+=(npm)
+case "$set_name" in
+  web) packages+=("${web_packages[@]}") ;;
+  web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
+esac
+
 if [ "$set_name" = test ]; then
-  packages+=("${package_packages[@]}")
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev wamerican xvfb xdotool imagemagick x11-utils)
+  packages+=("${package_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}")
+  packages+=(wamerican xvfb xdotool imagemagick x11-utils)
   # The window's key-to-screen figures (scripts/bench-window.sh): the XTEST and DAMAGE extensions.
   packages+=(libxtst-dev libxdamage-dev)
   # The terminal host's tests run it in tmux, under the terminal descriptions of ncurses-term (direct colour,
@@ -46,11 +61,6 @@ if [ "$set_name" = test ]; then
   packages+=(xterm)
   # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
   packages+=(clang-14 libclang-rt-14-dev)
-  # The web page: Debian's emscripten builds it, Debian's Chromium runs its test. The test's node modules come
-  # with npm; a machine whose node came from elsewhere (with its own npm) keeps it.
-  packages+=(emscripten chromium)
-  command -v node >/dev/null || packages+=(nodejs)
-  command -v npm >/dev/null || packages+=(npm)
   # The install tree's checks: the desktop entry and the AppStream metainfo.
   packages+=(desktop-file-utils appstream)
   # The check of function lengths (scripts/function-lengths.sh): universal-ctags finds each function's bounds.

@@ -7,19 +7,27 @@
 # TQ_DEV_BUILD_DIR and the others name (scripts/lib/build-dirs.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
+source "$(dirname "$0")/lib/build.sh"
 scripts/setup.sh
 jobs=$(nproc)
+# A warning of any build here fails the run (scripts/lib/build.sh), the scripts it runs included.
+export TQ_WARNINGS_FAIL=1
 
 dev_build=$(tq_build_dir dev)
 cmake --preset dev -B "$dev_build" >/dev/null
-cmake --build "$dev_build"
+tq_build "$dev_build"
 ctest --preset dev --test-dir "$dev_build" -j "$jobs"
 
 asan_build=$(tq_build_dir asan)
 cmake --preset asan -B "$asan_build" >/dev/null
-cmake --build "$asan_build"
+tq_build "$asan_build"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset asan --test-dir "$asan_build" -j "$jobs"
+
+# The programs alone, optimised, as scripts/run.sh builds them: built only, for their warnings.
+run_build=$(tq_build_dir run)
+cmake --preset run -B "$run_build" >/dev/null
+tq_build "$run_build"
 
 # The Debian package: built, installed with apt, tried and removed again (as root; skipped otherwise), and
 # checked by lintian.

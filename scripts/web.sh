@@ -9,10 +9,14 @@
 #        scripts/web.sh test              builds it and walks it in headless Chromium against the headless runner
 #        scripts/web.sh figures [DIR]     builds it and measures it in headless Chromium (DIR: pictures of the
 #                                         phone layout)
+#        scripts/web.sh --help            this text
+# Each first installs what it needs (scripts/setup.sh web, or web-test for test and figures) as root, or prints
+# the one apt-get line to run and stops.
 # TQ_WEB_BUILD_DIR and TQ_DEV_BUILD_DIR choose other build folders (defaults build/web and build/dev;
 # scripts/lib/build-dirs.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
+source "$(dirname "$0")/lib/build.sh"
 web_build=$(tq_build_dir web)
 dev_build=$(tq_build_dir dev)
 # emcc finds its JavaScript modules (acorn) among Debian's node modules.
@@ -21,9 +25,9 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # The page's icons are drawn by the display layer at build time, with leaf_icon built for this machine.
 build_web() {
   cmake --preset dev -B "$dev_build" >/dev/null
-  cmake --build "$dev_build" --target leaf_icon
+  tq_build "$dev_build" --target leaf_icon
   cmake --preset web -B "$web_build" -DTQ_LEAF_ICON="$(cd "$dev_build/tools/leaf_icon" && pwd)/leaf_icon" >/dev/null
-  cmake --build "$web_build"
+  tq_build "$web_build"
 }
 
 # The test's own node modules (playwright-core, driving Debian's Chromium; no browser is downloaded).
@@ -35,7 +39,15 @@ node_modules() {
   fi
 }
 
+usage() { sed -n '2,16p' scripts/web.sh | sed 's/^# \{0,1\}//'; }
 case "${1:-}" in
+  build|serve) scripts/setup.sh web ;;
+  test|figures) scripts/setup.sh web-test ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
+
+case "$1" in
   build)
     build_web
     echo "The web page is in $web_build/web, and in one file in $web_build/single/torval-quine.html"
@@ -66,8 +78,8 @@ case "${1:-}" in
     ;;
   test)
     build_web
-    cmake --build "$web_build" --target torval-quine-stop-check
-    cmake --build "$dev_build" --target torval-quine-headless
+    tq_build "$web_build" --target torval-quine-stop-check
+    tq_build "$dev_build" --target torval-quine-headless
     node_modules
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
       TQ_WEB_CHECKS="$(cd "$web_build/checks" && pwd)" \
@@ -80,9 +92,5 @@ case "${1:-}" in
     node_modules
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
       node tests/web/figures.js ${2:+"$(tq_absolute "$2")"}
-    ;;
-  *)
-    sed -n '2,13p' scripts/web.sh | sed 's/^# \{0,1\}//' >&2
-    exit 2
     ;;
 esac

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "crossnumber/crossnumber.h"
-#include "host/key_script.h"
+#include "host/common/key_script.h"
 #include "shell/section_frame.h"
 #include "support/key_script_groups.h"
 #include "support/scripted_host.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/key_script.h"
+#include "host/common/key_script.h"
 
 std::vector<WhiteRun> long_white_runs_over_grid(const DisplayState& d) {
   std::vector<WhiteRun> runs;

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/draw_console.h"
-#include "host/picture.h"
+#include "host/common/picture.h"
+#include "host/console/draw_console.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/display_state.h"
 #include "display/display_host.h"
-#include "host/headless_host.h"
-#include "host/key_script.h"
+#include "display/display_state.h"
+#include "host/common/key_script.h"
+#include "host/headless/headless_host.h"
 #include "shell/magazine.h"
 
 namespace {

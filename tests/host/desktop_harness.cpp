@@ -21,7 +21,7 @@
 #define TQ_HAVE_XLIB 1
 #endif
 
-#include "host/screen_colours.h"
+#include "host/common/screen_colours.h"
 #include "support/png_file.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/draw_console.h"
+#include "host/console/draw_console.h"
 
 TEST(DrawConsoleNumbers, NumbersBeyondTheIntRangeAreRejectedByTheOperation) {
   struct Case {

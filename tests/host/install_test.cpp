@@ -123,6 +123,22 @@ TEST_F(InstallTree, HoldsTheProgramsStrippedAndTheirDocuments) {
   EXPECT_NE(slurp(usr("share/doc/torval-quine/LICENSE")).find("MIT License"), std::string::npos);
 }
 
+TEST_F(InstallTree, ReadmeIsTheReadersWithoutBuildPaths) {
+  const std::string text = slurp(usr("share/doc/torval-quine/README.md"));
+  // How to start each way, the keys, keeping the place, the files and where to read more.
+  for (const char* named : {"torval-quine --terminal", "torval-quine-headless --keys", "Start afresh",
+                            "Q leaves", "torval-quine --resume", "~/.local/state/torval-quine/run.keys",
+                            "man torval-quine"}) {
+    SCOPED_TRACE(named);
+    EXPECT_NE(text.find(named), std::string::npos);
+  }
+  // Nothing of the source tree or its build: an installed reader has neither.
+  for (const char* build_word : {"scripts/", "build/", "cmake", "src/", "tests/", "docs/", ".sh"}) {
+    SCOPED_TRACE(build_word);
+    EXPECT_EQ(text.find(build_word), std::string::npos);
+  }
+}
+
 TEST_F(InstallTree, ManualPagesAreMadeFromEachProgramsHelp) {
 #if !TQ_BUILD_MANUALS
   GTEST_SKIP() << "the build makes no manual pages (TQ_BUILD_MANUALS is off)";
@@ -135,7 +151,7 @@ TEST_F(InstallTree, ManualPagesAreMadeFromEachProgramsHelp) {
   const Case cases[] = {
       {"torval-quine", "\\-\\-version",
        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM", "XDG_STATE_HOME", "torval\\-quine.desktop",
-        "torval\\-quine\\-headless", "torval\\-quine\\-draw"}},
+        "\"Start afresh\"", "torval\\-quine\\-headless", "torval\\-quine\\-draw"}},
       {"torval-quine-headless", "\\-\\-keys\\-file", {"DISPLAY", "TERM", "final.png", "torval\\-quine\\-draw"}},
       {"torval-quine-draw", "\\-\\-shots", {"DISPLAY", "TERM", ".png", "torval\\-quine\\-headless"}},
   };
@@ -173,11 +189,18 @@ TEST_F(InstallTree, IconsAreSquareAtEveryThemeSize) {
   }
 }
 
-TEST_F(InstallTree, DesktopEntryNamesItsIconAndValidates) {
+TEST_F(InstallTree, DesktopEntryKeepsThePlaceOffersAFreshStartAndValidates) {
   fs::path entry = usr("share/applications/torval-quine.desktop");
   std::string text = slurp(entry);
   EXPECT_NE(text.find("\nIcon=torval-quine\n"), std::string::npos);
-  EXPECT_NE(text.find("\nExec=torval-quine\n"), std::string::npos);
+  // The menu resumes the kept run; its one action starts afresh and replaces it.
+  const size_t action = text.find("\n[Desktop Action afresh]\n");
+  ASSERT_NE(action, std::string::npos);
+  const std::string main_group = text.substr(0, action), action_group = text.substr(action);
+  EXPECT_NE(main_group.find("\nExec=torval-quine --resume\n"), std::string::npos);
+  EXPECT_NE(main_group.find("\nActions=afresh;\n"), std::string::npos);
+  EXPECT_NE(action_group.find("\nName=Start afresh\n"), std::string::npos);
+  EXPECT_NE(action_group.find("\nExec=torval-quine --resume --fresh\n"), std::string::npos);
   if (!have_program("desktop-file-validate"))
     GTEST_SKIP() << "desktop-file-validate is missing (Debian's desktop-file-utils): the entry is not validated";
   Result r = check("desktop-file-validate " + quoted(entry.string()));
@@ -193,6 +216,7 @@ TEST_F(InstallTree, MetainfoLaunchesTheDesktopEntryShowsGoldenPicturesAndValidat
   ASSERT_EQ(files.size(), 1u);
   std::string text = slurp(files[0]);
   EXPECT_NE(text.find("<launchable type=\"desktop-id\">torval-quine.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(text.find("\"Start afresh\""), std::string::npos) << "the menu's action, told";
   // Each screenshot is one of the golden pictures, by name.
   const std::regex image("<image>[^<]*/([^/<]+\\.png)</image>");
   int screenshots = 0;

@@ -12,7 +12,7 @@
 #include "display/display_state.h"
 #include "display/screen_reading.h"
 #include "host/command_runner.h"
-#include "host/picture.h"
+#include "host/common/picture.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;

@@ -120,6 +120,14 @@ bool standard_header(const std::string& name) {
   });
 }
 
+// The room of a path of src/ (a file, or a header as it is included): its deepest folder that is a room of the
+// table ("host/common" for "host/common/quoting.h"), else its first folder.
+std::string room_of(const RoomTable& table, const std::string& path) {
+  for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1))
+    if (table.count(path.substr(0, slash)) != 0) return path.substr(0, slash);
+  return path.substr(0, path.find('/'));
+}
+
 // "" when the room may include the header, otherwise why it may not.
 std::string include_refused(const RoomTable& table, const std::string& room, const Include& include) {
   const auto rule = table.find(room);
@@ -129,17 +137,14 @@ std::string include_refused(const RoomTable& table, const std::string& room, con
     return "<" + include.name + "> is not of the standard library, the only outside headers " + room +
            "/ may include";
   }
-  const size_t slash = include.name.find('/');
-  if (slash == std::string::npos) return "\"" + include.name + "\" names no room: write it with its folder";
-  const std::string included_room = include.name.substr(0, slash);
+  if (include.name.find('/') == std::string::npos)
+    return "\"" + include.name + "\" names no room: write it with its folder";
+  const std::string included_room = room_of(table, include.name);
   if (included_room == room || rule->second.rooms.count(included_room) != 0 ||
       rule->second.headers.count(include.name) != 0)
     return "";
   return "\"" + include.name + "\" is not among what " + room + "/ may include";
 }
-
-// The room of a file of src/: its first folder there.
-std::string room_of(const fs::path& relative) { return relative.begin()->string(); }
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -196,7 +201,7 @@ TEST(RoomRules, EveryIncludeOfTheSourceIsAllowed) {
     const std::string extension = entry.path().extension().string();
     if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
     const fs::path relative = fs::relative(entry.path(), source_dir);
-    const std::string room = room_of(relative);
+    const std::string room = room_of(table, relative.generic_string());
     rooms_with_code.insert(room);
     for (const Include& include : includes_of(file_text(entry.path()))) {
       const std::string refused = include_refused(table, room, include);
@@ -251,7 +256,7 @@ TEST(RoomRules, TableOfTheReadmeAllowsWhatItSays) {
       {"display", "#include <SDL.h>", false},
       {"display", "#include <unistd.h>", false},
       {"display", "#include \"shell/magazine.h\"", false},
-      {"display", "#include \"host/screen_colours.h\"", false},
+      {"display", "#include \"host/common/screen_colours.h\"", false},
       {"title", "#include \"display/display.h\"", true},
       {"title", "#include \"display/font.h\"", true},
       {"title", "#include \"title/block_lettering.h\"", true},
@@ -259,7 +264,7 @@ TEST(RoomRules, TableOfTheReadmeAllowsWhatItSays) {
       {"title", "#include \"display/display_state.h\"", false},
       {"title", "#include \"crossword/crossword.h\"", false},
       {"title", "#include \"shell/magazine.h\"", false},
-      {"crossword", "#include \"host/picture.h\"", false},
+      {"crossword", "#include \"host/common/picture.h\"", false},
       {"crossword", "#include <png.h>", false},
       {"editorial", "#include \"editorial_page.h\"", false},
       {"shell", "#include \"crossword/crossword.h\"", true},
@@ -267,13 +272,29 @@ TEST(RoomRules, TableOfTheReadmeAllowsWhatItSays) {
       {"shell", "#include \"display/keys.h\"", true},
       {"shell", "#include \"crossword/crossword_board.h\"", false},
       {"shell", "#include \"display/glyph_masks.h\"", false},
-      {"shell", "#include \"host/headless_host.h\"", false},
+      {"shell", "#include \"host/headless/headless_host.h\"", false},
+      {"shell", "#include \"host/common/quoting.h\"", false},
       {"shell", "#include <CLI/CLI.hpp>", false},
-      {"host", "#include \"display/glyph_masks.h\"", true},
-      {"host", "#include \"crossword/crossword_board.h\"", true},
-      {"host", "#include \"host/window/picture_fit.h\"", true},
-      {"host", "#include <SDL.h>", true},
-      {"host", "#include <png.h>", true},
+      {"host/common", "#include \"display/glyph_masks.h\"", true},
+      {"host/common", "#include \"shell/magazine.h\"", false},
+      {"host/common", "#include <png.h>", true},
+      {"host/common", "#include \"host/headless/headless_host.h\"", false},
+      {"host/common", "#include \"host/window/window_host.h\"", false},
+      {"host/headless", "#include \"host/common/key_script.h\"", true},
+      {"host/headless", "#include \"crossword/crossword_board.h\"", true},
+      {"host/headless", "#include \"host/console/draw_console.h\"", false},
+      {"host/console", "#include \"host/headless/headless_host.h\"", false},
+      {"host/window", "#include \"host/common/picture_fit.h\"", true},
+      {"host/window", "#include <SDL.h>", true},
+      {"host/window", "#include \"host/terminal/terminal_host.h\"", false},
+      {"host/terminal", "#include \"host/window/window_host.h\"", false},
+      {"host/terminal", "#include \"host/common/quoting.h\"", true},
+      {"host/web", "#include \"host/window/window_presenters.h\"", false},
+      {"host/web", "#include \"host/common/saved_run.h\"", true},
+      {"host/launcher", "#include \"host/window/window_host.h\"", true},
+      {"host/launcher", "#include \"host/terminal/terminal_host.h\"", true},
+      {"host/launcher", "#include \"host/headless/headless_host.h\"", false},
+      {"host", "#include \"host/picture.h\"", false},
       {"tools", "#include <vector>", false},
   };
   for (const Case& c : cases) {
@@ -346,6 +367,7 @@ TEST(RoomRules, RowsGiveEachRoomItsOwnRule) {
       "| `low/` | `tq_low` | nothing else | the standard library |\n"
       "| `a/`, `b/` | `tq_a`, `tq_b` | `low/one.h` | the standard library |\n"
       "| `top/` | `tq_top` | `low/`, `a/` | any: everything |\n"
+      "| `top/inner/` | `tq_inner` | `low/`, `top/` | the standard library |\n"
       "\n| `late/` | after the table | `top/` | any |\n";
   std::string problem;
   const RoomTable table = read_room_table(readme, problem);
@@ -362,6 +384,9 @@ TEST(RoomRules, RowsGiveEachRoomItsOwnRule) {
       {"b", "#include \"b/x.h\"", true},        {"top", "#include \"low/two.h\"", true},
       {"top", "#include \"b/x.h\"", false},     {"top", "#include <SDL.h>", true},
       {"a", "#include <SDL.h>", false},         {"late", "#include <vector>", false},
+      {"top", "#include \"top/inner/x.h\"", false}, {"top/inner", "#include \"top/x.h\"", true},
+      {"top/inner", "#include \"top/inner/y.h\"", true}, {"top/inner", "#include \"a/x.h\"", false},
+      {"top/inner", "#include <SDL.h>", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.room) + "/: " + c.line);

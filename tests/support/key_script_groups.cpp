@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/key_script.h"
+#include "host/common/key_script.h"
 
 std::vector<std::vector<KeyEvent>> script_groups(const std::string& script) {
   std::vector<ScriptStep> steps;

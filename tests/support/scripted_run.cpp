@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "shell/magazine.h"
 #include "support/key_script_groups.h"
 #include "support/scripted_host.h"

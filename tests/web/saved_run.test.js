@@ -121,6 +121,46 @@ test('KeptRun.StartOverAsksFirstAndThenBeginsAfresh', async () => {
   }
 });
 
+// The page's part of the hosts' table: a kept run resumed is welcomed beside the screen with "Start over" at
+// hand; a kept run that cannot be replayed is said there from the start; a page opened afresh says nothing.
+test('KeptRun.TheNoticeSaysFromTheStartWhetherTheRunWasResumedOrCannotBeReplayed', async () => {
+  const cases = [
+    { name: 'a kept run resumed', stored: 'x\nx\na\n', screen: editorial_script,
+      said: /^Welcome back: your run is kept in this browser/, start_over: true },
+    { name: 'an unusable kept run', stored: 'x\n{Bogus}\n', screen: '',
+      said: /^The kept run cannot be replayed \(line 2: unknown key token: \{Bogus\}\)/, start_over: false },
+    { name: 'nothing kept', stored: null, screen: '', said: null, start_over: false },
+  ];
+  for (const c of cases) {
+    const browser = await open_browser();
+    try {
+      await load_magazine(browser.page, server.url);
+      await browser.page.evaluate(text => {
+        if (text === null) localStorage.removeItem('torval-quine.run');
+        else localStorage.setItem('torval-quine.run', text);
+      }, c.stored);
+      await load_magazine(browser.page, server.url);
+      await expect_screen(browser.page, headless_end(c.screen), c.name);
+      const shown = await browser.page.evaluate(() => ({
+        visible: !document.getElementById('run-notice').hidden,
+        text: document.getElementById('run-notice-text').textContent,
+      }));
+      assert.strictEqual(shown.visible, c.said !== null, `${c.name}: ${shown.text}`);
+      if (c.said !== null) assert.match(shown.text, c.said, c.name);
+      assert.strictEqual(await browser.page.isVisible('#run-notice-start-over'), c.start_over, c.name);
+      if (c.start_over) {
+        browser.page.on('dialog', dialog => dialog.accept());
+        await Promise.all([browser.page.waitForNavigation(), browser.page.click('#run-notice-start-over')]);
+        await expect_screen(browser.page, headless_end(''), `${c.name}: started over from the notice`);
+        assert.strictEqual(await browser.page.evaluate(() => localStorage.getItem('torval-quine.run')), null);
+      }
+      assert.deepStrictEqual(browser.errors, [], c.name);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
 test('KeptRun.ALinkOpensOnItsScreenElsewhereAndLeavesTheReadersOwnRun', async () => {
   const crossword = headless_end(crossword_script), editorial = headless_end(editorial_script);
   const friend = await open_browser(), reader = await open_browser();

@@ -16,7 +16,7 @@
 
 #include "display/display.h"
 #include "display/display_host.h"
-#include "host/screen_colours.h"
+#include "host/common/screen_colours.h"
 #include "title/maple_leaf.h"
 
 namespace {

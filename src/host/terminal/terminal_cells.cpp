@@ -7,7 +7,7 @@
 #include "display/display_host.h"
 #include "display/font.h"
 #include "display/screen_reading.h"
-#include "host/screen_colours.h"
+#include "host/common/screen_colours.h"
 
 namespace {
 

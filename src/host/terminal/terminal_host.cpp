@@ -20,14 +20,12 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "display/font.h"
-#include "host/key_translation.h"
-#include "host/quoting.h"
-#include "host/screen_colours.h"
-#include "host/standard_output.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/quoting.h"
+#include "host/common/screen_colours.h"
+#include "host/common/standard_output.h"
+#include "host/common/stop_signals.h"
 #include "host/terminal/terminal_description.h"
-#include "host/terminal_printer.h"
-#include "shell/magazine.h"
 
 namespace {
 
@@ -383,6 +381,33 @@ void TerminalHost::write_cell(int y, int x, const TerminalCell& cell) {
   mvwadd_wch(stdscr, y, x, &shown);
 }
 
+void TerminalHost::say(const std::string& line) {
+  // The terminal's characters, each one cell wide; others are shown as '?'.
+  notice_.clear();
+  std::mbstate_t state{};
+  for (size_t at = 0; at < line.size();) {
+    wchar_t c = L'?';
+    size_t length = std::mbrtowc(&c, line.data() + at, line.size() - at, &state);
+    if (length == 0 || length > line.size() - at) length = 1, c = L'?', state = {};
+    if (wcwidth(c) != 1) c = L'?';
+    notice_ += c;
+    at += length;
+  }
+  notice_shown_ = false;
+  // A picture is sent whole again, with the line under it.
+  if (picture_shown_) redraw_ = true;
+}
+
+bool TerminalHost::write_notice_line(int free_from) {
+  if (notice_.empty() || notice_shown_ || LINES - 1 < free_from || COLS < 1) return false;
+  wattrset(stdscr, A_NORMAL);
+  wmove(stdscr, LINES - 1, 0);
+  wclrtoeol(stdscr);
+  mvwaddnwstr(stdscr, LINES - 1, 0, notice_.c_str(), std::min(COLS, static_cast<int>(notice_.size())));
+  notice_shown_ = true;
+  return true;
+}
+
 bool TerminalHost::show(const DisplayState& display) {
   bool picture_written = false;
   if (pictures_ && show_picture(display, picture_written)) return picture_written;
@@ -390,7 +415,9 @@ bool TerminalHost::show(const DisplayState& display) {
   small_line_shown_ = false;
   const CellPlace place = cell_place(display);
   const bool afresh = start_cells_afresh(display, place);
-  const bool written = write_changed_cells(display, place, afresh) || afresh;
+  if (afresh) notice_shown_ = false;
+  bool written = write_changed_cells(display, place, afresh) || afresh;
+  written = write_notice_line(place.top + place.rows * place.scale) || written;
   place_cursor(display, place, written);
   return written;
 }
@@ -467,28 +494,4 @@ void TerminalHost::place_cursor(const DisplayState& display, const CellPlace& pl
     wmove(stdscr, place.top + cursor_row - 1, place.left + cursor_column - 1);
     wrefresh(stdscr);
   }
-}
-
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
-  std::string error;
-  std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
-  if (!host) {
-    std::fprintf(stderr, "torval-quine: %s\n", error.c_str());
-    return 1;
-  }
-  SavedRunHost saved(*host, std::move(kept.replay), kept.file ? keep_in("torval-quine", *kept.file) : nullptr);
-  MagazineRun run = run_magazine(saved, {});
-  const DisplayState& display = *run.display;
-  host->end();
-  if (run.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
-    return 1;
-  }
-  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
-  std::string output_error;
-  if (!print_text_screen_checked(display, output_error)) {
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
-    return output_lost_status;
-  }
-  return 0;
 }

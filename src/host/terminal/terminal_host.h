@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/run_save.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_pictures.h"
 
@@ -43,6 +42,10 @@ class TerminalHost : public DisplayHost {
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
   void end();
 
+  // Says `line` (about the kept run) on the terminal's last row wherever the screen leaves that row free, from
+  // the next frame on; a later line takes its place.
+  void say(const std::string& line);
+
  private:
   TerminalHost() = default;
   enum class Depth { none, eight, sixteen, palette_256, direct };
@@ -63,6 +66,9 @@ class TerminalHost : public DisplayHost {
   // must show it. `written`: whether anything was sent.
   bool show_picture(const DisplayState& display, bool& written);
   void write_cell(int y, int x, const TerminalCell& cell);
+  // Writes the line of say() on the last row when it is not shown yet and the rows from `free_from` on are free;
+  // whether it wrote it.
+  bool write_notice_line(int free_from);
 
   // The steps of showing the screen in cells. Where the screen's cells stand: its text rows, the terminal cells a
   // side for each of its cells, and its upper left terminal cell.
@@ -102,9 +108,8 @@ class TerminalHost : public DisplayHost {
   std::unique_ptr<TerminalPictures> pictures_;
   std::vector<uint8_t> text_screen_;
   bool picture_shown_ = false;
-};
 
-// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
-// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
-// pictures where the terminal shows them.
-int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown = TerminalDisplay::pictures);
+  // The line of say(), and whether the terminal shows it.
+  std::wstring notice_;
+  bool notice_shown_ = false;
+};

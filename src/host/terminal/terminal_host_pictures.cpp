@@ -3,7 +3,7 @@
 #include <curses.h>
 
 #include "display/display.h"
-#include "host/screen_colours.h"
+#include "host/common/screen_colours.h"
 #include "host/terminal/terminal_host.h"
 
 bool TerminalHost::show_picture(const DisplayState& display, bool& written) {
@@ -25,6 +25,9 @@ bool TerminalHost::show_picture(const DisplayState& display, bool& written) {
     clearok(stdscr, TRUE);
     curs_set(0);
     cursor_visibility_ = -1;
+    // The picture leaves the last row free: the kept run's line, if any, stands there.
+    notice_shown_ = false;
+    write_notice_line(LINES - 1);
     wrefresh(stdscr);
     redraw_ = false;
     picture_shown_ = true;

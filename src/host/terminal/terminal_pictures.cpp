@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/picture.h"
-#include "host/screen_colours.h"
+#include "host/common/picture.h"
+#include "host/common/screen_colours.h"
 
 std::string terminal_queries(bool graphics_query) {
   std::string queries = graphics_query ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";

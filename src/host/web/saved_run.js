@@ -17,7 +17,7 @@ var tqSavedRun = (function () {
   var prepared = false;   // the run to replay is known
   var notice = document.getElementById('run-notice');
   var notice_text = document.getElementById('run-notice-text');
-  var status = { kept_chars: 0, link: null, notices: [] };  // for the page's tests
+  var status = { kept_chars: 0, link: null, notices: [], welcome: null };  // for the page's tests
   window.tqKept = status;
 
   function open_storage() {
@@ -40,9 +40,24 @@ var tqSavedRun = (function () {
 
   function show_notice(text) {
     notice_text.textContent = text;
-    var field = document.getElementById('run-link');
-    if (field !== null) field.remove();
+    ['run-link', 'run-notice-start-over'].forEach(function (id) {
+      var extra = document.getElementById(id);
+      if (extra !== null) extra.remove();
+    });
     notice.hidden = false;
+  }
+
+  // The reader's own run was resumed: said once, with "Start over" at hand beside it.
+  function welcome_back() {
+    var text = 'Welcome back: your run is kept in this browser, and goes on where you left it.';
+    status.welcome = text;
+    show_notice(text);
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.id = 'run-notice-start-over';
+    button.textContent = 'Start over';
+    button.addEventListener('click', start_over);
+    notice_text.after(button);
   }
 
   // --- The link's code: the key script deflated ("d") or, where the browser cannot deflate, as it is ("t"),
@@ -212,6 +227,10 @@ var tqSavedRun = (function () {
       if (!from_link) storage = null;
       tell((from_link ? 'This link to a screen' : 'The kept run') + ' cannot be replayed (' + message +
            '): the magazine starts afresh' + (from_link ? '.' : ', and this run is not kept.'));
+    },
+    // The magazine replays the run kept in storage (a link's run is not the reader's own, and says nothing).
+    resumed: function () {
+      if (!from_link && storage !== null) welcome_back();
     },
     // The reader reads again: the run kept from now on is the new one. A link's run stays unkept, as before.
     start_afresh: function () {

@@ -10,8 +10,8 @@
 #include "display/font.h"
 #include "display/keys.h"
 #include "display/screen_reading.h"
-#include "host/key_translation.h"
-#include "host/screen_colours.h"
+#include "host/common/key_translation.h"
+#include "host/common/screen_colours.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/saved_run.h"
+#include "host/common/saved_run.h"
 
 class WebHost final : public DisplayHost {
  public:

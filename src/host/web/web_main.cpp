@@ -7,8 +7,8 @@
 #include <string>
 
 #include "display/display.h"
-#include "host/key_script.h"
-#include "host/saved_run.h"
+#include "host/common/key_script.h"
+#include "host/common/saved_run.h"
 #include "host/web/web_host.h"
 #include "shell/magazine.h"
 
@@ -19,6 +19,8 @@ EM_JS(int, page_saved_run_size, (), { return lengthBytesUTF8(tqSavedRun.run_to_r
 EM_JS(void, page_saved_run, (char* text, int size), { stringToUTF8(tqSavedRun.run_to_replay(), text, size); });
 
 EM_JS(void, page_run_refused, (const char* message), { tqSavedRun.refused(UTF8ToString(message)); });
+
+EM_JS(void, page_run_resumed, (), { tqSavedRun.resumed(); });
 
 EM_JS(void, page_keep_keys, (const char* lines), { tqSavedRun.keep(UTF8ToString(lines)); });
 
@@ -39,6 +41,7 @@ EM_JS(void, page_start_afresh, (), { tqSavedRun.start_afresh(); });
   }
   auto replay = std::make_unique<KeyScriptReader>();
   replay->add_text(std::move(text));
+  page_run_resumed();
   return replay;
 }
 

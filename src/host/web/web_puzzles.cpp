@@ -1,5 +1,5 @@
-// The page's "Puzzles": the run so far replayed, with no picture, through a host of its own, and the puzzles as
-// it left them made into the sheet's SVG pages and the three files, which the page reads from the module's
+// The page's "Puzzles": the run so far replayed, with no picture, through a host of its own (PuzzleReplayHost),
+// and the puzzles as it left them made into the sheet's SVG pages and the three files, which the page reads from the module's
 // memory. The page calls this while the magazine sleeps at a wait; the replay never sleeps.
 #include <emscripten.h>
 
@@ -7,12 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "host/key_script.h"
-#include "host/puzzle_files.h"
-#include "host/puzzle_sheet.h"
-#include "host/puzzle_data.h"
-#include "display/display_host.h"
-#include "host/saved_run.h"
+#include "host/common/key_script.h"
+#include "host/puzzles/puzzle_files.h"
+#include "host/puzzles/puzzle_sheet.h"
+#include "host/puzzles/puzzle_watch.h"
 #include "shell/magazine.h"
 
 namespace {
@@ -20,44 +18,6 @@ namespace {
 EM_JS(int, page_run_so_far_size, (), { return lengthBytesUTF8(tqSavedRun.run_so_far()); });
 
 EM_JS(void, page_run_so_far, (char* text, int size), { stringToUTF8(tqSavedRun.run_so_far(), text, size); });
-
-// Replays a saved run, each wait counting as shown (so that the puzzles are read only where the screen changed).
-// Once the saved run is spent, the puzzles are kept as they stand, and the run is led to its end by pressing in
-// turn keys that leave each of the magazine's screens: the browser's program has no exceptions to stop a run
-// with, so this run ends by itself.
-class ReplayHost : public DisplayHost {
- public:
-  ReplayHost(std::unique_ptr<KeyScriptReader> replay, PuzzleEntries& entries)
-      : keeper_(std::move(replay), nullptr), entries_(entries) {}
-  KeyWaitResult await_keys(HostWait& wait) override {
-    RowRange changed = wait.changed_rows();
-    const KeyOffer* offer = key_offer(wait.display());
-    wait.screen_shown();
-    if (!spent_) {
-      if (offer != last_offer_) take_puzzle_entries(wait.display(), entries_);
-      else if (changed.top <= changed.bottom) take_puzzle_entries(wait.display(), entries_, changed);
-      last_offer_ = offer;
-      KeyWaitResult result = KeyWaitResult::keys_delivered;
-      if (keeper_.answer_wait(wait, result)) return result;
-      spent_ = true;
-    }
-    if (!wait.answered()) wait.press_key(leaving_keys[next_++ % std::size(leaving_keys)]);
-    return KeyWaitResult::keys_delivered;
-  }
-
- private:
-  // Between them they leave every screen: a solution's view (Enter, Space), a puzzle ("0", "Q"), a section, the
-  // index and the masthead (Esc); the title page takes any key.
-  static constexpr KeyEvent leaving_keys[] = {
-      {KeyKind::character, '\r'}, {KeyKind::character, ' '}, {KeyKind::character, '0'},
-      {KeyKind::character, 'q'},   {KeyKind::character, 27},
-  };
-  RunKeeper keeper_;
-  PuzzleEntries& entries_;
-  const KeyOffer* last_offer_ = nullptr;
-  bool spent_ = false;
-  size_t next_ = 0;
-};
 
 // The sheet's pages, each an SVG in a block of its own, for the page to print (page.css gives each a sheet of
 // paper).
@@ -83,10 +43,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tq_make_puzzles(int letter) {
   run.resize(static_cast<size_t>(size));
   auto replay = std::make_unique<KeyScriptReader>();
   replay->add_text(std::move(run));
-  PuzzleEntries entries;
-  ReplayHost replaying(std::move(replay), entries);
+  // The browser's program has no exceptions to stop a run with: this one ends by itself.
+  PuzzleReplayHost replaying(std::move(replay), true);
   MagazineRun ended = run_magazine(replaying, HostLocks{});
   if (ended.ending == RunEnding::fatal_error) return 1;
+  const PuzzleEntries& entries = replaying.entries();
   made = {sheet_print_pages(lay_out_sheet(entries, letter != 0 ? letter_paper() : a4_paper())),
           crossword_ipuz(entries), crossword_puz(entries), crossnumber_ipuz(entries)};
   return 0;

@@ -12,9 +12,9 @@
 
 #include "display/display.h"
 #include "display/display_host.h"
-#include "host/key_translation.h"
-#include "host/screen_colours.h"
-#include "host/stop_signals.h"
+#include "host/common/key_translation.h"
+#include "host/common/screen_colours.h"
+#include "host/common/stop_signals.h"
 #include "host/window/window_x11.h"
 
 namespace {
@@ -340,6 +340,12 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
     if (stopping()) return KeyWaitResult::reader_closed;
   }
   return KeyWaitResult::keys_delivered;
+}
+
+void WindowHost::say_in_title(const std::string& notice) {
+  if (display_lost()) return;
+  const std::string title = std::string(window_title) + " - " + notice;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowHost::show_until_key(const DisplayState& display) {

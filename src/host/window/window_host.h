@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/display_host.h"
-#include "host/picture_fit.h"
+#include "host/common/picture_fit.h"
 #include "host/window/window_presenters.h"
 
 struct SDL_Window;
@@ -55,6 +55,9 @@ class WindowHost : public DisplayHost {
   // reader_closed once the window is closed, the window is lost (its display gone, or the window destroyed from
   // outside) or a stop signal arrived.
   KeyWaitResult await_keys(HostWait& wait) override;
+
+  // Says `notice` (one line about the kept run) in the window's title, after the magazine's name.
+  void say_in_title(const std::string& notice);
 
   // After the run: shows the screen until a key is pressed, the window is closed or lost or a stop signal arrives.
   void show_until_key(const DisplayState& display);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/picture_fit.h"
+#include "host/common/picture_fit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

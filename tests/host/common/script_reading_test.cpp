@@ -1,0 +1,122 @@
+// What the programs read and how they speak of it: scripts a line at a time with a limit, from a file or a
+// text; input made safe to print in a message; and the one line that says what escaped a program's main.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "host/common/guarded_main.h"
+#include "host/common/line_reader.h"
+#include "host/common/quoting.h"
+
+namespace fs = std::filesystem;
+
+TEST(QuotedInput, ControlAndStrayBytesAreEscapedAndLongQuotesCut) {
+  struct Row {
+    const char* name;
+    std::string input, quoted;
+  } rows[] = {
+      {"plain text", "draw_line", "draw_line"},
+      {"UTF-8 stays", "caf\xc3\xa9 \xe2\x96\x91", "caf\xc3\xa9 \xe2\x96\x91"},
+      {"escape sequence", "\x1b]0;t\x07\x1b[2J", "\\x1b]0;t\\x07\\x1b[2J"},
+      {"DEL and a tab", "a\x7f\tb", "a\\x7f\\x09b"},
+      {"a C1 control in UTF-8", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+      {"stray and cut-off bytes", "\xff\xfe x \xe2\x96", "\\xff\\xfe x \\xe2\\x96"},
+      {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"the backslash", "a\\x1b", "a\\\\x1b"},
+      {"a NUL", std::string("a\0b", 3), "a\\x00b"},
+      {"60 characters are not cut", std::string(60, 'w'), std::string(60, 'w')},
+      {"61 are", std::string(61, 'w'), std::string(60, 'w') + "…"},
+      {"characters, not bytes", std::string(30, 'w') + std::string(40, '\x1b'),
+       std::string(30, 'w') + [] { std::string s; for (int i = 0; i < 30; ++i) s += "\\x1b"; return s; }() + "…"},
+      {"a million bytes", std::string(1000000, '\x1b'),
+       [] { std::string s; for (int i = 0; i < 60; ++i) s += "\\x1b"; return s + "…"; }()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(quoted_input(row.input), row.quoted);
+  }
+}
+
+namespace {
+
+// Every line the reader gives, and its error at the end.
+std::vector<std::string> lines_of(LineReader& reader, std::string& error) {
+  std::vector<std::string> lines;
+  for (std::string line; reader.next(line);) lines.push_back(line);
+  error = reader.error();
+  return lines;
+}
+
+}  // namespace
+
+TEST(LineReader, FilesAndTextsGiveTheSameLinesUpToTheLimit) {
+  const std::string at_limit(longest_script_line, 'k');
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    std::string error;  // the end of the error, "" for none
+  } rows[] = {
+      {"lines and a last one without its end", "a\nbb\n\nccc", {"a", "bb", "", "ccc"}, ""},
+      {"an empty input", "", {}, ""},
+      {"a line at the limit", "x\n" + at_limit + "\ny", {"x", at_limit, "y"}, ""},
+      {"a last line at the limit", at_limit, {at_limit}, ""},
+      {"a line one byte over", "x\n" + at_limit + "k\ny\n", {"x"}, "line 2 is longer than 1048576 bytes"},
+      {"a last line one byte over", at_limit + "k", {}, "line 1 is longer than 1048576 bytes"},
+      {"lines across the read buffer", std::string(70000, 'a') + "\n" + std::string(70000, 'b') + "\n",
+       {std::string(70000, 'a'), std::string(70000, 'b')}, ""},
+  };
+  fs::path file = fs::temp_directory_path() / ("tq-line-reader-" + std::to_string(::getpid()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(file, std::ios::binary) << row.text;
+    LineReader from_text(row.text);
+    LineReader from_file = LineReader::open(file.string());
+    for (LineReader* reader : {&from_text, &from_file}) {
+      std::string error;
+      EXPECT_EQ(lines_of(*reader, error), row.lines);
+      EXPECT_EQ(error.size() >= row.error.size() && error.compare(error.size() - row.error.size(), row.error.size(),
+                                                                   row.error) == 0, true) << error;
+      EXPECT_EQ(error.empty(), row.error.empty()) << error;
+    }
+  }
+  fs::remove(file);
+}
+
+TEST(LineReader, WhatCannotBeReadIsNamedWithTheReason) {
+  std::string error;
+  LineReader folder = LineReader::open(fs::temp_directory_path().string());
+  EXPECT_TRUE(lines_of(folder, error).empty());
+  EXPECT_EQ(error, "cannot read " + fs::temp_directory_path().string() + ": Is a directory");
+  LineReader missing = LineReader::open("/no/such/\x1b[2Jscript");
+  EXPECT_TRUE(lines_of(missing, error).empty());
+  EXPECT_EQ(error, "cannot read /no/such/\\x1b[2Jscript: No such file or directory");
+}
+
+TEST(GuardedMain, WhatEscapesIsSaidInOneLineWithStatusOne) {
+  struct Row {
+    const char* name;
+    std::function<int()> body;
+    int status;
+    std::string message;
+  } rows[] = {
+      {"a status", [] { return 3; }, 3, ""},
+      {"memory running out", []() -> int { throw std::bad_alloc(); }, 1, "prog: out of memory\n"},
+      {"a failure with its reason", []() -> int { throw std::runtime_error("the \x1b[2J disk"); }, 1,
+       "prog: the \\x1b[2J disk\n"},
+      {"anything else", []() -> int { throw 7; }, 1, "prog: stopped by an unexpected failure\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(guarded_main("prog", row.body), row.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.message);
+  }
+}
