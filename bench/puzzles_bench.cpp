@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "host/common/key_script.h"
 #include "host/puzzles/puzzle_export.h"
 #include "host/puzzles/puzzle_files.h"
 #include "host/puzzles/puzzle_pdf.h"
@@ -23,7 +24,7 @@ namespace {
 std::string two_puzzle_run(int keys) {
   std::mt19937 random(11);
   const char* const moves[] = {"{Right}", "{Down}", "{Left}", "{Up}"};
-  std::string script = "x\nx\nb\n";
+  std::string script = "{kept run}\nx\nx\nb\n";
   int k = 3;
   for (; k < keys / 4; ++k)
     script += (random() % 2 ? std::string(moves[random() % 4]) : std::to_string(1 + random() % 9)) + "\n";
@@ -50,7 +51,9 @@ void BM_PuzzlesFromKeptRun(benchmark::State& state) {
   for (auto _ : state) {
     PuzzleEntries entries;
     std::string error;
-    if (!replay_for_puzzles(save.string(), true, entries, error) ||
+    auto replay = std::make_unique<KeyScriptReader>();
+    replay->add_file(save.string());
+    if (!replay_for_puzzles(std::move(replay), entries, error) ||
         !write_puzzle_files((folder.path / "out").string(), entries, letter_paper(), error))
       state.SkipWithError(error.c_str());
   }

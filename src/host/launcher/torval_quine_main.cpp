@@ -66,15 +66,18 @@ const char* const footer =
     "used (named, as --resume names it)\n"
     "  4  the exit page could not be printed to standard output; with --puzzles, a puzzle file could not be "
     "written (named; no part of a file is left)\n"
-    "  5  --resume: another run of the magazine keeps the same save (its process is named)\n"
+    "  5  --resume (or --puzzles): another run of the magazine keeps the same save (its process is named)\n"
     "\n"
     "With --resume the run is kept as it goes, as a key script that torval-quine-headless --keys-file plays, "
-    "in FILE or in $XDG_STATE_HOME/torval-quine/run.keys (~/.local/state/torval-quine/run.keys); the next "
-    "--resume replays it, without showing it, to the screen where the reader left. A save that does not read is "
-    "named and left as it is, and the magazine starts afresh. The window's title says which (\"resumed from "
-    "FILE\"), as the terminal's last row does where the screen leaves it free and the line under the exit page. "
-    "The desktop's menu starts the magazine with --resume, and its action Start afresh with --resume --fresh. "
-    "Without --resume nothing is written.\n"
+    "in FILE (in a folder that exists) or in $XDG_STATE_HOME/torval-quine/run.keys "
+    "(~/.local/state/torval-quine/run.keys, its folder made when missing); the next --resume replays it, without "
+    "showing it, to the screen where the reader left. The save stays open and locked for the whole run. It begins "
+    "with the line {kept run}: a file that holds anything else, or a symbolic link, is never taken as a save. A "
+    "save that does not read is named and left as it is, and the magazine starts afresh. The window's title says "
+    "which (\"resumed from FILE\"), as the terminal's last row does where the screen leaves it free and the line "
+    "under the exit page. --fresh replaces the kept run once the magazine has started. The desktop's menu starts "
+    "the magazine with --resume, and its action Start afresh with --resume --fresh. Without --resume nothing is "
+    "written.\n"
     "\n"
     "With --puzzles [DIR] no window opens: the kept run (the default one, or that of --resume FILE) is replayed "
     "with no window, and the puzzles as it left them are written into DIR (the current folder by default; made "
@@ -109,7 +112,9 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
           ->option_text("[FILE]")
           ->expected(0, 1);
   CLI::Option* fresh_option =
-      app.add_flag("--fresh", resume.fresh, "With --resume: start the magazine afresh, replacing the kept run");
+      app.add_flag("--fresh", resume.fresh,
+                   "With --resume: start the magazine afresh, replacing the kept run once the window or the terminal "
+                   "is up");
   CLI::Option* puzzles_option =
       app.add_option("--puzzles", puzzles.dir,
                      "Write the puzzles as the kept run left them into DIR (the current folder by default), with no "
@@ -170,8 +175,11 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
     said = notice;
     terminal.say(notice.text);
   };
+  // The magazine has started: only now is a run kept afresh replaced.
+  start_keeping(kept, on_row);
   SavedRunHost saved(*host, std::move(kept.replay),
                      kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
+  host->on_screen_shown([&saved] { saved.screen_shown(); });
   MagazineRun run = run_magazine(saved, {});
   const DisplayState& display = *run.display;
   host->end();
@@ -252,8 +260,11 @@ int window_main(int argc, char** argv) {
     std::fprintf(stderr, "torval-quine: %s\n", notice.text.c_str());
     window.say_in_title(notice.text);
   };
+  // The magazine has started: only now is a run kept afresh replaced.
+  start_keeping(kept, in_title);
   SavedRunHost saved(*host, std::move(kept.replay),
                      kept.file ? keep_in("torval-quine", *kept.file, in_title) : nullptr);
+  host->on_screen_shown([&saved] { saved.screen_shown(); });
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, *run.display);

@@ -24,7 +24,7 @@ bool write_puzzle_files(const std::string& dir, const PuzzleEntries& entries, co
   std::error_code code;
   std::filesystem::create_directories(dir, code);
   if (code || !std::filesystem::is_directory(dir, code)) {
-    error = "cannot make the puzzle folder " + quoted_input(dir) + (code ? ": " + code.message() : ": not a folder");
+    error = "cannot make the puzzle folder " + quoted_path(dir) + (code ? ": " + code.message() : ": not a folder");
     return false;
   }
   std::string pdf;
@@ -45,10 +45,8 @@ bool name_puzzle_files(const std::string& dir, std::string& error) {
   return write_standard_output(lines, error);
 }
 
-bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entries, std::string& error) {
-  auto reader = std::make_unique<KeyScriptReader>();
-  if (kept) reader->add_file(path);
-  PuzzleReplayHost replaying(std::move(reader), false);
+bool replay_for_puzzles(std::unique_ptr<KeyScriptReader> replay, PuzzleEntries& entries, std::string& error) {
+  PuzzleReplayHost replaying(replay ? std::move(replay) : std::make_unique<KeyScriptReader>(), false);
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(replaying, HostLocks{});
   if (run.ending == RunEnding::fatal_error) {
@@ -63,6 +61,35 @@ bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entri
   return true;
 }
 
+namespace {
+
+// The kept run at `path`, opened and checked as --resume opens and checks it, to be read through `file`; a null
+// reader when no run is kept there. The exit status when it cannot be used (named in `error`), else 0.
+int open_kept_run_for_puzzles(const std::string& path, std::unique_ptr<RunSaveFile>& file,
+                              std::unique_ptr<KeyScriptReader>& replay, std::string& error) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return 0;
+  long holder = 0;
+  file = RunSaveFile::open(path, error, holder);
+  if (!file && holder != 0) {
+    error += "; no puzzles are written";
+    return kept_elsewhere_status;
+  }
+  if (file && !file->holds_keys()) return 0;
+  KeyScriptReader checking;
+  if (file) checking.add_open_file(file->descriptor(), path);
+  if (!file || !check_saved_run(checking, error)) {
+    if (error.find(quoted_path(path)) == std::string::npos) error = quoted_path(path) + ": " + error;
+    error = "the saved run is not used: " + error + "; no puzzles are written";
+    return 2;
+  }
+  replay = std::make_unique<KeyScriptReader>();
+  replay->add_open_file(file->descriptor(), path);
+  return 0;
+}
+
+}  // namespace
+
 int write_kept_run_puzzles(const char* program, const std::string& save_path, const std::string& dir,
                            const PaperSize& paper) {
   std::string error;
@@ -72,17 +99,14 @@ int write_kept_run_puzzles(const char* program, const std::string& save_path, co
     return status;
   };
   if (path.empty()) return fail(2);
-  struct stat info {};
-  bool kept = ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
-  if (!kept) {
+  std::unique_ptr<RunSaveFile> file;  // held, and locked, until the replay is done
+  std::unique_ptr<KeyScriptReader> replay;
+  if (int status = open_kept_run_for_puzzles(path, file, replay, error)) return fail(status);
+  if (!replay)
     std::fprintf(stderr, "%s: no run is kept in %s: the puzzles are written as a fresh run leaves them\n", program,
-                 quoted_input(path).c_str());
-  } else if (!check_saved_run(path, error)) {
-    error = "the saved run is not used: " + error + "; no puzzles are written";
-    return fail(2);
-  }
+                 quoted_path(path).c_str());
   PuzzleEntries entries;
-  if (!replay_for_puzzles(path, kept, entries, error)) return fail(1);
+  if (!replay_for_puzzles(std::move(replay), entries, error)) return fail(1);
   if (!write_puzzle_files(dir, entries, paper, error)) return fail(output_lost_status);
   if (!name_puzzle_files(dir, error) || !close_standard_output(error)) return fail(output_lost_status);
   return 0;

@@ -2,9 +2,11 @@
 // and crossnumber.ipuz.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/common/key_script.h"
 #include "host/puzzles/puzzle_data.h"
 #include "host/puzzles/puzzle_sheet.h"
 
@@ -20,14 +22,16 @@ bool write_puzzle_files(const std::string& dir, const PuzzleEntries& entries, co
 // Names each file written into DIR on standard output, a path to a line; false with the reason in `error`.
 bool name_puzzle_files(const std::string& dir, std::string& error);
 
-// The puzzles as the run kept at `path` left them (as a fresh run leaves them when not `kept`), replayed with no
+// The puzzles as the saved run `replay` leaves them (as a fresh run leaves them when it is null), replayed with no
 // window; false with the reason when the run ended in an error or the save could not be read to its end.
-bool replay_for_puzzles(const std::string& path, bool kept, PuzzleEntries& entries, std::string& error);
+bool replay_for_puzzles(std::unique_ptr<KeyScriptReader> replay, PuzzleEntries& entries, std::string& error);
 
 // For torval-quine --puzzles: replays the run kept at `save_path` (the default save when "") with no window, as the
 // headless runner plays a script, and writes the puzzles as it left them into DIR, naming them on standard output.
-// Each trouble is named in one line after "PROGRAM: ". The exit status: 0 written; 2 a save that cannot be used
-// (refused as --resume refuses it; nothing is written); 1 an error that ended the replayed run; 4 the files could
-// not be written (none is left in part).
+// The save is opened and checked as --resume opens and checks it (and held, locked, while it is replayed); none
+// there gives the puzzles of a fresh run. Each trouble is named in one line after "PROGRAM: ". The exit status:
+// 0 written; 2 a save that cannot be used (refused as --resume refuses it; nothing is written); 5 another run of
+// the magazine keeps the save; 1 an error that ended the replayed run; 4 the files could not be written (none is
+// left in part).
 int write_kept_run_puzzles(const char* program, const std::string& save_path, const std::string& dir,
                            const PaperSize& paper);

@@ -251,6 +251,7 @@ bool TerminalHost::show_for(HostWait& wait) {
 KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
   if (stopping()) return KeyWaitResult::reader_closed;
   bool written = show_for(wait);
+  if (screen_shown_) screen_shown_();
   take_input(wait);
   if (stopping()) return KeyWaitResult::reader_closed;
   if (wait.kind() == KeyWait::poll) {

@@ -2,6 +2,7 @@
 // ncurses, and delivers the keys typed into it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ class TerminalHost : public DisplayHost {
   // reader_closed once a stop signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived, the terminal is lost, or Esc was
   // pressed while the terminal is too small to show the screen.
   KeyWaitResult await_keys(HostWait& wait) override;
+  // Called in each wait once the screen is shown (or had nothing new to show), before the host waits for the
+  // reader: where a kept run keeps the keys that led to that screen.
+  void on_screen_shown(std::function<void()> shown) { screen_shown_ = std::move(shown); }
 
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
   void end();
@@ -48,6 +52,7 @@ class TerminalHost : public DisplayHost {
 
  private:
   TerminalHost() = default;
+  std::function<void()> screen_shown_;
   enum class Depth { none, eight, sixteen, palette_256, direct };
 
   bool stopping() const;

@@ -165,7 +165,10 @@ KeyWaitResult WebHost::await_keys(HostWait& wait) {
   if (keeper_ && keeper_->answer_wait(wait, replayed)) return replayed;
   const DisplayState& display = wait.display();
   take_keys(wait);
-  if (wait.kind() == KeyWait::poll && wait.answered()) return KeyWaitResult::keys_delivered;
+  if (wait.kind() == KeyWait::poll && wait.answered()) {
+    if (keeper_) keeper_->screen_shown();
+    return KeyWaitResult::keys_delivered;
+  }
   do {
     if (screen_changed(display)) {
       show_screen(display);
@@ -176,6 +179,8 @@ KeyWaitResult WebHost::await_keys(HostWait& wait) {
       page_sleep(sleep_until_shown);
       drawn_since_sleep_ = false;
     } else {
+      // The screen is shown: the keys that led to it are kept.
+      if (keeper_) keeper_->screen_shown();
       // Nothing drawn since the picture was shown: only a key can change the screen.
       put_text(display);
       put_offer(display);
@@ -184,6 +189,7 @@ KeyWaitResult WebHost::await_keys(HostWait& wait) {
     }
     take_keys(wait);
   } while (wait.kind() != KeyWait::poll && !wait.answered());
+  if (keeper_) keeper_->screen_shown();
   return KeyWaitResult::keys_delivered;
 }
 

@@ -331,6 +331,7 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
     show_screen(wait.display());
     wait.screen_shown();
   }
+  if (screen_shown_) screen_shown_();
   deliver_events(wait);
   if (stopping()) return KeyWaitResult::reader_closed;
   // The screen is shown: a poll that finds no key waits like a read, since until a key comes nothing can change.

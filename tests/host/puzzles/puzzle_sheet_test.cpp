@@ -176,7 +176,7 @@ TEST_F(PuzzleSheet, AFolderThatCannotTakeTheFilesIsNamedAndLeftAsItWas) {
 
 TEST_F(PuzzleSheet, KeptRunGivesTheFilesOfTheSameKeysAndABadOneIsRefused) {
   if (!fs::exists(window_program)) GTEST_SKIP() << "the window's program is not built";
-  std::ofstream(dir / "run.keys") << "x\nx\nc\nB\n{Right}\nU\n";
+  std::ofstream(dir / "run.keys") << "{kept run}\nx\nx\nc\nB\n{Right}\nU\n";
   CommandResult r = run(window_program + " --resume " + quoted((dir / "run.keys").string()) + " --puzzles " +
                         quoted((dir / "kept").string()));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -190,14 +190,25 @@ TEST_F(PuzzleSheet, KeptRunGivesTheFilesOfTheSameKeysAndABadOneIsRefused) {
     EXPECT_EQ(slurp(dir / "kept" / name), slurp(dir / "played" / name));
   }
 
-  std::ofstream(dir / "bad.keys") << "x\n{Nonsense}\n";
-  r = run(window_program + " --resume " + quoted((dir / "bad.keys").string()) + " --puzzles " +
-          quoted((dir / "refused").string()));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("the saved run is not used"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("bad.keys"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "refused"));
-  EXPECT_EQ(slurp(dir / "bad.keys"), "x\n{Nonsense}\n");
+  // A save that does not read, and a file that is no kept run at all: each named, nothing written, each left
+  // as it was.
+  struct BadSave {
+    const char* name;
+    const char* text;
+    const char* said;
+  };
+  for (BadSave bad : {BadSave{"bad.keys", "{kept run}\nx\n{Nonsense}\n", "{Nonsense}"},
+                      BadSave{"notes.txt", "x\nx\nc\n", "notes.txt"}}) {
+    SCOPED_TRACE(bad.name);
+    std::ofstream(dir / bad.name) << bad.text;
+    r = run(window_program + " --resume " + quoted((dir / bad.name).string()) + " --puzzles " +
+            quoted((dir / "refused").string()));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the saved run is not used"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(bad.said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "refused"));
+    EXPECT_EQ(slurp(dir / bad.name), bad.text);
+  }
 }
 
 }  // namespace

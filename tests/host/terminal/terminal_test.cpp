@@ -1269,7 +1269,9 @@ TEST_F(TerminalHostTest, AKeptRunPlaysToTheLastScreenAndResumesThere) {
     ::kill(pid, SIGTERM);
     expect_clean_end();
 
-    // The save, played by the headless runner, ends on the same screen, pixel for pixel.
+    // The save names itself on its first line, and, played by the headless runner, ends on the same screen, pixel
+    // for pixel.
+    EXPECT_EQ(file_text(save).rfind(std::string(kept_run_header) + "\n", 0), 0u);
     EXPECT_EQ(play_save(save, walk_dir), 3) << file_text(walk_dir / "replay.err");
     EXPECT_EQ(first_difference(read_png(last), read_png(walk_dir / "replay" / "end.png")), "");
 
@@ -1332,6 +1334,15 @@ std::string pane_row(const std::string& capture, size_t row) {
   return text;
 }
 
+// The first `columns` characters of a UTF-8 text, as a row of that many cells shows it ("…" takes one cell).
+std::string first_columns(const std::string& text, size_t columns) {
+  size_t at = 0;
+  for (size_t shown = 0; at < text.size() && shown < columns; ++shown)
+    do ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80);
+  return text.substr(0, at);
+}
+
 // In a terminal one row taller than the screen, the kept run's notice stands on the last row from the first frame,
 // under a screen left whole; the farewell under the exit page says where the run is kept, or that it is not.
 TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInTheFarewell) {
@@ -1342,11 +1353,12 @@ TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInThe
     std::string row;       // the last row of the pane, after the save's path
     std::string farewell;  // the line under the exit page, with the save's path for PATH
   };
+  const std::string kept = std::string(kept_run_header) + "\n";
   const Case cases[] = {
-      {"a kept run resumed", "x\n", "masthead", "resumed from PATH",
+      {"a kept run resumed", kept + "x\n", "masthead", "resumed from PATH",
        "torval-quine: the run is kept in PATH; torval-quine --resume goes on from there"},
-      {"an unusable save", "x\n{Bogus}\n", "title",
-       "the saved run is not used: PATH line 2: unknown key token: {Bogus}; starting afresh, not kept",
+      {"an unusable save", kept + "x\n{Bogus}\n", "title",
+       "the saved run is not used: PATH line 3: unknown key token: {Bogus}; starting afresh, not kept",
        "torval-quine: this run was not kept; the save PATH is left as it was"},
   };
   auto with_path = [](std::string text, const std::string& path) {
@@ -1362,7 +1374,7 @@ TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInThe
     ASSERT_EQ(wait_for_screen(c.screen, 80, 31), "") << file_text(dir / "err");
     std::string row;
     EXPECT_TRUE(eventually([&] {
-      return (row = pane_row(tmux->capture(false), 30)) == with_path(c.row, path).substr(0, 80);
+      return (row = pane_row(tmux->capture(false), 30)) == first_columns(with_path(c.row, path), 80);
     })) << row;
     tmux->keys(std::string(c.screen) == "title" ? "x" : "");
     ASSERT_EQ(wait_for_screen("masthead", 80, 31), "");
@@ -1380,9 +1392,10 @@ TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn
   for (int height : {31, 30}) {
     SCOPED_TRACE(height);
     fs::path save = dir / "full.keys";
-    // Exactly the limit's 512 bytes: the masthead's keys, which the run replays, and blanks.
-    std::ofstream(save, std::ios::binary | std::ios::trunc) << "x" + std::string(510, ' ') + "\n";
-    const std::string said = "progress cannot be kept: cannot write the run to " + quoted_input(save.string()) +
+    // Exactly the limit's 512 bytes: the save's first line, the masthead's keys, which the run replays, and blanks.
+    const std::string kept = std::string(kept_run_header) + "\n";
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << kept + "x" + std::string(510 - kept.size(), ' ') + "\n";
+    const std::string said = "progress cannot be kept: cannot write the run to " + quoted_path(save.string()) +
                              ": File too large; the rest of the run is not kept";
     fs::remove(dir / "status");
     start(80, height, "tmux-256color", "trap '' XFSZ; ulimit -f 1; ",
@@ -1390,11 +1403,11 @@ TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn
     ASSERT_EQ(wait_for_screen("masthead", 80, height), "") << file_text(dir / "err");
     tmux->keys("x");
     ASSERT_EQ(wait_for_screen("index", 80, height), "");
-    tmux->keys("a");  // the masthead's key was written, and failed, as the index page's wait began; the run goes on
+    tmux->keys("a");  // the masthead's key was written, and failed, once the index page was shown; the run goes on
     ASSERT_EQ(wait_for_screen("editorial", 80, height), "") << tmux->capture(false);
     if (height == 31) {
       std::string row;
-      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == said.substr(0, 80); }))
+      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == first_columns(said, 80); }))
           << row;
     }
     EXPECT_EQ(file_text(dir / "err"), "torval-quine: resumed from " + path_for_reader(save.string()) + "\n");
@@ -1409,24 +1422,33 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
   std::string long_line(longest_script_line + 10, 'a');
   std::string millions;
   for (int line = 0; line < 5001; ++line) millions += std::string(1000, 'a') + "\n";
+  const std::string kept = std::string(kept_run_header) + "\n";
   struct Case {
     const char* name;
     std::string save;   // what the save holds; "/" for a folder in its place
     bool held;          // another program holds the save
-    std::string said;   // what the one line says after the save's name
+    std::string said;   // what the one line says, "@" standing for the save's name
     int status;         // once the reader leaves at the masthead
   };
   const Case cases[] = {
-      {"a bad token", "x\n{Bogus}\n", false, " line 2: unknown key token: {Bogus}", 0},
-      {"cut inside a group", "x\n{ahead}ab", false, ": unknown key token: {ahead} without {end} at the end of the script", 0},
-      {"cut inside a token", "x\n{Es", false, " line 2: unknown key token: {Es (no closing brace)", 0},
-      {"not ASCII", "x\n\xc3\xa9\n", false, " line 2: unknown key token: byte 195", 0},
-      {"a zero byte", std::string("x\n\0\n", 4), false, " line 2: unknown key token: byte 0", 0},
-      {"a line over the limit", "x\n" + long_line + "\n", false, ": line 2 is longer than 1048576 bytes", 0},
-      {"millions of keys", millions, false, ": it holds more than 5000000 key presses", 0},
-      {"a folder", "/", false, ": Is a directory", 0},
-      {"held by another program", "x\n", true,
-       " is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
+      {"a bad token", kept + "x\n{Bogus}\n", false, "the saved run is not used: @ line 3: unknown key token: {Bogus}", 0},
+      {"cut inside a group", kept + "x\n{ahead}ab", false,
+       "the saved run is not used: @ line 3: {ahead} without {end}: the script ends inside its group", 0},
+      {"cut inside a token", kept + "x\n{Es", false,
+       "the saved run is not used: @ line 3: unknown key token: {Es (no closing brace)", 0},
+      {"not ASCII", kept + "x\n\xc3\xa9\n", false, "the saved run is not used: @ line 3: unknown key token: byte 195", 0},
+      {"a zero byte", kept + std::string("x\n\0\n", 4), false,
+       "the saved run is not used: @ line 3: unknown key token: byte 0", 0},
+      {"a line over the limit", kept + "x\n" + long_line + "\n", false,
+       "the saved run is not used: @: line 3 is longer than 1048576 bytes", 0},
+      {"millions of keys", kept + millions, false,
+       "the saved run is not used: @ line 5002: more than 5000000 key presses by this line, more than a kept run may "
+       "hold", 0},
+      {"not a kept run", "x\n{Esc}\n", false,
+       "@ is not a run kept by the magazine (its first line is not {kept run}) and is left as it is", 0},
+      {"a folder", "/", false, "cannot open @: Is a directory", 0},
+      {"held by another program", kept + "x\n", true,
+       "@ is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1457,18 +1479,55 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
     EXPECT_EQ(file_text(dir / "status"), std::to_string(c.status) + "\n");
     std::string ending = c.status == 0 ? "; the magazine starts afresh, and this run is not kept\n"
                                        : "; this one does not start\n";
-    std::string saved_run = c.save == "/" ? "cannot open " : c.status == 0 ? "the saved run is not used: " : "";
+    std::string said = c.said;
+    said.replace(said.find('@'), 1, quoted_path(save.string()));
     // The farewell under the exit page says again that the run was not kept.
     std::string farewell = c.status == 0 ? "torval-quine: this run was not kept; the save " +
                                                path_for_reader(save.string()) + " is left as it was\n"
                                          : "";
-    EXPECT_EQ(file_text(dir / "err"),
-              "torval-quine: " + saved_run + quoted_input(save.string()) + c.said + ending + farewell);
+    EXPECT_EQ(file_text(dir / "err"), "torval-quine: " + said + ending + farewell);
     if (c.save != "/") {
       EXPECT_TRUE(file_text(save) == c.save) << "the save was changed";
     }
     if (held >= 0) ::close(held);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two programs on one save: while the first runs on it, having replayed it, a second is refused (status 5, naming
+// the first) and leaves the save as it is, with --fresh too; the first goes on keeping its run in it.
+TEST_F(TerminalHostTest, ASecondRunOnALiveSaveIsRefusedAndTheFirstGoesOnKeepingIt) {
+  const std::string header = std::string(kept_run_header) + "\n";
+  fs::path save = dir / "run.keys";
+  std::ofstream(save, std::ios::binary) << header << "x\n";
+  start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+  ASSERT_EQ(wait_for_screen("masthead", 80, 30), "") << file_text(dir / "err");
+  pid_t first = program_pid();
+  ASSERT_GT(first, 0);
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("index", 80, 30), "");
+  ASSERT_TRUE(eventually([&] { return file_text(save) == header + "x\nx\n"; })) << file_text(save);
+  const std::vector<std::vector<std::string>> seconds = {{"--resume", save.string()},
+                                                         {"--resume", save.string(), "--fresh"}};
+  for (const std::vector<std::string>& args : seconds) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> argv = {window_program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t second = ::start(argv, {"DISPLAY=", "WAYLAND_DISPLAY="}, dir / "second.out", dir / "second.err");
+    EXPECT_EQ(finish(second, 10), kept_elsewhere_status);
+    EXPECT_EQ(file_text(dir / "second.err"), "torval-quine: " + quoted_path(save.string()) +
+                                                 " is being kept by another run of the magazine, process " +
+                                                 std::to_string(first) + "; this one does not start\n");
+    EXPECT_EQ(file_text(save), header + "x\nx\n");
+  }
+  tmux->keys("a");
+  ASSERT_EQ(wait_for_screen("editorial", 80, 30), "");
+  ::kill(first, SIGTERM);
+  expect_clean_end();
+  EXPECT_EQ(file_text(save), header + "x\nx\na\n");
 }
 
 }  // namespace
