@@ -516,6 +516,48 @@ var tqPage = (function () {
     }, 'image/png');
   }
 
+  // --- The puzzles to take away ---
+
+  // The puzzles as the run so far left them: the sheet printed by the browser (its pages as SVG, which the page
+  // prints instead of itself from then on; Letter where the browser's language is of a country that uses it, else
+  // A4) and the three files saved. The run so far is replayed by the module for it, with no picture, while the
+  // magazine sleeps at its wait.
+  var puzzle_names = ['sheet', 'crossword.ipuz', 'crossword.puz', 'crossnumber.ipuz'];
+
+  function save_file(name, bytes, type) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  }
+
+  function take_puzzles() {
+    if (status.error !== null || !status.idle) return;
+    var letter = /-(US|CA|MX|PH)$/i.test(navigator.language || '') ? 1 : 0;
+    if (Module._tq_make_puzzles(letter) !== 0) return say('The puzzles cannot be made from this run.');
+    var made = puzzle_names.map(function (name, which) {
+      var at = Module._tq_puzzle_bytes(which);
+      return HEAPU8.slice(at, at + Module._tq_puzzle_size(which));
+    });
+    status.puzzles = { names: puzzle_names, sizes: made.map(function (bytes) { return bytes.length; }) };
+    var sheet = document.getElementById('puzzle-sheet');
+    if (sheet === null) {
+      sheet = document.createElement('div');
+      sheet.id = 'puzzle-sheet';
+      document.body.appendChild(sheet);
+    }
+    sheet.className = letter ? 'letter' : 'a4';
+    sheet.innerHTML = new TextDecoder().decode(made[0]);
+    document.body.classList.add('printing-puzzles');
+    save_file(puzzle_names[1], made[1], 'application/json');
+    save_file(puzzle_names[2], made[2], 'application/octet-stream');
+    save_file(puzzle_names[3], made[3], 'application/json');
+    window.print();
+  }
+
   // --- Reading again ---
 
   var read_again_button = element('read-again-button');
@@ -642,6 +684,8 @@ var tqPage = (function () {
       ask_read_again();
     } else if (button.id === 'start-over-button') {
       tqSavedRun.start_over();
+    } else if (button.id === 'puzzles-button') {
+      take_puzzles();
     } else if (button.id === 'link-button') {
       tqSavedRun.link_to_screen();
     } else if (button.id === 'own-run-button') {

@@ -375,6 +375,8 @@ var tqSavedRun = (function () {
     back_to_own_run: function () { location.replace(own_page()); },
     // The run to replay before the first picture, or ''.
     run_to_replay: function () { return replay; },
+    // The run so far, as a key script: what "Puzzles" replays.
+    run_so_far: function () { return kept; },
     // The magazine could not replay the run: what is wrong with it. A kept run is left as it is, and not
     // written over.
     refused: function (message) {
