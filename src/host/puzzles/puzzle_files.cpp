@@ -25,6 +25,15 @@ std::string json_text(std::string_view utf8) {
 }
 
 // A grid of JSON values, a row to a line.
+// A digit as a JSON string, built by appending: GCC 12's optimiser takes a quote added in front of a temporary
+// for an overlapping copy and warns.
+std::string json_digit(int digit) {
+  std::string text(1, '"');
+  text += std::to_string(digit);
+  text += '"';
+  return text;
+}
+
 template <typename Cell>
 std::string json_grid(int rows, int columns, Cell cell) {
   std::string out = "[\n";
@@ -94,11 +103,11 @@ std::string crossnumber_ipuz(const PuzzleEntries& entries) {
            "\", \"style\": {\"highlight\": true}}";
   });
   out += ",\n  \"solution\": " + json_grid(crossnumber_size, crossnumber_size, [&](int r, int c) {
-    return "\"" + std::to_string(p.solution[r][c]) + "\"";
+    return json_digit(p.solution[r][c]);
   });
   out += ",\n  \"saved\": " + json_grid(crossnumber_size, crossnumber_size, [&](int r, int c) {
     int digit = entries.digits[r][c];
-    return digit == 0 ? std::string("\"\"") : "\"" + std::to_string(digit) + "\"";
+    return digit == 0 ? std::string("\"\"") : json_digit(digit);
   });
   auto totals = [&](const std::array<int, crossnumber_size>& sums, bool across) {
     std::string list = "[\n";
