@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from the package preset's build:
-#   scripts/package.sh         writes build/package/torval-quine_<version>_<arch>.deb
-#   scripts/package.sh test    then installs it with apt, tries the installed programs and removes it (as root)
-#   scripts/package.sh lint    then runs lintian on it (Debian's lintian package)
-# TQ_PACKAGE_BUILD_DIR chooses another build folder than build/package (scripts/lib/build-dirs.sh).
+#
+# usage: scripts/package.sh         writes build/package/torval-quine_<version>_<arch>.deb (also: build)
+#        scripts/package.sh test    then installs it with apt, tries the installed programs and removes it (as root)
+#        scripts/package.sh lint    then runs lintian on it (Debian's lintian package)
+#        scripts/package.sh --help  this text
+# Each first installs what it needs (scripts/setup.sh package) as root, or prints the one apt-get line to run
+# and stops. TQ_PACKAGE_BUILD_DIR chooses another build folder than build/package (scripts/lib/build-dirs.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 source "$(dirname "$0")/lib/build.sh"
 build=$(tq_build_dir package)
 verb=${1:-build}
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/package.sh; }
 case "$verb" in
   build|test|lint) ;;
-  *) echo "usage: scripts/package.sh [build|test|lint]" >&2; exit 2 ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
 esac
 
 # What the package's build needs (the manual pages' help2man, dpkg-shlibdeps, lintian…): installed as root,

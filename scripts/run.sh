@@ -7,9 +7,19 @@
 #
 # The programs are built in TQ_RUN_BUILD_DIR (build/run by default; scripts/lib/build-dirs.sh). TQ_PROGRAMS=DIR
 # takes the programs already built in DIR (a build folder of any preset) and sets up and builds nothing.
+#
+# usage: scripts/run.sh             sets up, builds and starts the magazine
+#        scripts/run.sh --help      this text
+# The programs take options of their own once built: build/run/src/host/window/torval-quine --help.
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 source "$(dirname "$0")/lib/build.sh"
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/run.sh; }
+case "${1:-}" in
+  "") ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
 if [ -n "${TQ_PROGRAMS:-}" ]; then
   programs=$(tq_absolute "$TQ_PROGRAMS")
 else

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the optimised build, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# web page in headless Chromium.
+# Sets up, builds and runs every test: the optimised build's tests, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the programs built as scripts/run.sh builds them, the Debian
+# package (installed and tried as root, and checked by lintian), the fuzz targets, then the web page in
+# headless Chromium. A warning of any of these builds fails the run.
 #
-# The build folders are build/dev, build/asan, build/package, build/fuzz and build/web, or those that
+# usage: scripts/test.sh            all of that (what CI runs)
+#        scripts/test.sh --help     this text
+# The build folders are build/dev, build/asan, build/run, build/package, build/fuzz and build/web, or those that
 # TQ_DEV_BUILD_DIR and the others name (scripts/lib/build-dirs.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 source "$(dirname "$0")/lib/build.sh"
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/test.sh; }
+case "${1:-}" in
+  "") ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
 scripts/setup.sh
 jobs=$(nproc)
 # A warning of any build here fails the run (scripts/lib/build.sh), the scripts it runs included.

@@ -1,6 +1,6 @@
 // scripts/run.sh as a new reader meets it, with the programs of this build (TQ_PROGRAMS): in a terminal with no
 // display it starts the magazine in that terminal; with neither a display nor a terminal it walks through the
-// magazine in the headless runner and says so in one line.
+// magazine in the headless runner and says so in one line. And the help of the README's scripts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -98,7 +98,10 @@ TEST_F(RunScript, InATerminalWithItsOutputThroughAPipeStartsTheMagazineInThatTer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The last case's server goes with its socket: a new session on a socket whose server still exits would
+    // be lost with it ("server exited unexpectedly").
     tmux("kill-server 2>/dev/null");
+    fs::remove(dir / "tmux.sock");
     std::ofstream(dir / "pane.sh") << run_script_command() << c.redirection << "\necho \"ended\"\nexec sleep 600\n";
     tmux_started = true;
     tmux("new-session -d -s tq -x 80 -y 30 " + quoted("sh " + quoted((dir / "pane.sh").string())));
@@ -123,4 +126,26 @@ TEST_F(RunScript, WithNeitherADisplayNorATerminalWalksHeadlessAndSaysSo) {
   for (const char* said : {"run.sh: no display for a window and no terminal here", "headless", "in a terminal",
                            "scripts/web.sh serve"})
     EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+}
+
+// The scripts of the README as a reader first tries them: --help says what each does and does nothing else
+// (no set-up, no build: it answers at once), and an argument that a script does not take is refused with the
+// same text on standard error.
+TEST_F(RunScript, EveryScriptsHelpSaysWhatItDoesAndDoesNothingElse) {
+  for (const char* name : {"run", "test", "package", "web"}) {
+    SCOPED_TRACE(name);
+    const std::string script = quoted(std::string(TQ_SOURCE_DIR) + "/scripts/" + name + ".sh");
+    const std::string usage = std::string("usage: scripts/") + name + ".sh";
+    // A script that went on to set up or build would still be at it when the time runs out (status 124).
+    CommandResult help = run_command("timeout 20 " + script + " --help </dev/null", dir / "out.txt", dir / "err.txt");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find(usage), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--help"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    CommandResult wrong =
+        run_command("timeout 20 " + script + " --no-such-option </dev/null", dir / "out.txt", dir / "err.txt");
+    EXPECT_EQ(wrong.status, 2) << wrong.err;
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_NE(wrong.err.find(usage), std::string::npos) << wrong.err;
+  }
 }
