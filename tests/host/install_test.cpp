@@ -128,7 +128,7 @@ TEST_F(InstallTree, ReadmeIsTheReadersWithoutBuildPaths) {
   // How to start each way, the keys, keeping the place, the files and where to read more.
   for (const char* named : {"torval-quine --terminal", "torval-quine-headless --keys", "Start afresh",
                             "Q leaves", "torval-quine --resume", "~/.local/state/torval-quine/run.keys",
-                            "man torval-quine"}) {
+                            "man torval-quine", "torval-quine --puzzles", "crossword.puz"}) {
     SCOPED_TRACE(named);
     EXPECT_NE(text.find(named), std::string::npos);
   }
