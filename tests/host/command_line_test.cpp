@@ -215,6 +215,18 @@ TEST_F(CommandLine, EveryExitStatusIsListedInTheHelpOfTheProgramThatEndsWithIt) 
   }
 }
 
+// With neither a display nor a terminal (a batch job, a pipe), the window program says both are missing in one
+// line, and what to do instead: a terminal, or the headless runner.
+TEST_F(CommandLine, WithNeitherADisplayNorATerminalTheMagazineSaysWhatIsMissingAndWhatRunsInstead) {
+  Result r = run(quoted(program_path("torval-quine")) + " </dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  for (const char* said : {"torval-quine: no display to open a window on", "not a terminal", "in a terminal",
+                           "torval-quine-headless"})
+    EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+}
+
 TEST_F(CommandLine, BadOptionsAreNamedInOnePlainSentenceThenTheUsageWithStatusTwo) {
   std::ofstream(dir / "work" / "script.draw") << "plot_point 1,1\n";
   const std::string escape = "\x1b[2J", title = "\x1b]0;x\x07", long_name = "/proc/" + std::string(5000, 'a');

@@ -249,8 +249,9 @@ int window_main(int argc, char** argv) {
   std::unique_ptr<WindowHost> host = WindowHost::open(choice, {icon.size, icon.pixels.data()}, error);
   if (!host && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return run_magazine_in_terminal(kept, terminal_display);
   if (!host) {
-    std::fprintf(stderr, "torval-quine: no display to open a window on (%s); torval-quine-headless runs the "
-                         "magazine without one\n", quoted_input(error).c_str());
+    std::fprintf(stderr, "torval-quine: no display to open a window on (%s), and standard input and output are "
+                         "not a terminal to show it in; run it in a terminal (over SSH too), or torval-quine-headless "
+                         "runs the magazine with neither\n", quoted_input(error).c_str());
     return 1;
   }
   // What the keeping of the run has to say stands in the title, beside the magazine's name.

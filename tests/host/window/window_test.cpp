@@ -562,7 +562,8 @@ TEST(WindowHost, WithoutAReachableDisplaySaysSoInOneLineAndEndsAtOnce) {
       // One line of the program's own (a sanitizer's summary of suppressed leaks in the libraries may follow it).
       EXPECT_EQ(err.find("torval-quine: "), 0u) << err;
       EXPECT_EQ(err.find("torval-quine: ", 1), std::string::npos) << err;
-      EXPECT_EQ(err.find('\n'), err.find("torval-quine-headless runs the magazine without one\n") + 51) << err;
+      const std::string ending = "torval-quine-headless runs the magazine with neither\n";
+      EXPECT_EQ(err.find('\n'), err.find(ending) + ending.size() - 1) << err;
     } else {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
