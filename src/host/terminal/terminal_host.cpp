@@ -526,7 +526,9 @@ std::string TerminalHost::size_needed_line() const {
   if ((width <= 0 || height <= 0) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
     width = size.ws_xpixel, height = size.ws_ypixel;
   char pixels[64] = "";
-  if (width > 0 && height > 0) std::snprintf(pixels, sizeof pixels, " (%d x %d pixels)", width, height);
+  // Where pictures are not shown, pixels enough for one are no help, and the line says why.
+  if (width > 0 && height > 0)
+    std::snprintf(pixels, sizeof pixels, " (%d x %d pixels%s)", width, height, pictures_ ? "" : ", without pictures");
   char line[320];
   std::snprintf(line, sizeof line,
                 "The magazine needs %d x %d cells, or %d x %d pixels where the terminal shows pictures; this one is "

@@ -947,10 +947,12 @@ TEST_F(TerminalHostTest, ASmallTerminalSaysWhatItNeedsAndWhatToDoUntilItIsLargeE
     }
     return text;
   };
-  // With the terminal's own size in pixels where the system knows it (tmux gives its panes a cell size).
+  // With the terminal's own size in pixels where the system knows it (tmux gives its panes a cell size), and,
+  // since tmux shows no pictures, that pixels would not help here.
   const std::regex said(
       "The magazine needs 80 x 30 cells, or 640 x 480 pixels where the terminal shows pictures; this one is 80 x 24 "
-      "cells( \\([0-9]+ x [0-9]+ pixels\\))?\\. Make the window larger or the font smaller\\. Esc or Ctrl\\+C leaves\\.");
+      "cells( \\([0-9]+ x [0-9]+ pixels, without pictures\\))?\\. Make the window larger or the font smaller\\. "
+      "Esc or Ctrl\\+C leaves\\.");
   ASSERT_TRUE(eventually([&] { return std::regex_match(message(), said); })) << message();
   std::vector<std::string> rows = lines_of(tmux->capture(false));
   for (size_t y = 3; y < rows.size(); ++y) EXPECT_EQ(rows[y].find_first_not_of(' '), std::string::npos) << y;
