@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of one set: with apt-get when run as root, otherwise it prints the one line to
 # run and stops.
-#   scripts/setup.sh run    what building and running the magazine's three programs needs
-#   scripts/setup.sh package  that and what making and checking the Debian package needs
-#   scripts/setup.sh web    that of run and what building and serving the web page needs
-#   scripts/setup.sh web-test  that and what walking the web page in headless Chromium needs
-#   scripts/setup.sh        (or: test) that and everything the tests, benchmarks, fuzzers, web page and package need
+#
+# usage: scripts/setup.sh run       what building and running the magazine's three programs needs
+#        scripts/setup.sh package   that and what making and checking the Debian package needs
+#        scripts/setup.sh web       that of run and what building and serving the web page needs
+#        scripts/setup.sh web-test  that and what walking the web page in headless Chromium needs
+#        scripts/setup.sh           (or: test) that and everything the tests, benchmarks, fuzzers, web page and
+#                                   package need
+#        scripts/setup.sh --help    this text
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 set_name=${1:-test}
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/setup.sh; }
 case "$set_name" in
   run|package|web|web-test|test) ;;
-  *) echo "usage: scripts/setup.sh [run|package|web|web-test|test]" >&2; exit 2 ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
 esac
 
 # The run set: the compiler and build tools, the window's SDL2, pictures with libpng and zlib, the console

@@ -132,7 +132,7 @@ TEST_F(RunScript, WithNeitherADisplayNorATerminalWalksHeadlessAndSaysSo) {
 // (no set-up, no build: it answers at once), and an argument that a script does not take is refused with the
 // same text on standard error.
 TEST_F(RunScript, EveryScriptsHelpSaysWhatItDoesAndDoesNothingElse) {
-  for (const char* name : {"run", "test", "package", "web"}) {
+  for (const char* name : {"run", "test", "package", "web", "setup"}) {
     SCOPED_TRACE(name);
     const std::string script = quoted(std::string(TQ_SOURCE_DIR) + "/scripts/" + name + ".sh");
     const std::string usage = std::string("usage: scripts/") + name + ".sh";
