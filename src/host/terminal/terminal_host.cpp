@@ -21,6 +21,7 @@
 #include "display/display_host.h"
 #include "display/font.h"
 #include "host/common/key_translation.h"
+#include "host/common/key_wait.h"
 #include "host/common/quoting.h"
 #include "host/common/screen_colours.h"
 #include "host/common/standard_output.h"
@@ -249,27 +250,20 @@ bool TerminalHost::show_for(HostWait& wait) {
 }
 
 KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
-  if (stopping()) return KeyWaitResult::reader_closed;
-  bool written = show_for(wait);
-  take_input(wait);
-  if (stopping()) return KeyWaitResult::reader_closed;
-  if (wait.kind() == KeyWait::poll) {
-    // Nothing can change until the terminal has something to say: the loop that polls waits here.
-    if (!wait.answered() && !written) {
-      block_for_input();
-      take_input(wait);
-      if (stopping()) return KeyWaitResult::reader_closed;
-      show_for(wait);
+  // The terminal's steps: nothing can change until the terminal has something to say, so a poll that has written
+  // nothing waits for it once.
+  struct TerminalSteps : WaitSteps {
+    TerminalHost& host;
+    explicit TerminalSteps(TerminalHost& terminal) : host(terminal) {}
+    bool stopping() override { return host.stopping(); }
+    bool show(HostWait& shown) override { return host.show_for(shown); }
+    void take_input(HostWait& taken) override { host.take_input(taken); }
+    bool block(HostWait&) override {
+      host.block_for_input();
+      return true;
     }
-    return KeyWaitResult::keys_delivered;
-  }
-  while (!wait.answered()) {
-    block_for_input();
-    take_input(wait);
-    if (stopping()) return KeyWaitResult::reader_closed;
-    show_for(wait);
-  }
-  return KeyWaitResult::keys_delivered;
+  } steps(*this);
+  return run_key_wait(wait, steps);
 }
 
 void TerminalHost::take_size_change() {

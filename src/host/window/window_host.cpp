@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "host/common/key_translation.h"
+#include "host/common/key_wait.h"
 #include "host/common/screen_colours.h"
 #include "host/common/stop_signals.h"
 #include "host/window/window_x11.h"
@@ -326,20 +327,26 @@ void WindowHost::wait_for_event() {
 }
 
 KeyWaitResult WindowHost::await_keys(HostWait& wait) {
-  if (stopping()) return KeyWaitResult::reader_closed;
-  if (screen_changed(wait.display())) {
-    show_screen(wait.display());
-    wait.screen_shown();
-  }
-  deliver_events(wait);
-  if (stopping()) return KeyWaitResult::reader_closed;
-  // The screen is shown: a poll that finds no key waits like a read, since until a key comes nothing can change.
-  while (!wait.answered()) {
-    wait_for_event();
-    deliver_events(wait);
-    if (stopping()) return KeyWaitResult::reader_closed;
-  }
-  return KeyWaitResult::keys_delivered;
+  // The window's steps. Once the screen is shown, a poll that finds no key waits like a read, since until a key
+  // comes nothing can change.
+  struct WindowSteps : WaitSteps {
+    WindowHost& host;
+    explicit WindowSteps(WindowHost& window) : host(window) {}
+    bool stopping() override { return host.stopping(); }
+    bool show(HostWait& shown) override {
+      if (!screen_changed(shown.display())) return false;
+      host.show_screen(shown.display());
+      shown.screen_shown();
+      return true;
+    }
+    void take_input(HostWait& taken) override { host.deliver_events(taken); }
+    bool block(HostWait&) override {
+      host.wait_for_event();
+      return true;
+    }
+    PollWait poll_wait() const override { return PollWait::until_answered; }
+  } steps(*this);
+  return run_key_wait(wait, steps);
 }
 
 void WindowHost::say_in_title(const std::string& notice) {

@@ -1,0 +1,17 @@
+#include "host/common/run_ending.h"
+
+#include "display/display.h"
+
+ProgramEnding program_ending(RunEnding ending, int error_code, const EndingRules& rules) {
+  const std::string named = std::string(rules.program) + ": ";
+  switch (ending) {
+    case RunEnding::fatal_error:
+      return {1, (rules.names_program_on_error ? named : "") + error_message(error_code), false};
+    case RunEnding::keys_exhausted:
+      return {rules.keys_exhausted_status, rules.keys_exhausted_line ? named + rules.keys_exhausted_line : "", false};
+    case RunEnding::exit_page:
+    case RunEnding::host_closed:  // the exit page was drawn after the reader closed the window
+      break;
+  }
+  return {0, "", true};
+}
