@@ -5,7 +5,7 @@
 #include "host/common/terminal_printer.h"
 
 int write_program_ending(const ProgramEnding& ending, const DisplayState& display, const EndingRules& rules) {
-  if (!ending.message.empty()) std::fprintf(stderr, "%s\n", ending.message.c_str());
+  if (ending.text != nullptr) std::fprintf(stderr, "%s\n", ending_line(ending).c_str());
   if (!ending.exit_page) return ending.status;
   std::string error;
   if (print_text_screen_checked(display, error)) return ending.status;

@@ -105,9 +105,6 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
   return std::nullopt;
 }
 
-// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
-// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
-// pictures where the terminal shows them.
 // The line under the exit page: where the run is kept, or why it is not.
 void print_farewell(const RunNotice& said) {
   std::fflush(stdout);
@@ -120,6 +117,12 @@ void print_farewell(const RunNotice& said) {
     std::fprintf(stderr, "torval-quine: %s\n", said.text.c_str());
 }
 
+// How torval-quine tells its run's ending, in the window and in the terminal alike.
+const EndingRules launcher_rules{};
+
+// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
+// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
+// pictures where the terminal shows them.
 int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
@@ -142,8 +145,8 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
                      kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
   MagazineRun run = run_magazine(saved, {});
   host->end();
-  const ProgramEnding ending = program_ending(run.ending, run.error_code, EndingRules{});
-  int status = write_program_ending(ending, *run.display, EndingRules{});
+  const ProgramEnding ending = program_ending(run.ending, run.error_code, launcher_rules);
+  int status = write_program_ending(ending, *run.display, launcher_rules);
   if (status == 0) print_farewell(said);
   return status;
 }
@@ -160,7 +163,7 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
 // After a run that reached its exit page: the page printed, and kept in the window when no terminal keeps it;
 // ends the process.
 [[noreturn]] void end_with_exit_page(WindowHost& host, MagazineRun& run, const ProgramEnding& ending) {
-  int status = write_program_ending(ending, *run.display, EndingRules{});
+  int status = write_program_ending(ending, *run.display, launcher_rules);
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host.show_until_key(*run.display);
   if (host.window_lost()) {
@@ -210,8 +213,8 @@ int window_main(int argc, char** argv) {
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, *run.display);
-  const ProgramEnding ending = program_ending(run.ending, run.error_code, EndingRules{});
-  if (!ending.exit_page) return write_program_ending(ending, *run.display, EndingRules{});
+  const ProgramEnding ending = program_ending(run.ending, run.error_code, launcher_rules);
+  if (!ending.exit_page) return write_program_ending(ending, *run.display, launcher_rules);
   end_with_exit_page(*host, run, ending);
 }
 

@@ -40,7 +40,7 @@ TEST(RunEnding, EachProgramsStatusAndLineComeFromTheOneTable) {
     SCOPED_TRACE(c.name);
     const ProgramEnding ending = program_ending(c.ending, c.error_code, *c.rules);
     EXPECT_EQ(ending.status, c.status);
-    EXPECT_EQ(ending.message, c.message);
+    EXPECT_EQ(ending_line(ending), c.message);
     EXPECT_EQ(ending.exit_page, c.exit_page);
   }
 }
