@@ -112,19 +112,19 @@ void report_ratios() {
   std::printf("full-screen flood_fill: %.1f us\n", flood * 1e6);
   std::printf("print 2400 chars: %.1f us\n", print * 1e6);
   std::printf("flood_fill/fill_box ratio: %.2f (target at most 6)\n", flood / box);
-  std::printf("print 2400 chars/fill_box ratio: %.2f (target at most 3)\n", print / box);
+  std::printf("print 2400 chars/fill_box ratio: %.2f (target at most 2)\n", print / box);
 
   // The same two ratios in paired rounds, and the new ones.
   const int rounds = 41;
   DisplayState boxes = graphics_screen();
   PairedTiming text = paired_rounds(
       d, [&](DisplayState& s) { print_full_screen(s, colours); }, boxes, fill_whole_screen, 20, rounds);
-  std::printf("paired: print 2400 chars %.1f us, fill_box %.1f us, ratio %.2f (target at most 3)\n",
+  std::printf("paired: print 2400 chars %.1f us, fill_box %.1f us, ratio %.2f (target at most 2)\n",
               text.first_seconds * 1e6, text.second_seconds * 1e6, text.ratio);
   PairedTiming arc = paired_rounds(
       d, [&](DisplayState& s) { draw_200_degree_arc(s, colours); }, d,
       [&](DisplayState& s) { draw_circle(s, colours); }, 50, rounds);
-  std::printf("paired: 200-degree arc %.2f us, circle %.2f us (radius 200), arc/circle ratio %.2f (target at most 1.2)\n",
+  std::printf("paired: 200-degree arc %.2f us, circle %.2f us (radius 200), arc/circle ratio %.2f (target at most 1)\n",
               arc.first_seconds * 1e6, arc.second_seconds * 1e6, arc.ratio);
 
   DisplayState maze = corridor_screen();

@@ -17,3 +17,14 @@ rm -f "$out"/*.png "$out"/*.json
 rm -f "$out"/*.json
 cp "$out/title.png" "$out/crossword.png" docs/
 ls "$out"
+
+# The puzzles' sheet after the same walk, on Letter paper, as poppler renders it in grey at 36 dots an inch: the
+# test PuzzleSheet.PagesAsLookedAt holds the sheet to these pages.
+sheet=$(mktemp -d)
+trap 'rm -rf "$sheet"' EXIT
+"$build/src/host/torval-quine-headless" --keys-file "$out/walk.keys" --shots "$sheet" --puzzles "$sheet" \
+  --paper letter >/dev/null
+mkdir -p "$out/puzzles"
+rm -f "$out"/puzzles/*.png
+pdftoppm -r 36 -gray -png "$sheet/puzzles.pdf" "$out/puzzles/sheet-letter"
+ls "$out/puzzles"

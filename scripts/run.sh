@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what the magazine's programs need, builds only them (optimised: the run preset, no tests or
 # benchmarks), and starts the magazine where it can be read: in its window where there is a display, in this
-# terminal where standard input and output are a terminal (over SSH too), and only where there is neither a
-# short walk through it in the headless runner, with a line saying so.
+# terminal where standard input and output are a terminal (over SSH too), or standard input and error or the
+# process's own terminal (/dev/tty) where standard output is a pipe, and only where there is no terminal a short
+# walk through it in the headless runner, with a line saying so.
 #
 # The programs are built in TQ_RUN_BUILD_DIR (build/run by default; scripts/lib/build-dirs.sh). TQ_PROGRAMS=DIR
 # takes the programs already built in DIR (a build folder of any preset) and sets up and builds nothing.
@@ -21,6 +22,14 @@ window=$programs/src/host/window/torval-quine
 # The window program shows the magazine in the terminal by itself when it has no display but a terminal.
 if [ -x "$window" ] && { [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || { [ -t 0 ] && [ -t 1 ]; }; }; then
   exec "$window"
+fi
+# The reader types at a terminal whose standard output goes elsewhere (scripts/run.sh | tee log): the magazine,
+# and its exit page, go to that terminal, through standard error or else the process's own terminal.
+if [ -x "$window" ] && [ -t 0 ] && [ -t 2 ]; then
+  exec "$window" --terminal >&2
+fi
+if [ -x "$window" ] && [ -t 0 ] && { true >/dev/tty; } 2>/dev/null; then
+  exec "$window" --terminal >/dev/tty
 fi
 if [ -x "$window" ]; then
   why="no display for a window and no terminal here"

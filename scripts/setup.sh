@@ -23,6 +23,8 @@ packages+=(libx11-dev)
 # The terminal host: ncurses with wide characters, and libsixel for the pictures of terminals that show sixel
 # images.
 packages+=(libncurses-dev libsixel-dev)
+# The puzzles' sheet: cairo's PDF surface, libpaper for the system's paper size, and the DejaVu fonts it embeds.
+packages+=(libcairo2-dev libpaper-dev fonts-dejavu-core)
 
 # The package set: the manual pages, made from each program's --help; dpkg-shlibdeps finds the package's
 # dependencies, file tells CPack which files are programs; lintian checks the package against Debian's rules.
@@ -52,6 +54,8 @@ if [ "$set_name" = test ]; then
   # The terminal host's tests run it in tmux, under the terminal descriptions of ncurses-term (direct colour,
   # sixteen colours).
   packages+=(tmux)
+  # The puzzles' sheet is checked as poppler renders it (pdftoppm) and reads its text (pdftotext).
+  packages+=(poppler-utils)
   packages+=(ncurses-term)
   # The terminal's pictures are checked in xterm's VT340 emulation, which draws sixel images.
   packages+=(xterm)

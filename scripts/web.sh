@@ -84,7 +84,8 @@ case "$1" in
     TQ_WEB_DIR="$(cd "$web_build/web" && pwd)" TQ_WEB_SINGLE="$(cd "$web_build/single" && pwd)/torval-quine.html" \
       TQ_WEB_CHECKS="$(cd "$web_build/checks" && pwd)" \
       TQ_HEADLESS="$(cd "$dev_build/src/host" && pwd)/torval-quine-headless" \
-      node --test tests/web/web_page.test.js tests/web/reader_page.test.js tests/web/saved_run.test.js
+      node --test tests/web/web_page.test.js tests/web/reader_page.test.js tests/web/saved_run.test.js \
+        tests/web/puzzle_files.test.js
     ;;
   figures)
     build_web

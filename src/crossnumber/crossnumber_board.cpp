@@ -42,6 +42,11 @@ const std::string_view solution_lines[11] = {
     bottom_border,
 };
 
+const std::string_view crossnumber_instructions[2] = {
+    "Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE"_cp437,
+    "in its respective row and column. Totals are on the right and underneath."_cp437,
+};
+
 namespace {
 
 constexpr int page_colour = 15;
@@ -49,12 +54,12 @@ constexpr int page_colour = 15;
 // Printed with a line end, in this order.
 const PlacedText heading_lines[] = {
     {5, 11, crossnumber_title},
-    {6, 12, "PUZZLE #7"_cp437},
+    {6, 12, crossnumber_subtitle},
 };
-constexpr int board_row = 7, board_column = 5;  // the eleven board lines, then the totals line
+// The eleven board lines from crossnumber_board_row, then the totals line.
 const PlacedText instruction_lines[] = {
-    {20, 2, "Hidden numbers ░ are 1 to 9 inclusive (no Zeros). Each number appears ONCE"_cp437},
-    {21, 2, "in its respective row and column. Totals are on the right and underneath."_cp437},
+    {20, 2, crossnumber_instructions[0]},
+    {21, 2, crossnumber_instructions[1]},
 };
 // Printed without a line end.
 const PlacedText notice_line = {22, 24, publisher_notice};
@@ -79,10 +84,10 @@ void draw_crossnumber_board(DisplayState& d) {
 
   for (const PlacedText& line : heading_lines) print_at(d, line, AfterText::line_end);
   for (int i = 0; i < 11; ++i) {
-    move_text_cursor(d, board_row + i, board_column);
+    move_text_cursor(d, crossnumber_board_row + i, crossnumber_board_column);
     print_line(d, board_lines[i]);
   }
-  move_text_cursor(d, board_row + 11, board_column);
+  move_text_cursor(d, crossnumber_board_row + 11, crossnumber_board_column);
   print_line(d, board_totals_line);
   for (const PlacedText& line : instruction_lines) print_at(d, line, AfterText::line_end);
   print_at(d, notice_line);

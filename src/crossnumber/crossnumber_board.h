@@ -15,8 +15,14 @@ inline constexpr std::string_view board_totals_line = " 23  26  27  28  23";
 extern const std::string_view solution_lines[11];
 inline constexpr std::string_view solution_totals_line = " 23  26  27  28  23  ";
 
-// The title above the board, also the solution panel's heading.
+// Where the board's first line is printed.
+constexpr int crossnumber_board_row = 7, crossnumber_board_column = 5;
+
+// The title above the board, also the solution panel's heading, and the subtitle under it.
 inline constexpr std::string_view crossnumber_title = "VexumTEASER";
+inline constexpr std::string_view crossnumber_subtitle = "PUZZLE #7";
+// The two instruction lines under the board, rows 20 and 21 from column 2, in code page 437.
+extern const std::string_view crossnumber_instructions[2];
 // The publisher's notice under the instructions, row 22 from column 24.
 inline constexpr std::string_view publisher_notice = "Copyright 1995 by Zeve Publishing";
 

@@ -8,7 +8,13 @@
 namespace {
 
 constexpr OfferedKey solution_keys[] = {{key_enter}};
-constexpr KeyOffer solution_offer = {"crossword-solution", solution_keys};
+
+// The board stays beside the solution, its clue numbers with it; its squares take no tap while any key ends the
+// view.
+const KeyOffer& solution_offer() {
+  static const KeyOffer offer = {"crossword-solution", solution_keys, false, {}, clue_number_texts()};
+  return offer;
+}
 
 }  // namespace
 
@@ -110,7 +116,7 @@ void show_solution(DisplayState& d, ClueState& clues, const DeclaredCursor& curs
 
   // The key that ends the wait stays queued: the key loop acts on it next (Enter does nothing there).
   // The cursor's underline stays on the board beside the solution.
-  offer_keys(d, solution_offer);
+  offer_keys(d, solution_offer());
   declare_cursor(d, cursor);
   wait_for_key(d);
 

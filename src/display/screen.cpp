@@ -97,6 +97,20 @@ constexpr uint32_t control_codes = 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u 
                                    1u << 30 | 1u << 31;
 inline bool is_control(uint8_t c) { return c < 32 && (control_codes >> c & 1) != 0; }
 
+// The first position in [from, to) that holds a control code, or `to`: eight characters at a time while none of
+// them is below 32.
+size_t end_of_printable(const uint8_t* characters, size_t from, size_t to) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  size_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, characters + i, sizeof word);
+    if (((word - 32 * ones) & ~word & highs) != 0) break;  // a character below 32 among them
+  }
+  while (i < to && !is_control(characters[i])) ++i;
+  return i;
+}
+
 }  // namespace
 
 GlyphMasks::GlyphMasks() {
@@ -179,8 +193,7 @@ void print_text(DisplayState& d, std::string_view text) {
     if (d.text_column == pending_wrap_column) line_end(d);
     // The characters up to the next control code that fit on the row, written together.
     const size_t room = static_cast<size_t>(pending_wrap_column - d.text_column);
-    size_t end = i + 1;
-    while (end < size && end - i < room && !is_control(characters[end])) ++end;
+    const size_t end = end_of_printable(characters, i + 1, std::min(size, i + room));
     write_characters(d, characters + i, static_cast<int>(end - i));
     i = end;
   }

@@ -63,15 +63,40 @@ void move_cell_rows(DisplayState& d, int to, int from, int count);
 // ---------------------------------------------------------------------------
 // A rule's run of writes: the raster rules that set pixel after pixel take one, so that their loops keep the
 // pixels' address, the clip and the rows written in local variables (a write through the pixels could otherwise
-// be taken to change them), and mark the rows once, at the end. A rule writes only inside `clip`: through
-// fill_run, or, where its own arithmetic clips (the line's step range, the circle's offsets), through `pixels`;
-// either way noting the rows with note_rows.
+// be taken to change them), and mark the rows once, at the end. Every rule clips to the write's one clip, the
+// viewport as the write began: `put` tests each pixel against it; `put_inside` and `span` take pixels that the
+// rule's own arithmetic has kept inside it (the line's step range, the flood fill's run searches). The rule notes
+// the rows it wrote with note_rows, where it knows them best (the circle by its reach, the flood fill by chains of
+// runs).
 
 struct PixelWrite {
   uint8_t* pixels;
   ScreenArea clip;  // the viewport as the write began
   uint8_t colour;
   int top = screen_height, bottom = -1;  // the rows written so far
+
+  // The pixel (x, y), if it lies inside the clip; true when it did. One unsigned comparison per axis: the clip,
+  // the viewport, is never empty.
+  bool put(int x, int y) const {
+    if (static_cast<unsigned>(x - clip.left) > static_cast<unsigned>(clip.right - clip.left) ||
+        static_cast<unsigned>(y - clip.top) > static_cast<unsigned>(clip.bottom - clip.top)) {
+      return false;
+    }
+    put_inside(x, y);
+    return true;
+  }
+
+  // The pixel (x, y), which lies inside the clip.
+  void put_inside(int x, int y) const { pixels[static_cast<size_t>(y) * screen_width + static_cast<size_t>(x)] = colour; }
+
+  // Paints left..right of row y, which lie inside the clip; true when any pixel changed (defined below).
+  inline bool span(int y, int left, int right) const;
+
+  // Notes rows top..bottom as written.
+  void note_rows(int first, int last) {
+    top = std::min(top, first);
+    bottom = std::max(bottom, last);
+  }
 };
 
 inline PixelWrite begin_write(DisplayState& d, int colour) {
@@ -81,12 +106,6 @@ inline PixelWrite begin_write(DisplayState& d, int colour) {
 // Marks the rows the write noted.
 inline void end_write(DisplayState& d, const PixelWrite& w) {
   if (w.top <= w.bottom) mark_changed_rows(d, w.top, w.bottom);
-}
-
-// Notes rows top..bottom as written, for a rule whose loop wrote inside the clip through `pixels` itself.
-inline void note_rows(PixelWrite& w, int top, int bottom) {
-  w.top = std::min(w.top, top);
-  w.bottom = std::max(w.bottom, bottom);
 }
 
 // ---------------------------------------------------------------------------
@@ -183,19 +202,18 @@ inline int find_colour_leftwards(const uint8_t* row, int from, int limit, uint8_
   return std::max(x, limit - 1);
 }
 
-// Paints left..right of row y in the write's colour, for a rule that found the run inside the clip; true when any
-// pixel changed. The caller notes the row (the flood fill notes the rows of a chain of runs together, so that the
-// loop that follows a chain holds no row bounds). A run of up to 8 pixels is one word.
-inline bool fill_run(PixelWrite& w, int y, int left, int right) {
+// A span of a row in the write's colour. The flood fill notes the rows of a chain of runs together, so that the
+// loop that follows a chain holds no row bounds. A span of up to 8 pixels is one word.
+inline bool PixelWrite::span(int y, int left, int right) const {
   using namespace pixel_words;
-  uint8_t* const row = w.pixels + static_cast<size_t>(y) * screen_width;
+  uint8_t* const row = pixels + static_cast<size_t>(y) * screen_width;
   if (right - left < 8 && left + 8 <= screen_width) {
-    const uint64_t pattern = low_bits * w.colour, run = bytes_up_to(right - left), old = load_word(row + left);
+    const uint64_t pattern = low_bits * colour, run = bytes_up_to(right - left), old = load_word(row + left);
     if (((old ^ pattern) & run) == 0) return false;
     store_word(row + left, (old & ~run) | (pattern & run));
   } else {
-    if (find_other_colour(row, left, right, w.colour) > right) return false;
-    std::memset(row + left, w.colour, static_cast<size_t>(right - left + 1));
+    if (find_other_colour(row, left, right, colour) > right) return false;
+    std::memset(row + left, colour, static_cast<size_t>(right - left + 1));
   }
   return true;
 }

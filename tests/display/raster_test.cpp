@@ -868,6 +868,183 @@ TEST(CircleRule, ArcSetsTheSamePixelsAsTheAngleTest) {
 }
 
 // ---------------------------------------------------------------------------
+// Every rule at every edge of the viewport: a shape with pixels on the edge and one pixel beyond it, each compared,
+// pixel for pixel, with its plainest reading clipped to the viewport.
+
+constexpr ScreenArea clip_viewport{100, 120, 300, 260};
+
+// A point given in screen pixels: absolute points are measured from the viewport's top-left corner.
+Point screen_point(int x, int y) { return at(x - clip_viewport.left, y - clip_viewport.top); }
+
+Screen expected_box(int x0, int y0, int x1, int y1, int colour, bool filled) {
+  Screen s = blank_screen();
+  for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) {
+    for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+      const bool edge = x == x0 || x == x1 || y == y0 || y == y1;
+      if ((filled || edge) && contains(clip_viewport, x, y)) put(s, x, y, colour);
+    }
+  }
+  return s;
+}
+
+struct ClipEdgeCase {
+  std::string name;
+  std::function<void(DisplayState&)> draw;
+  std::function<Screen()> expected;
+};
+
+ClipEdgeCase line_case(const std::string& name, int x0, int y0, int x1, int y1) {
+  return {"line " + name, [=](DisplayState& d) { draw_line(d, screen_point(x0, y0), screen_point(x1, y1), 9); },
+          [=]() { return expected_line(x0, y0, x1, y1, 9, clip_viewport); }};
+}
+
+ClipEdgeCase box_case(const std::string& name, int x0, int y0, int x1, int y1, bool filled) {
+  return {(filled ? "fill box " : "box ") + name,
+          [=](DisplayState& d) {
+            (filled ? fill_box : draw_box)(d, screen_point(x0, y0), screen_point(x1, y1), 10);
+          },
+          [=]() { return expected_box(x0, y0, x1, y1, 10, filled); }};
+}
+
+// A flood fill from (x, y) of the viewport after `walls` has drawn in colour 15.
+ClipEdgeCase flood_case(const std::string& name, int x, int y, std::function<void(DisplayState&)> walls) {
+  return {"flood fill " + name,
+          [=](DisplayState& d) {
+            walls(d);
+            flood_fill(d, screen_point(x, y), 11, 15);
+          },
+          [=]() {
+            DisplayState d = graphics_display();
+            set_viewport(d, clip_viewport.left, clip_viewport.top, clip_viewport.right, clip_viewport.bottom);
+            walls(d);
+            return reference_fill(d.pixels, clip_viewport, x, y, 11, 15);
+          }};
+}
+
+ClipEdgeCase arc_case(const std::string& name, int cx, int cy, int r, ArcOptions options = {}) {
+  const bool whole = !options.start && !options.end;
+  return {(whole ? "circle " : "arc ") + name,
+          [=](DisplayState& d) { draw_arc(d, screen_point(cx, cy), r, 13, options); },
+          [=]() { return arc_by_angles(clip_viewport, cx, cy, r, 13, options); }};
+}
+
+std::vector<ClipEdgeCase> clip_edge_cases() {
+  const ScreenArea& v = clip_viewport;
+  auto no_walls = [](DisplayState&) {};
+  // A ring 3 pixels wide along the viewport's four edges, inside a box of walls.
+  auto ring = [](DisplayState& d) { draw_box(d, screen_point(103, 123), screen_point(297, 257), 15); };
+  // Corridors 1 to 3 pixels wide against the left and right edges, opening into the middle at their ends.
+  auto corridors = [](DisplayState& d) {
+    for (int x : {101, 103, 106, 294, 297, 299}) draw_line(d, screen_point(x, 125), screen_point(x, 255), 15);
+  };
+  // Corridors 3 pixels wide that end on the top edge and on the bottom edge, open at their other ends.
+  auto upright_corridors = [v](DisplayState& d) {
+    for (int x : {110, 114}) draw_line(d, screen_point(x, v.top), screen_point(x, 200), 15);
+    for (int x : {120, 124}) draw_line(d, screen_point(x, 180), screen_point(x, v.bottom), 15);
+  };
+  // Border pixels two columns beyond the left and right edges, with corridors 3 pixels wide against those edges.
+  auto border_beyond = [v](DisplayState& d) {
+    reset_viewport(d);
+    for (int x : {v.left - 2, v.right + 2}) draw_line(d, at(x, 0), at(x, screen_height - 1), 15);
+    set_viewport(d, v.left, v.top, v.right, v.bottom);
+    for (int x : {v.left + 3, v.right - 3}) draw_line(d, screen_point(x, 125), screen_point(x, 255), 15);
+  };
+  const double quarter = pi / 2;
+  return {
+      // The line: shallow and steep, across each edge, and ending one pixel beyond it; upright and level lines on
+      // each edge and one pixel beyond it.
+      line_case("shallow across the left edge", 90, 150, 200, 171),
+      line_case("shallow across the right edge", 250, 150, 310, 175),
+      line_case("shallow across the top edge", 150, 115, 260, 125),
+      line_case("shallow across the bottom edge", 150, 255, 260, 266),
+      line_case("steep across the left edge", 95, 150, 106, 250),
+      line_case("steep across the right edge", 295, 150, 306, 250),
+      line_case("steep across the top edge", 150, 110, 171, 200),
+      line_case("steep across the bottom edge", 150, 200, 165, 270),
+      line_case("shallow, one pixel beyond the left edge", v.left - 1, 140, 200, 160),
+      line_case("shallow, one pixel beyond the right edge", 200, 140, v.right + 1, 160),
+      line_case("steep, one pixel beyond the top edge", 200, v.top - 1, 210, 200),
+      line_case("steep, one pixel beyond the bottom edge", 200, 200, 210, v.bottom + 1),
+      line_case("rising, one pixel beyond the top edge", 150, 200, 250, v.top - 1),
+      line_case("rising steeply, one pixel beyond the right edge", 200, 255, v.right + 1, 125),
+      line_case("rising steeply, one pixel beyond the top edge", 200, 200, 210, v.top - 1),
+      line_case("rising from one pixel beyond the bottom edge", 150, v.bottom + 1, 260, 250),
+      line_case("rising steeply from one pixel beyond the bottom edge", 200, v.bottom + 1, 210, 150),
+      line_case("upright on the left edge", v.left, 110, v.left, 270),
+      line_case("upright beyond the left edge", v.left - 1, 110, v.left - 1, 270),
+      line_case("upright on the right edge", v.right, 110, v.right, 270),
+      line_case("upright beyond the right edge", v.right + 1, 110, v.right + 1, 270),
+      line_case("upright to the top edge", 200, v.top, 200, 200),
+      line_case("upright to the bottom edge", 200, 200, 200, v.bottom),
+      line_case("level on the top edge", 90, v.top, 310, v.top),
+      line_case("level beyond the top edge", 90, v.top - 1, 310, v.top - 1),
+      line_case("level on the bottom edge", 90, v.bottom, 310, v.bottom),
+      line_case("level beyond the bottom edge", 90, v.bottom + 1, 310, v.bottom + 1),
+      // Boxes: on the four edges, one pixel beyond them, and across each.
+      box_case("on the four edges", v.left, v.top, v.right, v.bottom, false),
+      box_case("one pixel beyond the four edges", v.left - 1, v.top - 1, v.right + 1, v.bottom + 1, false),
+      box_case("across the left and top edges", 90, 110, 150, 150, false),
+      box_case("across the right and bottom edges", 250, 250, 310, 270, false),
+      box_case("on the four edges", v.left, v.top, v.right, v.bottom, true),
+      box_case("one pixel beyond the left and top edges", v.left - 1, v.top - 1, 150, 150, true),
+      box_case("one pixel beyond the right and bottom edges", 250, 250, v.right + 1, v.bottom + 1, true),
+      box_case("across all four edges", 50, 50, 400, 400, true),
+      // The flood fill: up to every edge in wide runs, in a ring of narrow runs along the edges, in corridors against
+      // the left and right edges, and from the corners.
+      flood_case("of the empty viewport", 200, 190, no_walls),
+      flood_case("from the top-left corner", v.left, v.top, no_walls),
+      flood_case("from the bottom-right corner", v.right, v.bottom, no_walls),
+      flood_case("of a ring along the edges", 101, 190, ring),
+      flood_case("of the ring from its top", 200, v.top, ring),
+      flood_case("of corridors against the left and right edges", 200, 190, corridors),
+      flood_case("of the corridor on the left edge", v.left, 200, corridors),
+      flood_case("of the corridor on the right edge", v.right, 200, corridors),
+      flood_case("of corridors ending on the top and bottom edges", 200, 230, upright_corridors),
+      flood_case("with border beyond the left and right edges", 200, 190, border_beyond),
+      // The circle: its axis point on each edge and one pixel beyond it, and across all four edges.
+      arc_case("with its left point on the left edge", v.left + 50, 190, 50),
+      arc_case("with its left point beyond the left edge", v.left + 49, 190, 50),
+      arc_case("with its right point on the right edge", v.right - 50, 190, 50),
+      arc_case("with its right point beyond the right edge", v.right - 49, 190, 50),
+      arc_case("with its top point on the top edge", 200, v.top + 50, 50),
+      arc_case("with its top point beyond the top edge", 200, v.top + 49, 50),
+      arc_case("with its bottom point on the bottom edge", 200, v.bottom - 50, 50),
+      arc_case("with its bottom point beyond the bottom edge", 200, v.bottom - 49, 50),
+      arc_case("across all four edges", 200, 190, 110),
+      // Arcs: the axis points alone on each edge and beyond it, and arcs whose runs cross the edges.
+      arc_case("round its left point on the left edge", v.left + 50, 190, 50, {2 * quarter - 0.2, 2 * quarter + 0.2, {}}),
+      arc_case("round its left point beyond the left edge", v.left + 49, 190, 50,
+               {2 * quarter - 0.2, 2 * quarter + 0.2, {}}),
+      arc_case("round its right point on the right edge", v.right - 50, 190, 50, {4 * quarter - 0.2, 0.2, {}}),
+      arc_case("round its right point beyond the right edge", v.right - 49, 190, 50, {4 * quarter - 0.2, 0.2, {}}),
+      arc_case("round its top point on the top edge", 200, v.top + 50, 50, {quarter - 0.2, quarter + 0.2, {}}),
+      arc_case("round its top point beyond the top edge", 200, v.top + 49, 50, {quarter - 0.2, quarter + 0.2, {}}),
+      arc_case("round its bottom point on the bottom edge", 200, v.bottom - 50, 50,
+               {3 * quarter - 0.2, 3 * quarter + 0.2, {}}),
+      arc_case("round its bottom point beyond the bottom edge", 200, v.bottom - 49, 50,
+               {3 * quarter - 0.2, 3 * quarter + 0.2, {}}),
+      arc_case("its axis points alone on the four edges", 200, 190, 70, {0, 0, {}}),
+      arc_case("across the top, left and right edges", 200, 190, 110, {0.3, 2.8, {}}),
+      arc_case("across the bottom edge, through zero", 200, 190, 110, {3.5, 0.4, {}}),
+      arc_case("flattened across the left and right edges", 200, 190, 120, {2.0, 5.5, 0.5}),
+      arc_case("upright across the top and bottom edges", 200, 190, 90, {0.1, 3.0, 2.0}),
+      // A circle whose runs end exactly on an edge and one pixel beyond it, at 45 degrees.
+      arc_case("with its diagonal points on the left and top edges", 135, 155, 49, {1.0, 3.0, {}}),
+      arc_case("with its diagonal points beyond the right and bottom edges", 265, 225, 50, {3.3, 6.2, {}}),
+  };
+}
+
+TEST(ClipEdges, EveryRuleStopsExactlyAtEveryEdgeOfTheViewport) {
+  for (const ClipEdgeCase& c : clip_edge_cases()) {
+    SCOPED_TRACE(c.name);
+    DisplayState d = graphics_display();
+    set_viewport(d, clip_viewport.left, clip_viewport.top, clip_viewport.right, clip_viewport.bottom);
+    c.draw(d);
+    EXPECT_EQ(first_difference(c.expected(), d.pixels), "");
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The operations' effect on the graphics cursor and the pen colour
 
 TEST(DrawingState, CursorAndPenAfterEachOperation) {

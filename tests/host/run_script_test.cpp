@@ -82,6 +82,38 @@ TEST_F(RunScript, InATerminalWithNoDisplayStartsTheMagazineInThatTerminal) {
   EXPECT_EQ(file_text(dir / "err.txt").find("headless"), std::string::npos) << file_text(dir / "err.txt");
 }
 
+TEST_F(RunScript, InATerminalWithItsOutputThroughAPipeStartsTheMagazineInThatTerminal) {
+  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (!fs::exists(std::string(TQ_BINARY_DIR) + "/src/host/window/torval-quine"))
+    GTEST_SKIP() << "the window program (which holds the terminal host) is not built";
+  std::ofstream(dir / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
+  struct Case {
+    const char* name;
+    std::string redirection;  // after the script's command line
+  };
+  const Case cases[] = {
+      {"standard output a pipe (run.sh | tee log)", " | tee " + quoted((dir / "out.txt").string()) + " >/dev/null"},
+      {"standard output and error a file: the process's own terminal", " >" + quoted((dir / "out.txt").string()) +
+                                                                          " 2>&1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmux("kill-server 2>/dev/null");
+    std::ofstream(dir / "pane.sh") << run_script_command() << c.redirection << "\necho \"ended\"\nexec sleep 600\n";
+    tmux_started = true;
+    tmux("new-session -d -s tq -x 80 -y 30 " + quoted("sh " + quoted((dir / "pane.sh").string())));
+    std::string title = wait_for_pane("Press Any Key To Read");
+    EXPECT_NE(title.find("Press Any Key To Read"), std::string::npos) << title;
+    tmux("send-keys -t tq x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux("send-keys -t tq Escape");
+    // The exit page stays in the terminal; the log holds no headless walk.
+    std::string end = wait_for_pane("ended");
+    EXPECT_NE(end.find("VELMORINE Crossword"), std::string::npos) << end;
+    EXPECT_EQ(file_text(dir / "out.txt").find("headless"), std::string::npos) << file_text(dir / "out.txt");
+  }
+}
+
 TEST_F(RunScript, WithNeitherADisplayNorATerminalWalksHeadlessAndSaysSo) {
   CommandResult r = run_command(run_script_command() + " </dev/null", dir / "out.txt", dir / "err.txt");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -134,10 +134,42 @@ async function main() {
       print_cpu('an empty page (about:blank) is open', await cpu_while(page, page_cdp, browser_cdp, measure_seconds));
       await context.close();
     }
+    {
+      // The phone's layout at a table of phones and a tablet: the screen's size (and its share of the width in
+      // portrait, of the height in landscape), the gap between the screen and the key bar, the bar's keys.
+      console.log("The page on phones (CSS pixels; the crossnumber, whose key bar is the fullest):");
+      const phones = [[320, 568], [360, 640], [360, 800], [375, 667], [390, 844], [412, 915], [768, 1024]];
+      for (const [width, height] of phones.concat(phones.map(([w, h]) => [h, w]))) {
+        const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
+                                                   hasTouch: true });
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await until_idle(page);
+        for (const selector of ['#screen', '#screen', '#key-bar button[data-key="B"]']) {
+          await page.tap(selector);
+          await until_idle(page);
+        }
+        const shown = await page.evaluate(() => {
+          const box = id => document.getElementById(id).getBoundingClientRect();
+          const screen = box('screen'), bar = box('key-bar');
+          const beside = document.body.classList.contains('beside');
+          return { screen: [screen.width, screen.height], beside,
+                   gap: beside ? bar.left - screen.right : bar.top - screen.bottom,
+                   key: getComputedStyle(document.getElementById('panel')).getPropertyValue('--key').trim(),
+                   shape: document.body.classList.contains('bar-column') ? 'a column' : 'a row' };
+        });
+        const share = width < height ? `${(100 * shown.screen[0] / width).toFixed(0)} % of the width`
+                                     : `${(100 * shown.screen[1] / height).toFixed(0)} % of the height`;
+        console.log(`  ${width} x ${height}: the screen ${shown.screen.map(v => v.toFixed(0)).join(' x ')} (${share}), ` +
+                    `the key bar ${shown.beside ? 'beside' : 'under'} it ${shown.gap.toFixed(0)} px away, ` +
+                    `${shown.shape}, keys of ${shown.key}`);
+        await context.close();
+      }
+    }
     const picture_dir = process.argv[2];
     if (picture_dir) {
-      // The phone's layout: the index page with its letters on the key bar in portrait, the crossnumber with its
-      // digits in landscape.
+      // The phone's layout: the crossword with its arrows and keys on the key bar in portrait, the crossnumber with
+      // its digits in landscape.
       for (const [name, viewport] of [['portrait', { width: 390, height: 844 }], ['landscape', { width: 844, height: 390 }]]) {
         const context = await browser.newContext({ viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
         const page = await context.newPage();
@@ -147,10 +179,8 @@ async function main() {
           await page.tap('#screen');
           await until_idle(page);
         }
-        if (name === 'landscape') {
-          await page.tap('#key-bar button[data-key="B"]');
-          await until_idle(page);
-        }
+        await page.tap(`#key-bar button[data-key="${name === 'landscape' ? 'B' : 'C'}"]`);
+        await until_idle(page);
         const file = path.join(picture_dir, `web-phone-${name}.png`);
         await page.screenshot({ path: file, scale: 'css' });
         console.log(`The phone's layout in ${name}: ${file}`);

@@ -199,7 +199,20 @@ function headless_pictures(walk, options = []) {
   }
 }
 
+// The headless runner's last picture after a key script that leaves the magazine waiting (a run the page kept).
+function headless_end_picture(script) {
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-kept-'));
+  try {
+    const run = child_process.spawnSync(headless_program, ['--keys', script, '--shots', shots],
+                                        { encoding: 'latin1', timeout: 60000 });
+    if (run.status !== 3) throw new Error(`${headless_program} ended with status ${run.status}: ${run.stderr}`);
+    return read_palette_png(fs.readFileSync(path.join(shots, 'end.png')));
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+}
+
 module.exports = {
   web_dir, single_page, headless_program, chromium_program, serve_web_folder, open_browser, until_idle, load_magazine,
-  canvas_colour_numbers, rgba_colour_numbers, first_difference, headless_pictures,
+  canvas_colour_numbers, rgba_colour_numbers, first_difference, headless_pictures, headless_end_picture,
 };

@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const {
   web_dir, single_page, serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers,
-  rgba_colour_numbers, first_difference, headless_pictures,
+  rgba_colour_numbers, first_difference, headless_pictures, headless_end_picture,
 } = require('./magazine_page');
 const { read_truecolour_png } = require('./png');
 const { screen_text } = require('./screen_text');
@@ -197,6 +197,8 @@ test('ReaderPage.DesktopKeepsTheBarHiddenAndTheLegendBesideTheScreen', async () 
     shown = await layout(page);
     assert.strictEqual(shown.bar_shown, true);
     assert.ok(!overlap(shown.canvas, shown.bar), 'the bar lies beside the canvas');
+    // With the bar shown, the tools are behind the menu button.
+    await page.click('#menu-button');
     await page.click('#legend-button');
     const legend = await page.evaluate(() => {
       const box = document.getElementById('legend').getBoundingClientRect();
@@ -229,63 +231,111 @@ test('ReaderPage.DesktopKeepsTheBarHiddenAndTheLegendBesideTheScreen', async () 
   }
 });
 
-// The screen's box at windows of every kind: inside the window, nothing scrolled, and at least 95 % of the largest
-// 4:3 area that the window holds once the controls have what they need, which each case names: the key bar with
-// the controls (a touch screen's), or a column of the controls as icons, beside the screen or below it.
-test('ReaderPage.TheScreenTakesAllButWhatTheControlsNeed', async () => {
+// What the page's controls show: every visible control's box and accessible name, every notice's box, the open
+// tool list's.
+function controls_shown(page) {
+  return page.evaluate(() => {
+    const visible = element => {
+      const style = getComputedStyle(element);
+      return element.getClientRects().length > 0 && style.visibility === 'visible' && Number(style.opacity) > 0;
+    };
+    const name = element => (element.getAttribute('aria-label') || element.textContent || element.title || '').trim();
+    const box = element => {
+      const b = element.getBoundingClientRect();
+      return { left: b.left, top: b.top, right: b.right, bottom: b.bottom };
+    };
+    return [...document.querySelectorAll('button, input, .notice, #tool-list')].filter(visible).map(element => ({
+      what: element.id || element.dataset.key || element.className, control: element.matches('button, input'),
+      name: name(element), box: box(element),
+    }));
+  });
+}
+
+// The screen as large as the phone and the key bar against it, nothing over the screen, nothing scrolled, every
+// control a finger's size with a name, at a table of phones in portrait and landscape and a tablet; on a desktop
+// the screen takes at least 95 % of the 4:3 area that its controls leave (a row of them under it or a column of
+// icons beside it, 52 px with the padding, whichever leaves more). In each: the crossnumber, whose key bar is the fullest, then the tools'
+// menu opened over the key bar; and a notice (a link that cannot be read), under or beside the screen, dismissed.
+test('ReaderPage.TheScreenIsAsLargeAsThePhoneAndTheKeysAgainstIt', async () => {
   const touch = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   const tablet = { deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-  // The key bar is four by four keys of 48 px beside the arrows (364 x 204 across, 204 x 312 down), the controls a
-  // row of 32 px above it: below the screen 250 px with the padding, beside it 212 px. On a desktop the controls
-  // are a column of icons, 40 px wide with the padding, which the margin of a window wider than 4:3 holds.
-  const cases = [
-    { name: 'phone portrait', viewport: [390, 844], options: touch, below: 250 },
-    { name: 'phone landscape', viewport: [844, 390], options: touch, beside: 212 },
-    { name: 'tablet portrait', viewport: [768, 1024], options: tablet, below: 250 },
-    { name: 'tablet landscape', viewport: [1024, 768], options: tablet, beside: 212 },
-    { name: 'desktop 600 x 400', viewport: [600, 400], options: {}, beside: 40 },
-    { name: 'desktop 800 x 600', viewport: [800, 600], options: {}, beside: 40 },
-    { name: 'desktop 1280 x 800', viewport: [1280, 800], options: {}, beside: 40 },
-    { name: 'desktop 1920 x 1080', viewport: [1920, 1080], options: {}, beside: 40 },
-    { name: 'desktop 2560 x 1080', viewport: [2560, 1080], options: {}, beside: 40 },
-    // A link's page, which adds "Back to my run" to the controls; this link cannot be read, so the page also says
-    // so, over the screen and out of the layout.
-    { name: 'phone portrait, a link opened', viewport: [390, 844], options: touch, below: 250, link: true },
-    { name: 'phone landscape, a link opened', viewport: [844, 390], options: touch, beside: 212, link: true },
-    { name: 'desktop 600 x 400, a link opened', viewport: [600, 400], options: {}, beside: 40, link: true },
-  ];
+  const phones = [[320, 568], [360, 640], [360, 800], [375, 667], [390, 844], [412, 915]];
+  const cases = [];
+  for (const [width, height] of phones) {
+    cases.push({ name: `phone ${width} x ${height}`, viewport: [width, height], options: touch, portrait: true });
+    cases.push({ name: `phone ${height} x ${width}`, viewport: [height, width], options: touch, portrait: false });
+  }
+  cases.push({ name: 'tablet 768 x 1024', viewport: [768, 1024], options: tablet, portrait: true },
+             { name: 'tablet 1024 x 768', viewport: [1024, 768], options: tablet, portrait: false });
+  for (const viewport of [[600, 400], [800, 600], [1280, 800], [1920, 1080], [2560, 1080]])
+    cases.push({ name: `desktop ${viewport.join(' x ')}`, viewport, options: {}, desktop: true });
+  const check_controls = async (page, c, label) => {
+    const shown = await layout(page);
+    for (const control of await controls_shown(page)) {
+      const { box } = control;
+      const what = `${c.name}, ${label}: ${control.what}`;
+      if (control.control) {
+        assert.ok(box.right - box.left >= 44 - 0.01 && box.bottom - box.top >= 44 - 0.01,
+                  `${what} is ${box.right - box.left} x ${box.bottom - box.top}`);
+        assert.ok(control.name.length > 0, `${what} has a name`);
+      }
+      assert.ok(!overlap(box, shown.canvas), `${what} ${JSON.stringify(box)} lies off the screen`);
+      assert.ok(box.left >= -0.01 && box.top >= -0.01 && box.right <= c.viewport[0] + 0.01 &&
+                box.bottom <= c.viewport[1] + 0.01, `${what} ${JSON.stringify(box)} lies inside`);
+    }
+    assert.deepStrictEqual(shown.scroll, shown.viewport, `${c.name}, ${label}: nothing to scroll`);
+    return shown;
+  };
   for (const c of cases) {
     const browser = await open_browser({ width: c.viewport[0], height: c.viewport[1] }, c.options);
     const page = browser.page;
     try {
-      await load_magazine(page, server.url + (c.link ? '#run=d$$$' : ''));
-      const shown = await layout(page);
-      const { canvas, panel } = shown;
-      const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
-      const [left_width, left_height] = [c.viewport[0] - (c.beside || 0), c.viewport[1] - (c.below || 0)];
-      const largest = Math.min(left_width, left_height * 4 / 3);
-      const area = largest * largest * 3 / 4;
-      assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= c.viewport[0] + 0.01 &&
-                canvas.bottom <= c.viewport[1] + 0.01, `${c.name}: the canvas ${JSON.stringify(canvas)} lies inside`);
-      assert.ok(panel.left >= 0 && panel.top >= 0 && panel.right <= c.viewport[0] + 0.01 &&
-                panel.bottom <= c.viewport[1] + 0.01, `${c.name}: the panel ${JSON.stringify(panel)} lies inside`);
-      assert.ok(!overlap(canvas, panel), `${c.name}: the panel never covers the screen`);
-      assert.deepStrictEqual(shown.scroll, shown.viewport, `${c.name}: nothing to scroll`);
-      assert.ok(Math.abs(width / height - 4 / 3) < 0.01, `${c.name}: ${width} x ${height} is 4:3`);
-      assert.ok(width * height >= 0.95 * area, `${c.name}: the screen ${width} x ${height} takes ` +
-                `${(100 * width * height / area).toFixed(1)} % of the ${largest.toFixed(0)} px wide area left`);
-      assert.strictEqual(shown.bar_shown, c.options.hasTouch === true, `${c.name}: the key bar on a touch screen only`);
-      assert.strictEqual(await page.isVisible('#own-run-button'), c.link === true, `${c.name}: "Back to my run"`);
-      assert.strictEqual(await page.isVisible('#start-over-button') && await page.isVisible('#link-button'), true,
-                         `${c.name}: the kept run's controls`);
-      if (c.link) {
-        const notice = await page.evaluate(() => document.getElementById('run-notice').getBoundingClientRect().toJSON());
-        assert.ok(notice.bottom > notice.top && notice.left >= 0 && notice.top >= 0 && notice.right <= c.viewport[0] &&
-                  notice.bottom <= c.viewport[1], `${c.name}: the notice ${JSON.stringify(notice)} is shown inside`);
-        assert.ok(!overlap(notice, panel), `${c.name}: the notice covers none of the controls`);
-        await page.click('#run-notice-close');
-        assert.strictEqual(await page.isVisible('#run-notice'), false, `${c.name}: the notice dismissed`);
+      const press_on = selector => (c.desktop ? page.click(selector) : page.tap(selector));
+      await load_magazine(page, server.url);
+      // Into the crossnumber: by keys on a desktop, by taps on a touch screen (whose bar a key would hide).
+      for (const step of c.desktop ? ['x', 'x', 'b'] : ['#screen', '#screen', '#key-bar button[data-key="B"]']) {
+        if (c.desktop) await page.keyboard.press(step);
+        else await page.tap(step);
+        await until_idle(page);
       }
+      assert.strictEqual(await page.evaluate(() => window.tq.screen_name), 'crossnumber', c.name);
+      const shown = await check_controls(page, c, 'the crossnumber');
+      const { canvas, bar } = shown;
+      const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
+      assert.ok(Math.abs(width / height - 4 / 3) < 0.01, `${c.name}: ${width} x ${height} is 4:3`);
+      assert.strictEqual(shown.bar_shown, !c.desktop, `${c.name}: the key bar on a touch screen only`);
+      if (c.desktop) {
+        // The controls need a row of 52 px under the screen or a column of 52 px beside it.
+        const [w, h] = c.viewport;
+        const largest = Math.max(Math.min(w - 52, h * 4 / 3), Math.min(w, (h - 52) * 4 / 3));
+        assert.ok(width >= 0.95 * largest - 0.5, `${c.name}: the screen ${width} wide in the ${largest} px area left`);
+      } else if (c.portrait) {
+        assert.ok(width >= c.viewport[0] - 0.01, `${c.name}: the screen (${width}) is as wide as the phone`);
+        assert.ok(bar.top >= canvas.bottom - 0.01 && bar.top - canvas.bottom <= 24,
+                  `${c.name}: the key bar (${bar.top}) right under the screen (${canvas.bottom})`);
+      } else {
+        assert.ok(height >= 0.8 * c.viewport[1], `${c.name}: the screen (${height}) is 80 % of the phone's height`);
+        assert.ok(bar.left >= canvas.right - 0.01 && bar.left - canvas.right <= 24,
+                  `${c.name}: the key bar (${bar.left}) right beside the screen (${canvas.right})`);
+      }
+      if (!c.desktop) {
+        // The tools' menu: over the key bar, never over the screen; the screen stays as it was.
+        await page.tap('#menu-button');
+        const opened = await check_controls(page, c, 'the menu open');
+        assert.deepStrictEqual(opened.canvas, canvas, `${c.name}: the menu moves nothing`);
+        for (const id of ['legend-button', 'bar-button', 'picture-button', 'link-button', 'start-over-button'])
+          assert.ok(await page.isVisible(`#${id}`), `${c.name}: ${id} in the menu`);
+        await page.tap('#menu-close-button');
+        assert.strictEqual(await page.isVisible('#start-over-button'), false, `${c.name}: the menu closed`);
+      }
+      // A notice: under or beside the screen, with its control; dismissed, the screen is as it was.
+      await page.goto(server.url + '#run=d$$$');
+      await until_idle(page);
+      assert.ok(await page.isVisible('.notice'), `${c.name}: the notice is shown`);
+      await check_controls(page, c, 'a notice shown');
+      await press_on('.notice-close');
+      assert.strictEqual(await page.isVisible('.notice'), false, `${c.name}: the notice dismissed`);
+      assert.deepStrictEqual(browser.errors, [], c.name);
     } finally {
       await browser.close();
     }
@@ -522,7 +572,7 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
         assert.match(shown.message, /stopped with the error "Illegal function call"/, name);
         assert.strictEqual(await page.isVisible('#panel'), false, `${name}: no controls with the message`);
         assert.deepStrictEqual(await page.evaluate(() => window.tqKept.notices.length), 1, `${name}: a notice told`);
-        assert.strictEqual(await page.isVisible('#run-notice'), false, `${name}: no notice over the message`);
+        assert.strictEqual(await page.isVisible('.notice'), false, `${name}: no notice with the message`);
         assert.ok(shown.ended, `${name}: the run has ended`);
         assert.match(shown.text, /before the error/, name);
         assert.doesNotMatch(shown.text, /after the error/, `${name}: nothing after the error ran`);
@@ -534,5 +584,91 @@ test('ReaderPage.AStoppedRunSaysWhyAndRunsNoFurther', async () => {
   } finally {
     await check_server.close();
     fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+// A tap on a square of either puzzle puts the cursor there by the arrow keys that take it there, which the kept run
+// records: near (one arrow), far, across a blocked square (one arrow, which skips it); a tap on a blocked square, a
+// given digit or the cursor's own square is nothing. After each tap the canvas is the headless runner's picture of
+// the kept run so far: a walk by taps alone (the screen, the index's entries, the key bar, the squares), which a
+// reload replays to the same screen.
+test('ReaderPage.ATapOnASquarePutsTheCursorThere', async () => {
+  const browser = await open_browser(orientations[0].viewport, phone);
+  const page = browser.page;
+  const kept = () => page.evaluate(() => localStorage.getItem('torval-quine.run') || '');
+  const state = () => page.evaluate(() => ({ cursor: window.tq.cursor, squares: window.tq.squares }));
+  const index_of = (squares, [row, column]) => squares.findIndex(s => s.row === row && s.column === column);
+  // Taps square `target` (an index of the declared squares) in its middle; `arrows`: how many arrow keys it must
+  // give, or null for any number, 0 for none.
+  const tap_square = async (target, arrows, label) => {
+    await until_idle(page);
+    const before = { run: await kept(), ...(await state()) };
+    const square = before.squares[target];
+    const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+    await page.tap('#screen', { position: { x: (square.area[0] + square.area[2] + 1) / 2 * box.width / 640,
+                                            y: (square.area[1] + square.area[3] + 1) / 2 * box.height / 480 } });
+    await page.waitForTimeout(50);
+    await until_idle(page);
+    const after = { run: await kept(), ...(await state()) };
+    const added = after.run.slice(before.run.length);
+    const keys = added.match(/\{(Up|Down|Left|Right)\}/g) || [];
+    assert.strictEqual(after.run.startsWith(before.run), true, `${label}: the kept run goes on`);
+    assert.strictEqual(added.replace(/\{(ahead|end|Up|Down|Left|Right)\}|\s/g, ''), '', `${label}: arrows only: ${added}`);
+    if (arrows !== null) assert.strictEqual(keys.length, arrows, `${label}: ${keys.join(' ')}`);
+    const expected = arrows === 0 ? before.cursor : [square.row, square.column];
+    assert.deepStrictEqual(after.cursor, expected, `${label}: the cursor`);
+    const picture = headless_end_picture(after.run);
+    const shown = await canvas_colour_numbers(page, picture.palette);
+    assert.strictEqual(first_difference(picture, shown), null, `${label}: the runner's picture`);
+    return keys.length;
+  };
+  try {
+    await load_magazine(page, server.url);
+    for (const step of [() => page.tap('#screen'), () => page.tap('#screen'), () => tap_cell(page, [11, 46])]) {
+      await step();
+      await until_idle(page);
+    }
+    assert.strictEqual(await page.evaluate(() => window.tq.screen_name), 'crossnumber');
+    let { cursor, squares } = await state();
+    assert.strictEqual(squares.length, 25);
+    const at = index_of(squares, cursor);
+    await tap_square(squares[at].to.ArrowRight, 1, 'crossnumber, near');
+    const far = index_of(squares, [5, 4]);
+    const far_arrows = await tap_square(far, null, 'crossnumber, far');
+    assert.ok(far_arrows >= 1, 'crossnumber, far: some arrows');
+    await tap_square(index_of(squares, [3, 3]), 0, 'crossnumber, a given digit');
+    await tap_square(far, 0, "crossnumber, the cursor's own square");
+    await page.tap('#key-bar button[data-key="7"]');
+    await tap_square(index_of(squares, [2, 1]), null, 'crossnumber, after a digit');
+
+    for (const key of ['Q', '+']) {
+      await page.tap(`#key-bar button[data-key="${key}"]`);
+      await until_idle(page);
+    }
+    assert.strictEqual(await page.evaluate(() => window.tq.screen_name), 'crossword');
+    ({ cursor, squares } = await state());
+    const start = index_of(squares, cursor);
+    await tap_square(squares[start].to.ArrowDown, 1, 'crossword, near');
+    // An open square whose right arrow skips blocked squares, then the one it leads to.
+    const before_block = squares.findIndex(s => s.kind === 'open' && squares[s.to.ArrowRight] &&
+                                                squares[s.to.ArrowRight].row === s.row &&
+                                                squares[s.to.ArrowRight].column > s.column + 1);
+    assert.ok(before_block >= 0, 'the crossword has a blocked square between two open ones');
+    await tap_square(before_block, null, 'crossword, far');
+    await tap_square(squares[before_block].to.ArrowRight, 1, 'crossword, across a blocked square');
+    const blocked = squares.findIndex(s => s.kind === 'blocked');
+    await tap_square(blocked, 0, 'crossword, a blocked square');
+    const corner = squares.length - 1 - [...squares].reverse().findIndex(s => s.kind === 'open');
+    await tap_square(corner, null, 'crossword, the farthest open square');
+
+    // The walk by taps alone, as kept: a reload replays it to the same screen.
+    const run = await kept();
+    await page.reload();
+    await until_idle(page);
+    const picture = headless_end_picture(run);
+    assert.strictEqual(first_difference(picture, await canvas_colour_numbers(page, picture.palette)), null, 'reloaded');
+    assert.deepStrictEqual(browser.errors, []);
+  } finally {
+    await browser.close();
   }
 });

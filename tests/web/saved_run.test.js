@@ -1,35 +1,20 @@
 // The run kept by the page: reloaded, it is back on its screen (and on the headless runner's for the same keys);
 // "Start over" drops it; a link to a screen opens on that screen in a new browser and leaves the reader's own run
-// as it was; without storage the page works and says so once; a link that cannot be read starts afresh.
+// as it was; without storage the page works and says so once; a link that cannot be read starts afresh; one tab
+// keeps the run and another takes it over; a full or read-only storage still replays it.
 'use strict';
 const assert = require('assert');
 const { test, before, after } = require('node:test');
-const child_process = require('child_process');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
 const {
   serve_web_folder, open_browser, until_idle, load_magazine, canvas_colour_numbers, first_difference,
-  headless_program,
+  headless_end_picture,
 } = require('./magazine_page');
-const { read_palette_png } = require('./png');
 
 let server;
 before(async () => { server = await serve_web_folder(); });
 after(async () => { await server.close(); });
 
-// The headless runner's last picture after a key script that leaves the magazine waiting.
-function headless_end(script) {
-  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'tq-web-kept-'));
-  try {
-    const run = child_process.spawnSync(headless_program, ['--keys', script, '--shots', shots],
-                                        { encoding: 'latin1', timeout: 60000 });
-    assert.strictEqual(run.status, 3, `the headless runner: ${run.stderr}`);
-    return read_palette_png(fs.readFileSync(path.join(shots, 'end.png')));
-  } finally {
-    fs.rmSync(shots, { recursive: true, force: true });
-  }
-}
+const headless_end = headless_end_picture;
 
 async function press(page, keys) {
   for (const key of keys) {
@@ -142,8 +127,8 @@ test('KeptRun.TheNoticeSaysFromTheStartWhetherTheRunWasResumedOrCannotBeReplayed
       await load_magazine(browser.page, server.url);
       await expect_screen(browser.page, headless_end(c.screen), c.name);
       const shown = await browser.page.evaluate(() => ({
-        visible: !document.getElementById('run-notice').hidden,
-        text: document.getElementById('run-notice-text').textContent,
+        visible: document.querySelector('.notice') !== null,
+        text: [...document.querySelectorAll('.notice-text')].map(text => text.textContent).join(' / '),
       }));
       assert.strictEqual(shown.visible, c.said !== null, `${c.name}: ${shown.text}`);
       if (c.said !== null) assert.match(shown.text, c.said, c.name);
@@ -205,7 +190,7 @@ test('KeptRun.WithoutStorageThePageWorksAndSaysSoOnce', async () => {
     const notices = await browser.page.evaluate(() => window.tqKept.notices);
     assert.strictEqual(notices.length, 1, notices.join(' / '));
     assert.match(notices[0], /^Progress cannot be kept in this browser/);
-    assert.strictEqual(await browser.page.isVisible('#run-notice'), true);
+    assert.strictEqual(await browser.page.isVisible('.notice[data-kind="storage"]'), true);
     assert.deepStrictEqual(browser.errors, []);
   } finally {
     await browser.close();
@@ -238,6 +223,104 @@ test('KeptRun.ALinkOrAKeptRunThatCannotBeReadStartsAfresh', async () => {
         assert.strictEqual(await browser.page.evaluate(() => localStorage.getItem('torval-quine.run')), c.stored,
                            `${c.name}: the kept run is left as it was`);
       }
+      assert.deepStrictEqual(browser.errors, [], c.name);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+const kept_run = page => page.evaluate(() => localStorage.getItem('torval-quine.run'));
+
+// Two tabs of one browser: the first keeps the run; the second replays it as it stood, says so and keeps nothing,
+// so that the letters typed in either never vanish through the other's writes; asked, the second takes the run
+// over, opening again on the first's screen, and the first then keeps nothing; "Start over" in the first then
+// drops the run for good. With the browser's Web Locks, and with the claim in storage that stands in for them
+// where a browser has none.
+test('KeptRun.OneTabKeepsTheRunAndAnotherTakesItOver', async () => {
+  for (const locks of [true, false]) {
+    const label = locks ? 'Web Locks' : 'a claim in storage';
+    const browser = await open_browser();
+    try {
+      if (!locks)
+        await browser.context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
+      const first = browser.page;
+      await load_magazine(first, server.url);
+      await press(first, crossword_keys);
+      const second = await browser.context.newPage();
+      await load_magazine(second, server.url);
+      await expect_screen(second, headless_end(crossword_script), `${label}: the second tab replays the run`);
+      // Which tab keeps the run is learnt as the magazine starts.
+      for (const tab of [first, second]) await tab.waitForFunction(() => window.tqKept.keeper !== null);
+      assert.deepStrictEqual([await first.evaluate(() => window.tqKept.keeper), await second.evaluate(() => window.tqKept.keeper)],
+                             ['this tab', 'another tab'], label);
+      assert.match(await second.innerText('.notice[data-kind="tabs"]'), /^This run is kept in another tab/, label);
+
+      await press(second, ['z', 'z']);
+      await press(first, ['ArrowLeft', 'r']);
+      await press(second, ['q']);
+      const first_run = crossword_script + ' {Left} r';
+      await expect_screen(first, headless_end(first_run), `${label}: the first tab's own letters`);
+      assert.strictEqual(first_difference(headless_end(first_run), headless_end(await kept_run(first))), null,
+                         `${label}: the kept run is the first tab's, with none of the second's keys`);
+
+      await Promise.all([second.waitForNavigation(), second.click('#take-over-button')]);
+      await expect_screen(second, headless_end(first_run), `${label}: taken over, on the first tab's screen`);
+      await second.waitForFunction(() => window.tqKept.keeper !== null);
+      await first.waitForFunction(() => window.tqKept.keeper === 'another tab', null, { timeout: 10000 });
+      assert.match(await first.innerText('.notice[data-kind="tabs"]'), /^Another tab has taken over this run/, label);
+      assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', label);
+      await press(first, ['n', 'n']);
+      await press(second, ['s']);
+      assert.strictEqual(first_difference(headless_end(first_run + ' s'), headless_end(await kept_run(second))), null,
+                         `${label}: the run goes on in the second tab, with none of the first's keys since`);
+      await second.reload();
+      await expect_screen(second, headless_end(first_run + ' s'), `${label}: the second tab reloaded keeps the run`);
+      await second.waitForFunction(() => window.tqKept.keeper !== null);
+      assert.strictEqual(await second.evaluate(() => window.tqKept.keeper), 'this tab', `${label}: reloaded`);
+
+      // "Start over" in the tab that does not keep the run drops it for good: that tab takes the run over first.
+      first.on('dialog', dialog => dialog.accept());
+      await Promise.all([first.waitForNavigation(), first.click('#start-over-button')]);
+      await expect_screen(first, headless_end(''), `${label}: started over`);
+      await second.waitForFunction(() => window.tqKept.keeper === 'another tab', null, { timeout: 10000 });
+      await press(second, ['t']);
+      await press(first, ['x']);
+      assert.strictEqual(await kept_run(first), 'x\n', `${label}: the run started over, with none of the other tab's keys`);
+      assert.deepStrictEqual(browser.errors, [], label);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+// A storage that is full, or read-only, still gives the kept run back: the page replays it, says only that new
+// progress cannot be kept, and leaves the run as it was for the next load.
+test('KeptRun.AFullOrReadOnlyStorageStillReplaysTheKeptRun', async () => {
+  const cases = [
+    { name: 'full', failing: ['setItem'], error: 'QuotaExceededError' },
+    { name: 'read-only', failing: ['setItem', 'removeItem', 'clear'], error: 'SecurityError' },
+  ];
+  const expected = headless_end(crossword_script);
+  for (const c of cases) {
+    const browser = await open_browser();
+    try {
+      await load_magazine(browser.page, server.url);
+      await press(browser.page, crossword_keys);
+      const run = await kept_run(browser.page);
+      await browser.context.addInitScript(({ failing, error }) => {
+        for (const name of failing)
+          Storage.prototype[name] = function () { throw new DOMException(`the storage refuses ${name}`, error); };
+      }, c);
+      await browser.page.reload();
+      await expect_screen(browser.page, expected, `${c.name}: the kept run replayed`);
+      const notices = await browser.page.evaluate(() => window.tqKept.notices);
+      assert.deepStrictEqual(notices, ['New progress cannot be kept in this browser (its storage is full or read-only).'],
+                             c.name);
+      await press(browser.page, ['ArrowLeft', 'r']);
+      assert.strictEqual(await kept_run(browser.page), run, `${c.name}: the kept run left as it was`);
+      await browser.page.reload();
+      await expect_screen(browser.page, expected, `${c.name}: the same run on the next load`);
       assert.deepStrictEqual(browser.errors, [], c.name);
     } finally {
       await browser.close();

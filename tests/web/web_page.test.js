@@ -184,7 +184,7 @@ test('WebPage.ScreenFillsTheLargestFourByThreeArea', async () => {
   const cases = [
     // viewport, screen shown, whether a whole factor is shown pixel for pixel, the canvas's factors (pixel for
     // pixel the browser enlarges the canvas by the factor shown)
-    { viewport: [1300, 1000], screen: 'graphics', exact: true, factors: [1, 1], shown_factor: 2 },
+    { viewport: [1300, 1020], screen: 'graphics', exact: true, factors: [1, 1], shown_factor: 2 },
     { viewport: [1920, 1500], screen: 'graphics', exact: true, factors: [1, 1], shown_factor: 3 },
     { viewport: [600, 400], screen: 'graphics', exact: false, factors: [1, 1] },
     { viewport: [1100, 700], screen: 'graphics', exact: false, factors: [2, 2] },

@@ -106,8 +106,8 @@ bool same_letters(const std::string& a, const char* b) {
 }
 
 // Where a key script's error stands: "line N" of a text, "FILE line N" of a file.
-std::string place(const std::string& name, int line) {
-  return (name.empty() ? std::string() : quoted_input(name) + " ") + "line " + std::to_string(line);
+std::string place_in(const std::string& name, int line) {
+  return (name.empty() ? std::string() : quoted_path(name) + " ") + "line " + std::to_string(line);
 }
 
 // A plain file is read twice, once to check it and once to play it; standard input ("-"), a pipe or a device only
@@ -126,6 +126,8 @@ bool read_only_once(const std::string& path) {
 void KeyScriptReader::add_text(std::string text) { pieces_.push_back({false, std::move(text)}); }
 
 void KeyScriptReader::add_file(std::string path) { pieces_.push_back({true, std::move(path)}); }
+
+void KeyScriptReader::add_open_file(int fd, std::string name) { pieces_.push_back({true, std::move(name), fd}); }
 
 void KeyScriptReader::rewind() {
   piece_ = 0;
@@ -154,7 +156,9 @@ bool KeyScriptReader::next_line(std::string& error) {
     if (piece_ >= pieces_.size()) return false;
     const Piece& piece = pieces_[piece_];
     if (!reader_) {
-      if (piece.file) {
+      if (piece.fd >= 0) {
+        reader_ = std::make_unique<LineReader>(LineReader::from_start_of(piece.fd, piece.text_or_path));
+      } else if (piece.file) {
         bool read_once = read_only_once(piece.text_or_path);
         if (checking_ && read_once) {
           ++piece_;
@@ -185,7 +189,7 @@ bool KeyScriptReader::next_line(std::string& error) {
 }
 
 std::string KeyScriptReader::here() const {
-  return place(reader_ && pieces_[piece_].file ? pieces_[piece_].text_or_path : std::string(),
+  return place_in(reader_ && pieces_[piece_].file ? pieces_[piece_].text_or_path : std::string(),
                reader_ ? reader_->line_number() : 0);
 }
 
@@ -195,7 +199,7 @@ bool KeyScriptReader::skip_to_token(std::string& error) {
       // A group typed ahead goes on over the line's end: its keys are held in the step, not in the line.
       have_line_ = false;
       if (!next_line(error)) {
-        if (error.empty() && ahead_) error = "unknown key token: {ahead} without {end} at the end of the script";
+        if (error.empty() && ahead_) error = ahead_place_ + ": {ahead} without {end}: the script ends inside its group";
         return false;
       }
       continue;
@@ -242,13 +246,28 @@ KeyScriptReader::TokenRead KeyScriptReader::read_braced_token(ScriptStep& step, 
   if (token.compare(0, 5, "shot ") == 0) {
     return read_shot(token, step, error) ? TokenRead::step_ended : TokenRead::failed;
   }
-  if (token == "ahead" && !ahead_) {
+  if (token == "ahead") {
+    if (ahead_) {
+      error = here() + ": {ahead} inside a group: the {ahead} of " + ahead_place_ + " has no {end} before it";
+      return TokenRead::failed;
+    }
     ahead_ = true;
+    ahead_place_ = here();
     return TokenRead::nothing;
   }
-  if (token == "end" && ahead_) {
+  if (token == "end") {
+    if (!ahead_) {
+      error = here() + ": {end} without {ahead}";
+      return TokenRead::failed;
+    }
     ahead_ = false;
     return step.presses.empty() ? TokenRead::nothing : TokenRead::step_ended;
+  }
+  if ("{" + token + "}" == kept_run_header) {
+    // A kept run names itself on its first line, alone there.
+    if (reader_ && reader_->line_number() == 1 && line_ == kept_run_header) return TokenRead::nothing;
+    error = here() + ": " + kept_run_header + " stands only on a line of its own, the first of a file or text";
+    return TokenRead::failed;
   }
   if (!named_key(token, key)) {
     error = here() + ": unknown key token: {" + quoted_input(token) + "}";

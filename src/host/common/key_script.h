@@ -23,6 +23,10 @@ struct ScriptStep {
 constexpr const char* exit_page_picture = "final";
 constexpr const char* script_ended_picture = "end";
 
+// The line that a kept run begins with, to name itself: a key script takes it as nothing on the first line of a
+// file or text, and as an error anywhere else.
+constexpr const char* kept_run_header = "{kept run}";
+
 // Reads a key script. Returns false with a message naming the bad token in `error`. A group typed ahead is one
 // step however many lines it spans.
 bool parse_key_script(const std::string& script, std::vector<ScriptStep>& steps, std::string& error);
@@ -44,6 +48,9 @@ class KeyScriptReader {
  public:
   void add_text(std::string text);
   void add_file(std::string path);
+  // A file that its owner holds open for the whole run (a kept run, locked): read through `fd` from its start
+  // each time, never opened again; `name` names it in messages. The descriptor stays the owner's.
+  void add_open_file(int fd, std::string name);
   // Whether the script may take pictures (a picture folder is given); a {shot} is an error when it may not.
   void allow_pictures(bool allowed) { pictures_allowed_ = allowed; }
   // Reads the whole script through without playing it, then starts again at its beginning; false with the first
@@ -52,11 +59,14 @@ class KeyScriptReader {
   bool check(std::string& error);
   // The next step; false at the end of the script, or on an error, which `error` then names with its line.
   bool next(ScriptStep& step, std::string& error);
+  // Where the reader stands, for a message: "line N", or "FILE line N" in a file.
+  std::string place() const { return here(); }
 
  private:
   struct Piece {
     bool file;
     std::string text_or_path;
+    int fd = -1;  // a file held open by its owner, or -1
   };
   // What one token of the script gave: a key for the step, the step's end (a picture, or a group's {end}),
   // nothing (a group's {ahead}, or an {end} with no keys before it), or an error.
@@ -81,6 +91,7 @@ class KeyScriptReader {
   size_t at_ = 0;  // the next byte of line_ to read
   bool have_line_ = false;
   bool ahead_ = false;  // inside {ahead}...{end}
+  std::string ahead_place_;  // where the {ahead} of the group stands
   bool checking_ = false;
   bool pictures_allowed_ = true;
 };

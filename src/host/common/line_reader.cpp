@@ -15,7 +15,7 @@ constexpr size_t read_size = 64 * 1024;
 }  // namespace
 
 std::string cannot_read(const std::string& path, int error_number) {
-  return "cannot read " + quoted_input(path) + ": " + std::strerror(error_number);
+  return "cannot read " + quoted_path(path) + ": " + std::strerror(error_number);
 }
 
 LineReader::LineReader(std::string_view text) : text_(text) {}
@@ -26,7 +26,7 @@ LineReader LineReader::open(const std::string& path) {
 #ifdef __EMSCRIPTEN__
   // The page has no files (its scripts are texts): nothing of the system's file calls is linked into it.
   LineReader reader(-1, path, false);
-  reader.error_ = "cannot read " + quoted_input(path) + ": the page has no files";
+  reader.error_ = "cannot read " + quoted_path(path) + ": the page has no files";
   reader.at_end_ = true;
   return reader;
 #else
@@ -41,8 +41,14 @@ LineReader LineReader::open(const std::string& path) {
 #endif
 }
 
+LineReader LineReader::from_start_of(int fd, std::string name) {
+  LineReader reader(fd, std::move(name), false);
+  reader.offset_ = 0;
+  return reader;
+}
+
 LineReader::LineReader(LineReader&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_)), text_(other.text_),
+    : fd_(other.fd_), owned_(other.owned_), offset_(other.offset_), name_(std::move(other.name_)), text_(other.text_),
       buffer_(std::move(other.buffer_)), start_(other.start_), at_end_(other.at_end_),
       line_number_(other.line_number_), error_(std::move(other.error_)) {
   other.owned_ = false;
@@ -65,8 +71,10 @@ bool LineReader::fill() {
   size_t old_size = buffer_.size();
   buffer_.resize(old_size + read_size);
   ssize_t n;
-  do n = ::read(fd_, &buffer_[old_size], read_size);
+  do n = offset_ < 0 ? ::read(fd_, &buffer_[old_size], read_size)
+                     : ::pread(fd_, &buffer_[old_size], read_size, static_cast<off_t>(offset_));
   while (n < 0 && errno == EINTR);
+  if (n > 0 && offset_ >= 0) offset_ += n;
   buffer_.resize(old_size + (n > 0 ? static_cast<size_t>(n) : 0));
   if (n < 0) {
     error_ = fd_ == STDIN_FILENO && !owned_ ? std::string("cannot read standard input: ") + std::strerror(errno)
@@ -105,7 +113,7 @@ bool LineReader::next(std::string& line) {
     }
     if (buffer_.size() - start_ > longest_script_line) {
       ++line_number_;
-      error_ = quoted_input(name_) + ": line " + std::to_string(line_number_) + " is longer than " +
+      error_ = quoted_path(name_) + ": line " + std::to_string(line_number_) + " is longer than " +
                std::to_string(longest_script_line) + " bytes";
       buffer_.clear();
       start_ = 0;

@@ -16,6 +16,9 @@ class LineReader {
   // Reads the file at `path`, or standard input when `path` is "-". A file that cannot be opened leaves the
   // reader failed at once, error() saying why.
   static LineReader open(const std::string& path);
+  // Reads the open file `fd` from its start, at a place of the reader's own (the file's offset is not moved), and
+  // leaves it open: a file that its owner holds open, and locked, for the whole run. `name` names it in messages.
+  static LineReader from_start_of(int fd, std::string name);
   ~LineReader();
   LineReader(LineReader&& other) noexcept;
   LineReader& operator=(LineReader&&) = delete;
@@ -35,6 +38,7 @@ class LineReader {
 
   int fd_ = -1;
   bool owned_ = false;
+  long long offset_ = -1;  // where the next read starts, in a file read from its start; -1: where the file stands
   std::string name_;  // as messages name the input
   std::string_view text_;  // the text, when reading one
   std::string buffer_;

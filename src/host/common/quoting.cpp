@@ -1,6 +1,7 @@
 #include "host/common/quoting.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -32,25 +33,53 @@ void append_escaped(std::string& out, std::string_view bytes) {
   }
 }
 
+// Whether a code point turns the direction of the text after it: the marks, embeddings, overrides and isolates.
+bool bidirectional_control(uint32_t c) {
+  return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The character at the start of `bytes` as a quote shows it, and how many bytes it took.
+size_t quote_character(std::string_view bytes, std::string& out) {
+  uint32_t code_point = 0;
+  size_t length = utf8_sequence(bytes, code_point);
+  std::string_view piece = bytes.substr(0, length == 0 ? 1 : length);
+  if (code_point == '\\' && length == 1) {
+    out += "\\\\";
+  } else if (length == 0 || code_point < 0x20 || (code_point >= 0x7f && code_point < 0xa0) ||
+             bidirectional_control(code_point)) {
+    append_escaped(out, piece);
+  } else {
+    out += piece;
+  }
+  return piece.size();
+}
+
 }  // namespace
 
 std::string quoted_input(std::string_view bytes) {
   std::string out;
-  size_t characters = 0, i = 0;
-  while (i < bytes.size()) {
+  size_t characters = 0;
+  for (size_t i = 0; i < bytes.size(); ++characters) {
     if (characters == longest_quote) return out + "…";
-    uint32_t code_point = 0;
-    size_t length = utf8_sequence(bytes.substr(i), code_point);
-    std::string_view piece = bytes.substr(i, length == 0 ? 1 : length);
-    if (code_point == '\\' && length == 1) {
-      out += "\\\\";
-    } else if (length == 0 || code_point < 0x20 || (code_point >= 0x7f && code_point < 0xa0)) {
-      append_escaped(out, piece);
-    } else {
-      out += piece;
-    }
-    i += piece.size();
-    ++characters;
+    i += quote_character(bytes.substr(i), out);
   }
+  return out;
+}
+
+std::string quoted_path(std::string_view path) {
+  // Where each character starts, as quote_character reads them.
+  std::vector<size_t> starts;
+  std::string scratch;
+  for (size_t i = 0; i < path.size(); scratch.clear()) {
+    starts.push_back(i);
+    i += quote_character(path.substr(i), scratch);
+  }
+  if (starts.size() <= longest_quote) return quoted_input(path);
+  // A third of the quote for the start, the rest (the file's name, most often) for the end.
+  const size_t head = longest_quote / 3, tail = longest_quote - head - 1;
+  std::string out;
+  for (size_t i = 0; i < starts[head];) i += quote_character(path.substr(i), out);
+  out += "…";
+  for (size_t i = starts[starts.size() - tail]; i < path.size();) i += quote_character(path.substr(i), out);
   return out;
 }

@@ -1,40 +1,48 @@
-// The file a native host keeps its run in: found in the state folder or named, locked for one program at a time,
-// checked before it is replayed, and appended to a whole wait at a time.
+// The file a native host keeps its run in: found in the state folder or named, locked for one program at a time
+// for the whole run, checked before it is replayed, and appended to a whole wait at a time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/common/key_script.h"
 #include "host/common/run_notice.h"
 #include "host/common/saved_run.h"
 
-// Where a save is kept when none is named: $XDG_STATE_HOME/torval-quine/run.keys, or
-// ~/.local/state/torval-quine/run.keys; "" with a message in `error` when neither folder is known.
+// The folders of the save kept when none is named, outermost first and the save's own last: XDG_STATE_HOME and
+// XDG_STATE_HOME/torval-quine, or ~/.local, ~/.local/state and ~/.local/state/torval-quine. None, with a message in
+// `error`, when neither XDG_STATE_HOME nor HOME is an absolute path.
+std::vector<std::string> default_save_folders(std::string& error);
+// The save kept when none is named: run.keys in the last of default_save_folders; "" as they give none.
 std::string default_save_path(std::string& error);
 
-// A save's path as the reader knows it: the home folder's part written as "~", the rest quoted.
+// A save's path as the reader knows it: the home folder's part written as "~", the rest quoted as quoted_path
+// quotes it.
 std::string path_for_reader(const std::string& path);
-
-// Checks a saved run: false with one line in `error` naming what is wrong and where (a bad token or byte and its
-// line, a line over the limit, more presses than a save may hold).
-bool check_saved_run(const std::string& path, std::string& error);
 
 class RunSaveFile {
  public:
-  // Opens the save at `path` for this program alone, making it (and its folder) when it does not exist, and
-  // empties it when `fresh`. Null with a message in `error` when it cannot be opened or is not a plain file; when
-  // another program holds it, `holder` is that program's process number as well.
-  static std::unique_ptr<RunSaveFile> open(const std::string& path, bool fresh, std::string& error, long& holder);
+  // Opens the save at `path` for this program alone and for as long as it is open, making the file (not its
+  // folder) when it does not exist. Null with one line in `error` when it cannot be opened or locked, when `path`
+  // ends in "/", names a symbolic link or anything but a plain file, or when the file holds something that does
+  // not begin with kept_run_header (it is left as it is); when another program holds it, `holder` is that
+  // program's process number as well (-1 when the lock does not say).
+  static std::unique_ptr<RunSaveFile> open(const std::string& path, std::string& error, long& holder);
   // Closes the save, which lets another program have it.
   ~RunSaveFile();
   RunSaveFile(const RunSaveFile&) = delete;
   RunSaveFile& operator=(const RunSaveFile&) = delete;
 
   const std::string& path() const { return path_; }
-  // Whether the save holds nothing yet.
-  bool empty() const { return size_ == 0; }
+  // The open file, locked: the only way in which the save is read.
+  int descriptor() const { return fd_; }
+  // Whether the save holds keys: anything after its first line.
+  bool holds_keys() const;
+  // Once the magazine has started: empties the save when `fresh`, and names it with its first line when it is
+  // empty. False with a message in `error`; nothing is written to the save afterwards.
+  bool start(bool fresh, std::string& error);
   // Appends whole lines with one write, so that a save cut off at any moment still reads to its last whole line;
   // a write that fails part way is taken back. False with a message in `error`; nothing more is written then.
   bool append(const std::string& lines, std::string& error);
@@ -58,20 +66,28 @@ struct ResumeChoice {
 // The exit status of a program that does not start because another keeps the same save.
 constexpr int kept_elsewhere_status = 5;
 
-// A run that is kept: its save, held by this program, and the saved run to replay first (null when there is none).
+// A run that is kept: its save, held by this program, and the saved run to replay first (null when there is none),
+// read through the save's own descriptor.
 struct KeptRun {
   std::unique_ptr<RunSaveFile> file;
   std::unique_ptr<KeyScriptReader> replay;
-  RunNotice notice;  // what the host says at the start: kept, resumed, or the save unusable
+  bool fresh = false;  // the save is emptied once the magazine has started
+  RunNotice notice;    // what the host says at the start: kept, resumed, or the save unusable
 };
 
 enum class ResumeOutcome { go_on, refused };
 
-// Opens and checks the save for --resume: `path`, or the default when it is "", emptied first when `fresh`.
-// Each trouble is named in one line on standard error after "PROGRAM: ". A save that cannot be used (it cannot be
-// opened, or does not read as a key script) is left as it is and the run goes on afresh, not kept; `refused` when
-// another program holds the save.
+// Opens and checks the save for --resume: `path`, or the default when it is "" (its folders made, for the user
+// alone, when missing); with `fresh` it is not read, and is emptied only by start_keeping. Each trouble is named
+// in one line on standard error after "PROGRAM: ". A save that cannot be used (it cannot be opened, is not a
+// kept run, or does not read as a key script) is left as it is and the run goes on afresh, not kept; `refused`
+// when another program holds the save.
 ResumeOutcome open_kept_run(const char* program, std::string path, bool fresh, KeptRun& kept);
+
+// Once the magazine has started (its host is up): the save emptied when the run is kept afresh, and named by its
+// first line when it is new. A trouble is said to `notice` as keeping_failed, and the rest of the run is then not
+// kept.
+void start_keeping(KeptRun& kept, const RunNoticeSink& notice);
 
 // What keeps a run in `file`: appends each wait's lines. A write that fails is said once, to `notice` as
 // keeping_failed (the host says it without breaking its screen; the run goes on), or with no sink on standard

@@ -9,7 +9,8 @@ bool check_saved_run(KeyScriptReader& reader, std::string& error) {
   while (reader.next(step, error)) {
     presses += step.presses.size();
     if (presses > most_saved_presses) {
-      error = "it holds more than " + std::to_string(most_saved_presses) + " key presses";
+      error = reader.place() + ": more than " + std::to_string(most_saved_presses) +
+              " key presses by this line, more than a kept run may hold";
       return false;
     }
   }
@@ -35,11 +36,13 @@ bool RunKeeper::replay_wait(HostWait& wait) {
   return true;
 }
 
+void RunKeeper::screen_shown() {
+  if (pending_.empty()) return;
+  if (keep_) keep_(pending_);
+  pending_.clear();
+}
+
 bool RunKeeper::answer_wait(HostWait& wait, KeyWaitResult& result) {
-  if (!pending_.empty()) {
-    if (keep_) keep_(pending_);
-    pending_.clear();
-  }
   last_wait_replayed_ = true;
   if (replay_) {
     result = KeyWaitResult::keys_delivered;
@@ -63,7 +66,11 @@ SavedRunHost::SavedRunHost(DisplayHost& shown, std::unique_ptr<KeyScriptReader> 
 KeyWaitResult SavedRunHost::await_keys(HostWait& wait) {
   KeyWaitResult result = KeyWaitResult::keys_delivered;
   if (keeper_.answer_wait(wait, result)) return result;
-  return shown_.await_keys(wait);
+  result = shown_.await_keys(wait);
+  // A host that says nothing of its frame has shown it by now; one that ended the wait unshown (the run ended
+  // from outside) keeps every key of the run.
+  keeper_.screen_shown();
+  return result;
 }
 
 void SavedRunHost::stop_run(const DisplayState& display, RunEnding ending, int error_code) {

@@ -1,6 +1,7 @@
 // torval-quine-headless: runs the whole magazine with no window, under a key
 // script, and writes pictures of the moments the script names.
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@
 #include "host/common/standard_output.h"
 #include "host/common/whole_file.h"
 #include "host/headless/headless_host.h"
+#include "host/puzzles/puzzle_export.h"
+#include "host/puzzles/puzzle_pdf.h"
+#include "host/puzzles/puzzle_watch.h"
 #include "shell/magazine.h"
 
 namespace {
@@ -31,6 +35,8 @@ struct HeadlessOptions {
   // The key scripts of --keys and --keys-file, in the order given; files are read as they are played.
   std::unique_ptr<KeyScriptReader> script = std::make_unique<KeyScriptReader>();
   std::string shots_dir;
+  std::string puzzles_dir;  // --puzzles: where the puzzles are written as the run left them, or ""
+  PaperSize paper;
   bool num_lock = false, caps_lock = false;
 };
 
@@ -45,7 +51,10 @@ const char* const footer =
     "{ahead} ... {end} types the keys between at once; {shot NAME} writes NAME.png and NAME.json into the "
     "picture folder (--shots, which a script with {shot} needs). The runner adds final.png and final.json (the "
     "exit page) when the magazine has ended, or end.png and end.json (the last screen) when the script ran out; "
-    "no {shot} may take those names. A run kept by torval-quine --resume is such a script: --keys-file plays it.\n"
+    "no {shot} may take those names. With --puzzles DIR the runner writes, once the magazine has ended or the "
+    "script ran out, the puzzles as the run left them into DIR (made if missing): puzzles.pdf (the crossword, the "
+    "crossnumber and their solutions, on the system's paper or that of --paper), crossword.ipuz, crossword.puz "
+    "and crossnumber.ipuz, each named on standard output after the exit page. A run kept by torval-quine --resume is such a script: --keys-file plays it.\n"
     "\n"
     "Example: torval-quine-headless --keys 'x x c {shot crossword} 0 {Esc}' --shots shots\n"
     "\n"
@@ -57,7 +66,8 @@ const char* const footer =
     "a bad key token (named with its line), a picture folder that cannot be made, a {shot} without --shots or "
     "under one of the runner's own names\n"
     "  3  the key script ran out while the magazine waited for a key\n"
-    "  4  a picture or the exit page could not be written (each loss is named); the run goes on";
+    "  4  a picture, the exit page or the puzzles' files could not be written (each loss is named; no part of a "
+    "puzzle file is left); the run goes on";
 
 // Reads the command line into `options`. Returns the exit status when the program ends here (help, version, a
 // usage error), nothing when the run goes ahead.
@@ -80,6 +90,12 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
           ->allow_extra_args(false);
   app.add_option("--shots", options.shots_dir, "The folder for pictures, made when it does not exist")
       ->option_text("DIR");
+  CLI::Option* puzzles_option = app.add_option("--puzzles", options.puzzles_dir,
+                 "The folder for the puzzles' files, written as the run left them, made when it does not exist")
+      ->option_text("DIR");
+  std::string paper;
+  add_choice(app, "--paper", paper, {"letter", "a4"}, "The paper of puzzles.pdf (the system's, through libpaper)")
+      ->needs(puzzles_option);
   add_choice(app, "--num-lock", num_lock, {"on", "off"}, "Num Lock as the run starts (off)");
   add_choice(app, "--caps-lock", caps_lock, {"on", "off"}, "Caps Lock as the run starts (off)");
   try {
@@ -104,6 +120,8 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
   if (!options.script->check(error)) return argument_failed(app, error, std::cerr);
   if (!options.shots_dir.empty() && !make_picture_folder(options.shots_dir, error))
     return argument_failed(app, error, std::cerr);
+  if (paper.empty()) options.paper = system_paper();
+  else paper_named(paper, options.paper);
   options.num_lock = num_lock == "on";
   options.caps_lock = caps_lock == "on";
   return std::nullopt;
@@ -115,7 +133,8 @@ const EndingRules headless_ending_rules = {"torval-quine-headless", false, 3,
                                            "the key script ran out while the magazine waited for a key"};
 
 // Writes what the run left (the last picture, the exit page) and closes standard output; the exit status.
-int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std::string& shots_dir) {
+int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std::string& shots_dir,
+                     const std::function<bool()>& write_puzzles) {
   const ProgramEnding ending = program_ending(run.ending, run.error_code, headless_ending_rules);
   if (run.ending == RunEnding::fatal_error) return write_program_ending(ending, *run.display, headless_ending_rules);
   std::string error;
@@ -128,6 +147,7 @@ int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std
   }
   int status = write_program_ending(ending, *run.display, headless_ending_rules);
   if (status == output_lost_status) output_lost = true;
+  if (!write_puzzles()) output_lost = true;
   if (!close_standard_output(error)) {
     std::fprintf(stderr, "torval-quine-headless: cannot write standard output: %s\n", error.c_str());
     output_lost = true;
@@ -147,10 +167,20 @@ int headless_main(int argc, char** argv) {
   host.on_picture_lost([](const std::string& message) {
     std::fprintf(stderr, "torval-quine-headless: %s\n", message.c_str());
   });
-  MagazineRun run = run_magazine(host, {options.num_lock, options.caps_lock});
+  PuzzleWatchHost watch(host);
+  MagazineRun run = run_magazine(watch, {options.num_lock, options.caps_lock});
   // A script that could not be read to its end (a pipe or a device, checked only as it is played).
   if (!host.script_error().empty()) return usage(host.script_error());
-  return write_run_output(run, host, options.shots_dir);
+  auto write_puzzles = [&] {
+    std::string error;
+    if (options.puzzles_dir.empty()) return true;
+    if (write_puzzle_files(options.puzzles_dir, watch.entries(), options.paper, error) &&
+        name_puzzle_files(options.puzzles_dir, error))
+      return true;
+    std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
+    return false;
+  };
+  return write_run_output(run, host, options.shots_dir, write_puzzles);
 }
 
 int main(int argc, char** argv) {

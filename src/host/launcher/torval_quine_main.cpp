@@ -17,12 +17,21 @@
 #include "host/common/run_ending.h"
 #include "host/common/run_save.h"
 #include "host/common/saved_run.h"
+#include "host/puzzles/puzzle_export.h"
+#include "host/puzzles/puzzle_pdf.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
 #include "shell/magazine.h"
 #include "shell/window_icon.h"
 
 namespace {
+
+// What --puzzles asks for.
+struct PuzzlesChoice {
+  bool wanted = false;
+  std::string dir;
+  PaperSize paper;
+};
 
 const char* const description =
     "The Canadian TORVAL-QUINE, volume 1, number 7 (February 6, 1995): an electronic magazine with a graphic "
@@ -52,22 +61,32 @@ const char* const footer =
     "  1  no display to open the window on and no terminal; a terminal that cannot be taken over; the window's "
     "display lost or the window destroyed by another program (after the exit page is printed); an error before "
     "the index page; or a failure of the program itself (one line says what)\n"
-    "  2  a usage error: an option or argument that it does not take\n"
-    "  4  the exit page could not be printed to standard output\n"
-    "  5  --resume: another run of the magazine keeps the same save (its process is named)\n"
+    "  2  a usage error: an option or argument that it does not take; with --puzzles, a kept run that cannot be "
+    "used (named, as --resume names it)\n"
+    "  4  the exit page could not be printed to standard output; with --puzzles, a puzzle file could not be "
+    "written (named; no part of a file is left)\n"
+    "  5  --resume (or --puzzles): another run of the magazine keeps the same save (its process is named)\n"
     "\n"
     "With --resume the run is kept as it goes, as a key script that torval-quine-headless --keys-file plays, "
-    "in FILE or in $XDG_STATE_HOME/torval-quine/run.keys (~/.local/state/torval-quine/run.keys); the next "
-    "--resume replays it, without showing it, to the screen where the reader left. A save that does not read is "
-    "named and left as it is, and the magazine starts afresh. The window's title says which (\"resumed from "
-    "FILE\"), as the terminal's last row does where the screen leaves it free and the line under the exit page. "
-    "The desktop's menu starts the magazine with --resume, and its action Start afresh with --resume --fresh. "
-    "Without --resume nothing is written.";
+    "in FILE (in a folder that exists) or in $XDG_STATE_HOME/torval-quine/run.keys "
+    "(~/.local/state/torval-quine/run.keys, its folder made when missing); the next --resume replays it, without "
+    "showing it, to the screen where the reader left. The save stays open and locked for the whole run. It begins "
+    "with the line {kept run}: a file that holds anything else, or a symbolic link, is never taken as a save. A "
+    "save that does not read is named and left as it is, and the magazine starts afresh. The window's title says "
+    "which (\"resumed from FILE\"), as the terminal's last row does where the screen leaves it free and the line "
+    "under the exit page. --fresh replaces the kept run once the magazine has started. The desktop's menu starts "
+    "the magazine with --resume, and its action Start afresh with --resume --fresh. Without --resume nothing is "
+    "written.\n"
+    "\n"
+    "With --puzzles [DIR] no window opens: the kept run (the default one, or that of --resume FILE) is replayed "
+    "with no window, and the puzzles as it left them are written into DIR (the current folder by default; made "
+    "if missing): puzzles.pdf (the crossword, the crossnumber and their solutions, on the system's paper or that "
+    "of --paper), crossword.ipuz, crossword.puz and crossnumber.ipuz, each named on standard output.";
 
 // Reads the command line. Returns the exit status when the program ends here (help, version, a usage error),
 // nothing when the run goes ahead.
 std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, TerminalDisplay& terminal_display,
-                                      ScalingChoice& choice, ResumeChoice& resume) {
+                                      ScalingChoice& choice, ResumeChoice& resume, PuzzlesChoice& puzzles) {
   CLI::App app;
   set_up_parser(app, "torval-quine", description, "torval-quine [OPTIONS]", footer);
   app.add_flag("--terminal", terminal,
@@ -91,7 +110,20 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
                      "the run kept there, to the screen where the reader left")
           ->option_text("[FILE]")
           ->expected(0, 1);
-  app.add_flag("--fresh", resume.fresh, "With --resume: start the magazine afresh, replacing the kept run");
+  CLI::Option* fresh_option =
+      app.add_flag("--fresh", resume.fresh,
+                   "With --resume: start the magazine afresh, replacing the kept run once the window or the terminal "
+                   "is up");
+  CLI::Option* puzzles_option =
+      app.add_option("--puzzles", puzzles.dir,
+                     "Write the puzzles as the kept run left them into DIR (the current folder by default), with no "
+                     "window, and end")
+          ->option_text("[DIR]")
+          ->expected(0, 1)
+          ->excludes(fresh_option);
+  std::string paper;
+  add_choice(app, "--paper", paper, {"letter", "a4"}, "With --puzzles: the paper of puzzles.pdf (the system's)")
+      ->needs(puzzles_option);
   try {
     parse_options(app, argc, argv);
     if (resume.fresh && resume_option->count() == 0) throw CLI::RequiresError("--fresh", "--resume");
@@ -100,6 +132,10 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
   }
   terminal_display = shown == "cells" ? TerminalDisplay::cells : TerminalDisplay::pictures;
   resume.resume = resume_option->count() > 0;
+  puzzles.wanted = puzzles_option->count() > 0;
+  if (puzzles.dir.empty()) puzzles.dir = ".";
+  if (paper.empty()) puzzles.paper = system_paper();
+  else paper_named(paper, puzzles.paper);
   choice.whole_factors_only = scale == "whole";
   choice.square_pixels = aspect == "square";
   return std::nullopt;
@@ -141,8 +177,11 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
     said = notice;
     terminal.say(notice.text);
   };
+  // The magazine has started: only now is a run kept afresh replaced.
+  start_keeping(kept, on_row);
   SavedRunHost saved(*host, std::move(kept.replay),
                      kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
+  host->on_screen_shown([&saved] { saved.screen_shown(); });
   MagazineRun run = run_magazine(saved, {});
   host->end();
   const ProgramEnding ending = program_ending(run.ending, run.error_code, launcher_rules);
@@ -183,8 +222,11 @@ int window_main(int argc, char** argv) {
   TerminalDisplay terminal_display = TerminalDisplay::pictures;
   ScalingChoice choice;
   ResumeChoice resume;
-  if (std::optional<int> status = parse_command_line(argc, argv, terminal, terminal_display, choice, resume))
+  PuzzlesChoice puzzles;
+  if (std::optional<int> status =
+          parse_command_line(argc, argv, terminal, terminal_display, choice, resume, puzzles))
     return *status;
+  if (puzzles.wanted) return write_kept_run_puzzles("torval-quine", resume.path, puzzles.dir, puzzles.paper);
   // The save is opened first: what is wrong with it is said before a window or the terminal is taken, and a
   // program that cannot have it opens nothing.
   KeptRun kept;
@@ -208,8 +250,11 @@ int window_main(int argc, char** argv) {
     std::fprintf(stderr, "torval-quine: %s\n", notice.text.c_str());
     window.say_in_title(notice.text);
   };
+  // The magazine has started: only now is a run kept afresh replaced.
+  start_keeping(kept, in_title);
   SavedRunHost saved(*host, std::move(kept.replay),
                      kept.file ? keep_in("torval-quine", *kept.file, in_title) : nullptr);
+  host->on_screen_shown([&saved] { saved.screen_shown(); });
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, *run.display);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "display/display_host.h"
@@ -197,24 +198,85 @@ int underline_under(const DisplayState& d, int row, int column) {
   return r;
 }
 
-// Whether the cell reads as a glyph of the font (or a blank), with nothing taken out of it.
-bool glyph_cell(const DisplayState& d, int row, int column) {
-  return row >= 1 && column >= 1 && column <= text_columns && read_cell(d, row, column).character >= 0;
+// The colour of the declared cursor's mark, as drawn; -1 without one.
+int mark_colour(const DisplayState& d) {
+  const DeclaredCursor* cursor = declared_cursor(d);
+  if (cursor == nullptr) return -1;
+  const ScreenArea& mark = cursor->mark_area;
+  if (mark.left < 0 || mark.left >= screen_width || mark.top < 0 || mark.top >= screen_height) return -1;
+  return screen_pixels(d)[static_cast<size_t>(mark.top) * screen_width + mark.left];
 }
 
-// The cell's pixels without the underlines of the glyphs above it (their pixels become black, the colour the
-// puzzles erase them with); `cleaned` whether there was one.
+// An underlined cell as the terminal draws it, the line in the cell's colour: a blank takes the mark's colour, and
+// a colour that its background would hide gives way to one that shows on it, so that the cursor shows on an
+// empty square at every colour depth.
+void show_underline(const DisplayState& d, TerminalCell& cell) {
+  if (!cell.underline) return;
+  const int mark = mark_colour(d);
+  if (cell.character == ' ' && mark >= 0) cell.colour = mark;
+  if (cell.colour == cell.background) cell.colour = cell.background == 15 ? 0 : 15;
+}
+
+// The small texts a page declares (the crossword's clue numbers): each drawn in one colour on its ground.
+struct SmallTextLook {
+  int ink = -1, ground = -1;
+};
+
+// The colours of a small text: its ground the commonest colour of the pixels just around its area, its ink the
+// commonest other colour within it.
+SmallTextLook small_text_look(const DisplayState& d, const ScreenArea& area) {
+  const std::span<const uint8_t> pixels = screen_pixels(d);
+  int around[16] = {}, within[16] = {};
+  for (int y = std::max(area.top - 1, 0); y <= std::min(area.bottom + 1, screen_height - 1); ++y)
+    for (int x = std::max(area.left - 1, 0); x <= std::min(area.right + 1, screen_width - 1); ++x) {
+      const int colour = pixels[static_cast<size_t>(y) * screen_width + x] & 15;
+      const bool inside = y >= area.top && y <= area.bottom && x >= area.left && x <= area.right;
+      ++(inside ? within : around)[colour];
+    }
+  SmallTextLook look;
+  look.ground = static_cast<int>(std::max_element(around, around + 16) - around);
+  within[look.ground] = 0;
+  const int ink = static_cast<int>(std::max_element(within, within + 16) - within);
+  look.ink = within[ink] > 0 ? ink : look.ground;
+  return look;
+}
+
+// The declared small texts of the graphics screen, or none.
+std::span<const SmallText> small_texts(const DisplayState& d) {
+  const KeyOffer* offer = key_offer(d);
+  if (offer == nullptr || screen_mode(d) != graphics_mode) return {};
+  return offer->small_texts;
+}
+
+// Paints the declared small texts out of a cell's pixels, each in its ground; whether any lay in the cell.
+bool paint_out_small_texts(const DisplayState& d, int row, int column, CellPixels& cell) {
+  const int left = (column - 1) * cell_width, top = (row - 1) * cell_height;
+  bool painted = false;
+  for (const SmallText& text : small_texts(d)) {
+    const ScreenArea& a = text.area;
+    if (a.right < left || a.left >= left + cell_width || a.bottom < top || a.top >= top + cell_height) continue;
+    const SmallTextLook look = small_text_look(d, a);
+    for (int y = std::max(a.top, top); y <= std::min(a.bottom, top + cell_height - 1); ++y)
+      for (int x = std::max(a.left, left); x <= std::min(a.right, left + cell_width - 1); ++x)
+        cell.p[y - top][x - left] = static_cast<uint8_t>(look.ground);
+    painted = true;
+  }
+  return painted;
+}
+
+// The cell's pixels without the declared small texts (in their ground) and the declared cursor's mark under the
+// cell above it (its pixels become black, the colour the puzzles erase it with); `cleaned` whether there was any.
 CellPixels pixels_without_underlines(const DisplayState& d, int row, int column, bool& cleaned) {
   CellPixels cell = pixels_of(d, row, column);
-  cleaned = false;
+  cleaned = paint_out_small_texts(d, row, column, cell);
   if (row < 2) return cell;
   int y = underline_under(d, row - 1, column);
-  if (y >= 0 && glyph_cell(d, row - 1, column)) {
+  if (y >= 0) {
     std::memset(cell.p[y], 0, cell_width);
     cleaned = true;
   }
   y = underline_under(d, row - 1, column - 1);
-  if (y >= 0 && glyph_cell(d, row - 1, column - 1)) {
+  if (y >= 0) {
     cell.p[y][0] = 0;
     cleaned = true;
   }
@@ -452,24 +514,29 @@ TerminalCell read_terminal_cell(const DisplayState& d, int row, int column, Cell
     bool cleaned = false;
     pixels = pixels_without_underlines(d, row, column, cleaned);
     reading = cleaned ? read_cell_pixels(&pixels.p[0][0], cell_width) : read_cell(d, row, column);
-    cell.underline = reading.character >= 0 && underline_under(d, row, column) >= 0;
+    // The cell the page's declared cursor stands over, whatever it holds.
+    cell.underline = underline_under(d, row, column) >= 0;
   }
   kind = CellKind::glyph;
   if (reading.character >= 0) {
     cell.character = reading.character == 0 ? ' ' : cp437_to_unicode[reading.character];
     cell.background = reading.background;
     cell.colour = reading.colour < 0 ? reading.background : reading.colour;
-    return cell;
+  } else {
+    lines = line_cell(pixels);
+    kind = lines.character != 0 ? CellKind::lines : CellKind::blocks;
+    const bool underline = cell.underline;
+    if (lines.character != 0) {
+      cell.character = lines.character;
+      cell.colour = lines.colour;
+      cell.background = lines.background;
+    } else {
+      cell = block_cell(&pixels.p[0][0], cell_width);
+      cell.underline = underline;
+    }
   }
-  lines = line_cell(pixels);
-  kind = lines.character != 0 ? CellKind::lines : CellKind::blocks;
-  if (lines.character != 0) {
-    cell.character = lines.character;
-    cell.colour = lines.colour;
-    cell.background = lines.background;
-    return cell;
-  }
-  return block_cell(&pixels.p[0][0], cell_width);
+  show_underline(d, cell);
+  return cell;
 }
 
 }  // namespace
@@ -529,7 +596,48 @@ void doubled_lines(const CellPixels& pixels, const LineCell& lines, const Termin
 
 }  // namespace
 
+namespace {
+
+// Puts the digits of the declared small texts into the 2 x 2 cells of the screen cell at (row, column), one digit
+// to a terminal cell (4 x 8 screen pixels), from the cell that holds the first digit's middle, in the text's ink
+// on its ground.
+void write_small_texts_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]) {
+  constexpr int piece_width = cell_width / 2, piece_height = cell_height / 2;
+  for (const SmallText& text : small_texts(d)) {
+    const ScreenArea& a = text.area;
+    const int y = (a.top + a.bottom) / 2 / piece_height;
+    if (y / 2 != row - 1) continue;
+    const int first = (a.left + 1) / piece_width;
+    for (size_t i = 0; i < text.text.size(); ++i) {
+      const int x = first + static_cast<int>(i);
+      if (x / 2 != column - 1) continue;
+      const SmallTextLook look = small_text_look(d, a);
+      const char c = text.text[i];
+      out[(y % 2) * 2 + x % 2] = TerminalCell{static_cast<uint32_t>(static_cast<unsigned char>(c) < 0x80 ? c : '?'),
+                                              look.ink, look.ground, false, false};
+    }
+  }
+}
+
+// The cells of a cell at twice the size, before the small texts are written into them.
+void doubled_cells(const DisplayState& d, int row, int column, TerminalCell out[4]);
+
+}  // namespace
+
 void terminal_cells_doubled(const DisplayState& d, int row, int column, TerminalCell out[4]) {
+  doubled_cells(d, row, column, out);
+  // The cursor's underline stays on the cell that shows the square's glyph, visible on it.
+  for (int q = 0; q < 4; ++q) out[q].underline = false;
+  if (screen_mode(d) == graphics_mode && underline_under(d, row, column) >= 0) {
+    out[0].underline = true;
+    show_underline(d, out[0]);
+  }
+  write_small_texts_doubled(d, row, column, out);
+}
+
+namespace {
+
+void doubled_cells(const DisplayState& d, int row, int column, TerminalCell out[4]) {
   CellPixels pixels;
   LineCell lines;
   CellKind kind;
@@ -557,6 +665,8 @@ void terminal_cells_doubled(const DisplayState& d, int row, int column, Terminal
   }
   doubled_lines(pixels, lines, cell, arms, out);
 }
+
+}  // namespace
 
 RowRange text_rows_to_read(int mode, RowRange changed) {
   const int rows = mode == graphics_mode ? graphics_text_rows : text_mode_rows;

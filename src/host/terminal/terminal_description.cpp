@@ -13,3 +13,16 @@ bool terminal_addresses_cursor(const char* term) {
   del_curterm(cur_term);
   return addresses;
 }
+
+bool terminal_described(const char* term) {
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
+
+std::string terminal_description_for(const std::string& term) {
+  if (terminal_described(term.c_str())) return term;
+  if (term.rfind("xterm-", 0) == 0 && terminal_described(xterm_stand_in)) return xterm_stand_in;
+  return "";
+}

@@ -2,8 +2,8 @@
 #include "host/terminal/terminal_host.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,14 +27,14 @@
 #include "host/common/standard_output.h"
 #include "host/common/stop_signals.h"
 #include "host/terminal/terminal_description.h"
+#include "host/terminal/terminal_input.h"
 
 namespace {
 
-// ncurses waits this long after Esc for the rest of a key's sequence: short, so that Esc answers at once.
-constexpr int escape_delay_ms = 25;
-
-// Readable-but-empty wake-ups in a row after which standard input counts as lost (it reads as end of file).
-constexpr int empty_reads_for_loss = 8;
+// ncurses waits this long after Esc for the rest of a key's sequence. The program reads the terminal itself and
+// hands ncurses a key's sequence whole, a lone Esc once it has waited lone_escape_hold_ms for more: ncurses need
+// hardly wait.
+constexpr int escape_delay_ms = 5;
 
 // The signals that end a run (Ctrl+C's SIGINT and Ctrl+\\'s SIGQUIT among them), and the size change, which
 // only wakes the wait. They are caught before ncurses starts, so that it installs none of its own for them.
@@ -151,6 +151,7 @@ void deliver_key_code(HostWait& wait, int code, bool alt) {
 
 // The terminal's name, where standard input and output are a terminal that the screen can be shown in (taking the
 // environment's character type, or C.UTF-8 where that is not UTF-8); else null, with what is missing in `error`.
+// Nothing is written to the terminal.
 const char* usable_terminal(std::string& error) {
   bool input = isatty(STDIN_FILENO) != 0, output = isatty(STDOUT_FILENO) != 0;
   if (!input || !output) {
@@ -178,11 +179,42 @@ const char* usable_terminal(std::string& error) {
   return term;
 }
 
+// The description the terminal `term` is taken over with, said in one line on standard error when it stands in for
+// the terminal's own; "" with the reason in `error` when ncurses has none.
+std::string chosen_description(const char* term, std::string& error) {
+  std::string description = terminal_description_for(term);
+  if (description.empty()) {
+    error = "ncurses does not know the terminal " + quoted_input(term);
+  } else if (description != term) {
+    std::fprintf(stderr, "torval-quine: ncurses has no description of the terminal %s; using %s's instead\n",
+                 quoted_input(term).c_str(), description.c_str());
+  }
+  return description;
+}
+
+// The pipe through which the keys the program read reach ncurses: its read end as ncurses' input, its write end
+// (which never blocks) for the keys. False when it cannot be made.
+bool open_key_pipe(FILE*& read_end, int& write_end) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  read_end = fdopen(ends[0], "r");
+  if (read_end == nullptr) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  write_end = ends[1];
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDisplay shown) {
   const char* term = usable_terminal(error);
   if (term == nullptr) return nullptr;
+  const std::string description = chosen_description(term, error);
+  if (description.empty()) return nullptr;
   if (!catch_signals(caught_signals, caught_count)) {
     int failure = errno;
     restore_caught_signals();
@@ -191,20 +223,29 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
   }
   bound_starting_size();
   std::unique_ptr<TerminalHost> host(new TerminalHost());
-  // The terminal is asked before ncurses takes it, so that its answers reach no key reading.
-  TerminalAbilities abilities;
-  if (shown == TerminalDisplay::pictures) {
-    abilities = ask_terminal(STDIN_FILENO, STDOUT_FILENO, terminal_answer_timeout_ms,
-                             !inside_multiplexer(std::getenv("TMUX"), term));
-    host->pictures_ = TerminalPictures::make(abilities);
+  if (!open_key_pipe(host->key_input_, host->key_feed_)) {
+    int failure = errno;
+    host->ended_ = true;
+    restore_caught_signals();
+    error = std::string("cannot make a pipe: ") + std::strerror(failure);
+    return nullptr;
   }
-  host->screen_ = newterm(nullptr, stdout, stdin);
+  // ncurses reads only the keys the program hands it: the program itself reads the terminal.
+  host->screen_ = newterm(description.c_str(), stdout, host->key_input_);
   if (host->screen_ == nullptr) {
     host->ended_ = true;
+    host->close_key_pipe();
     restore_caught_signals();
     error = "ncurses does not know the terminal " + quoted_input(term);
     return nullptr;
   }
+  host->take_modes();
+  host->reader_.in = STDIN_FILENO;
+  if (shown == TerminalDisplay::pictures) host->ask_for_pictures(term);
+  return host;
+}
+
+void TerminalHost::take_modes() {
   set_escdelay(escape_delay_ms);
   cbreak();
   noecho();
@@ -214,16 +255,33 @@ std::unique_ptr<TerminalHost> TerminalHost::open(std::string& error, TerminalDis
   nodelay(stdscr, TRUE);
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
-  // Keys typed while the terminal was asked are read first, as typed.
-  for (size_t i = abilities.typed.size(); i-- > 0;) ungetch(static_cast<unsigned char>(abilities.typed[i]));
+  // A screen is written whole, whatever keys wait.
+  typeahead(-1);
   if (has_colors() && start_color() == OK) {
-    host->depth_ = COLORS >= 0x1000000 ? Depth::direct
-                   : COLORS >= 256     ? Depth::palette_256
-                   : COLORS >= 16      ? Depth::sixteen
-                   : COLORS >= 8       ? Depth::eight
-                                       : Depth::none;
+    depth_ = COLORS >= 0x1000000 ? Depth::direct
+             : COLORS >= 256     ? Depth::palette_256
+             : COLORS >= 16      ? Depth::sixteen
+             : COLORS >= 8       ? Depth::eight
+                                 : Depth::none;
   }
-  return host;
+}
+
+void TerminalHost::ask_for_pictures(const char* term) {
+  // The screen is cleared first, so that a terminal that takes the questions for text prints them where the first
+  // frame clears them again.
+  wrefresh(stdscr);
+  TerminalAbilities abilities = ask_terminal(reader_, STDOUT_FILENO, terminal_answer_timeout_ms,
+                                             !inside_multiplexer(std::getenv("TMUX"), term), wake_pipe_fd());
+  clearok(stdscr, TRUE);
+  cell_width_ = abilities.font_width, cell_height_ = abilities.font_height;
+  pictures_ = TerminalPictures::make(abilities);
+}
+
+void TerminalHost::close_key_pipe() {
+  if (key_input_ != nullptr) std::fclose(key_input_);
+  if (key_feed_ >= 0) close(key_feed_);
+  key_input_ = nullptr;
+  key_feed_ = -1;
 }
 
 TerminalHost::~TerminalHost() { end(); }
@@ -236,6 +294,7 @@ void TerminalHost::end() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
+  close_key_pipe();
   restore_caught_signals();
 }
 
@@ -251,12 +310,18 @@ bool TerminalHost::show_for(HostWait& wait) {
 
 KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
   // The terminal's steps: nothing can change until the terminal has something to say, so a poll that has written
-  // nothing waits for it once.
+  // nothing waits for it once. The wait's first show is where a kept run keeps the keys that led to the screen.
   struct TerminalSteps : WaitSteps {
     TerminalHost& host;
+    bool first_show = true;
     explicit TerminalSteps(TerminalHost& terminal) : host(terminal) {}
     bool stopping() override { return host.stopping(); }
-    bool show(HostWait& shown) override { return host.show_for(shown); }
+    bool show(HostWait& shown) override {
+      bool written = host.show_for(shown);
+      if (first_show && host.screen_shown_) host.screen_shown_();
+      first_show = false;
+      return written;
+    }
     void take_input(HostWait& taken) override { host.take_input(taken); }
     bool block(HostWait&) override {
       host.block_for_input();
@@ -276,6 +341,29 @@ void TerminalHost::take_size_change() {
 bool TerminalHost::take_input(HostWait& wait) {
   bool arrived = false;
   if (take_wake_signal(SIGWINCH)) take_size_change(), arrived = true;
+  read_terminal_input(reader_);
+  // Answers that come after the questions' time (a slow link) are answers still: never keys.
+  reader_.waiting.answers.clear();
+  for (;;) {
+    const bool fed = feed_keys();
+    arrived = deliver_fed_keys(wait) || arrived;
+    if (!fed || reader_.waiting.keys.empty()) break;
+  }
+  if (reader_.lost) lost_ = true;
+  return arrived;
+}
+
+bool TerminalHost::feed_keys() {
+  std::string& keys = reader_.waiting.keys;
+  if (keys.empty()) return false;
+  ssize_t n = write(key_feed_, keys.data(), keys.size());
+  if (n <= 0) return false;  // the pipe is full until ncurses reads it
+  keys.erase(0, static_cast<size_t>(n));
+  return true;
+}
+
+bool TerminalHost::deliver_fed_keys(HostWait& wait) {
+  bool arrived = false;
   wint_t c = 0;
   int kind;
   while ((kind = wget_wch(stdscr, &c)) != ERR) {
@@ -315,24 +403,9 @@ bool TerminalHost::take_input(HostWait& wait) {
 }
 
 void TerminalHost::block_for_input() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_fd(), POLLIN, 0}};
-  if (stop_signal_received() || wake_signal_pending(SIGWINCH)) return;
-  int n = poll(fds, 2, -1);
-  if (n <= 0) return;  // a signal: its flag tells what happened
-  if (fds[1].revents & POLLIN) drain_wake_pipe();
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    lost_ = true;
-    return;
-  }
-  if (fds[0].revents & POLLIN) {
-    // Input that ncurses then finds nothing in, again and again, is the end of the file: the terminal is gone.
-    int available = 0;
-    if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) {
-      if (++empty_reads_ >= empty_reads_for_loss) lost_ = true;
-    } else {
-      empty_reads_ = 0;
-    }
-  }
+  if (stop_signal_received() || wake_signal_pending(SIGWINCH) || !reader_.waiting.keys.empty()) return;
+  // A signal ends the wait too: its flag tells what happened.
+  if (wait_for_terminal_input(reader_, wake_pipe_fd(), -1)) drain_wake_pipe();
 }
 
 int TerminalHost::colour_value(int colour) const {
@@ -423,9 +496,8 @@ bool TerminalHost::show_size_needed() {
   shown_mode_ = -1;
   wattrset(stdscr, A_NORMAL);
   werase(stdscr);
-  char line[160];
-  std::snprintf(line, sizeof line, "The magazine needs %d x %d or more; this one is %d x %d. Esc or Ctrl+C leaves.",
-                terminal_min_columns, terminal_min_rows, COLS, LINES);
+  const std::string text = size_needed_line();
+  const char* line = text.c_str();
   // One line where it fits, else broken at spaces.
   int y = 0;
   for (const char* rest = line; *rest != '\0' && y < LINES; ++y) {
@@ -444,6 +516,22 @@ bool TerminalHost::show_size_needed() {
   cursor_visibility_ = -1;
   wrefresh(stdscr);
   return true;
+}
+
+std::string TerminalHost::size_needed_line() const {
+  // The terminal's size in pixels: its cells by the cell size it answered, else its window's as the system says.
+  int width = cell_width_ * COLS, height = cell_height_ * LINES;
+  winsize size{};
+  if ((width <= 0 || height <= 0) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+    width = size.ws_xpixel, height = size.ws_ypixel;
+  char pixels[64] = "";
+  if (width > 0 && height > 0) std::snprintf(pixels, sizeof pixels, " (%d x %d pixels)", width, height);
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "The magazine needs %d x %d cells, or %d x %d pixels where the terminal shows pictures; this one is "
+                "%d x %d cells%s. Make the window larger or the font smaller. Esc or Ctrl+C leaves.",
+                terminal_min_columns, terminal_min_rows, screen_width, screen_height, COLS, LINES, pixels);
+  return line;
 }
 
 TerminalHost::CellPlace TerminalHost::cell_place(const DisplayState& display) const {

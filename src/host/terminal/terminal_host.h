@@ -2,6 +2,8 @@
 // ncurses, and delivers the keys typed into it.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "display/display_host.h"
 #include "host/terminal/terminal_cells.h"
+#include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_pictures.h"
 
 struct screen;  // ncurses' record of one terminal
@@ -24,9 +27,11 @@ constexpr int terminal_max_rows = 192;
 
 class TerminalHost : public DisplayHost {
  public:
-  // Takes over the terminal on standard input and output; returns null with a message in `error` when they are
-  // not a terminal, the locale cannot show Unicode, or ncurses does not know the terminal. With `shown` pictures,
-  // the terminal is first asked whether it shows them; the screen is a picture where it does.
+  // Takes over the terminal on standard input and output; returns null with a message in `error`, having written
+  // nothing to the terminal, when they are not a terminal, the locale cannot show Unicode, or ncurses does not know
+  // the terminal (a terminal of the xterm family whose description is missing is taken over with xterm_stand_in's,
+  // saying so on standard error). With `shown` pictures, the terminal is then asked whether it shows them; the
+  // screen is a picture where it does.
   static std::unique_ptr<TerminalHost> open(std::string& error, TerminalDisplay shown = TerminalDisplay::pictures);
   // Gives the terminal back as it was (end()).
   ~TerminalHost() override;
@@ -38,6 +43,9 @@ class TerminalHost : public DisplayHost {
   // reader_closed once a stop signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived, the terminal is lost, or Esc was
   // pressed while the terminal is too small to show the screen.
   KeyWaitResult await_keys(HostWait& wait) override;
+  // Called in each wait once the screen is shown (or had nothing new to show), before the host waits for the
+  // reader: where a kept run keeps the keys that led to that screen.
+  void on_screen_shown(std::function<void()> shown) { screen_shown_ = std::move(shown); }
 
   // Leaves the terminal's screen and gives back its modes and signal actions; does nothing the second time.
   void end();
@@ -48,8 +56,14 @@ class TerminalHost : public DisplayHost {
 
  private:
   TerminalHost() = default;
+  std::function<void()> screen_shown_;
   enum class Depth { none, eight, sixteen, palette_256, direct };
 
+  // The modes of a terminal taken over, and the colours it has.
+  void take_modes();
+  // Asks the terminal whether it shows pictures, and what size its cells are.
+  void ask_for_pictures(const char* term);
+  void close_key_pipe();
   bool stopping() const;
   bool too_small() const;
   // Shows the screen (or the line asking for a larger terminal); whether any cell was written.
@@ -57,8 +71,13 @@ class TerminalHost : public DisplayHost {
   // Shows the wait's screen with show() and tells the display layer that it has been shown; whether any cell was
   // written.
   bool show_for(HostWait& wait);
-  // Delivers every key that has arrived to the wait; whether anything arrived (a key or a size change).
+  // Reads the terminal and delivers every key that has arrived to the wait (answers to the questions are dropped);
+  // whether anything arrived (a key or a size change).
   bool take_input(HostWait& wait);
+  // Hands ncurses what its pipe takes of the keys read; whether it took any.
+  bool feed_keys();
+  // Delivers the keys ncurses reads from its pipe; whether it read any.
+  bool deliver_fed_keys(HostWait& wait);
   // Blocks until the terminal has input, changes size, is lost, or a stop signal arrives.
   void block_for_input();
   void take_size_change();
@@ -77,6 +96,8 @@ class TerminalHost : public DisplayHost {
   };
   // The line asking for a larger terminal, once (again after a redraw); whether it was written.
   bool show_size_needed();
+  // What that line says: the sizes the screen needs in cells and in pixels, the terminal's own, and what to do.
+  std::string size_needed_line() const;
   CellPlace cell_place(const DisplayState& display) const;
   // Clears the terminal and forgets the cells shown after a redraw or a change of mode or scale; whether it did.
   bool start_cells_afresh(const DisplayState& display, const CellPlace& place);
@@ -92,7 +113,11 @@ class TerminalHost : public DisplayHost {
   bool ended_ = false;
   bool lost_ = false;
   bool left_small_ = false;  // Esc pressed while the terminal was too small
-  int empty_reads_ = 0;  // wake-ups in a row on input that held nothing
+  // The terminal's input, read by the program; the keys reach ncurses through a pipe of the program's own.
+  TerminalReader reader_;
+  FILE* key_input_ = nullptr;
+  int key_feed_ = -1;
+  int cell_width_ = 0, cell_height_ = 0;  // the terminal's cell in pixels, where it said (0: not said)
   Depth depth_ = Depth::none;
   std::map<std::pair<int, int>, int> pairs_;
   int next_pair_ = 1;

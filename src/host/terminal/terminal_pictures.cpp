@@ -3,17 +3,17 @@
 #include <poll.h>
 #include <sixel/sixel.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "host/common/picture.h"
 #include "host/common/screen_colours.h"
+#include "host/common/stop_signals.h"
+#include "host/terminal/terminal_input.h"
 
 std::string terminal_queries(bool graphics_query) {
   std::string queries = graphics_query ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";
@@ -61,15 +61,6 @@ bool write_all(int fd, std::string_view text) {
     text.remove_prefix(static_cast<size_t>(n));
   }
   return true;
-}
-
-// Whether the answers hold the device attributes' answer, which comes last.
-bool attributes_answered(std::string_view answers) {
-  for (size_t at = answers.find("\x1b[?"); at != std::string_view::npos; at = answers.find("\x1b[?", at + 1)) {
-    size_t end = 0;
-    if (!csi_numbers(answers, at + 3, 'c', end).empty()) return true;
-  }
-  return false;
 }
 
 const char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -129,52 +120,57 @@ int write_to_string(char* data, int size, void* target) {
 
 }  // namespace
 
+bool cell_size_within_bounds(int width, int height) {
+  return width >= 1 && width <= largest_cell_width && height >= 1 && height <= largest_cell_height;
+}
+
+namespace {
+
+// One answer read into `abilities`; where the answer ends. `kitty` and `sixel`: what the answers say so far.
+size_t read_one_answer(std::string_view rest, int columns, int rows, TerminalAbilities& abilities, bool& kitty,
+                       bool& sixel) {
+  size_t end = 0;
+  if (rest.substr(0, 3) == "\x1b_G") {
+    // A graphics answer, whatever it says, ends with the string terminator.
+    size_t terminator = rest.find("\x1b\\");
+    if (terminator == std::string_view::npos) return rest.size();
+    kitty = kitty || rest.substr(0, terminator) == "\x1b_Gi=31;OK";
+    return terminator + 2;
+  }
+  if (rest.substr(0, 3) == "\x1b[?") {
+    std::vector<int> geometry = csi_numbers(rest, 3, 'S', end);
+    if (geometry.size() == 4 && geometry[0] == 2 && geometry[1] == 0 && geometry[2] >= 1 &&
+        geometry[2] <= largest_said_image && geometry[3] >= 1 && geometry[3] <= largest_said_image)
+      abilities.largest_width = geometry[2], abilities.largest_height = geometry[3];
+    if (end > 0) return end;
+    std::vector<int> attributes = csi_numbers(rest, 3, 'c', end);
+    if (!attributes.empty()) {
+      abilities.answered = true;
+      // The first number is the terminal's class; those after it its features, 4 the sixel graphics.
+      sixel = std::find(attributes.begin() + 1, attributes.end(), 4) != attributes.end();
+    }
+  } else if (rest.substr(0, 2) == "\x1b[") {
+    std::vector<int> size = csi_numbers(rest, 2, 't', end);
+    if (size.size() == 3 && size[0] == 6 && cell_size_within_bounds(size[2], size[1])) {
+      abilities.font_height = size[1], abilities.font_width = size[2];
+    } else if (size.size() == 3 && size[0] == 4 && abilities.font_width == 0 && columns > 0 && rows > 0 &&
+               cell_size_within_bounds(size[2] / columns, size[1] / rows)) {
+      abilities.font_height = size[1] / rows, abilities.font_width = size[2] / columns;
+    }
+  }
+  if (end > 0) return end;
+  // Not an answer that can be read: skipped to the next sequence.
+  size_t next = rest.find('\x1b', 1);
+  return next == std::string_view::npos ? rest.size() : next;
+}
+
+}  // namespace
+
 TerminalAbilities read_terminal_answers(std::string_view answers, int columns, int rows) {
   TerminalAbilities abilities;
   bool kitty = false, sixel = false;
-  size_t at = 0;
-  while (at < answers.size()) {
-    std::string_view rest = answers.substr(at);
-    size_t end = 0;
-    if (rest.substr(0, 3) == "\x1b_G") {
-      // A graphics answer, whatever it says, ends with the string terminator.
-      size_t terminator = rest.find("\x1b\\");
-      if (terminator != std::string_view::npos) {
-        kitty = kitty || rest.substr(0, terminator) == "\x1b_Gi=31;OK";
-        at += terminator + 2;
-        continue;
-      }
-    } else if (rest.substr(0, 3) == "\x1b[?") {
-      std::vector<int> geometry = csi_numbers(rest, 3, 'S', end);
-      if (geometry.size() == 4 && geometry[0] == 2) {
-        if (geometry[1] == 0) abilities.largest_width = geometry[2], abilities.largest_height = geometry[3];
-        at += end;
-        continue;
-      }
-      std::vector<int> attributes = csi_numbers(rest, 3, 'c', end);
-      if (!attributes.empty()) {
-        abilities.answered = true;
-        // The first number is the terminal's class; those after it its features, 4 the sixel graphics.
-        sixel = std::find(attributes.begin() + 1, attributes.end(), 4) != attributes.end();
-        at += end;
-        continue;
-      }
-    } else if (rest.substr(0, 2) == "\x1b[") {
-      std::vector<int> size = csi_numbers(rest, 2, 't', end);
-      if (size.size() == 3 && (size[0] == 4 || size[0] == 6)) {
-        if (size[0] == 6 && size[1] > 0 && size[2] > 0) {
-          abilities.font_height = size[1], abilities.font_width = size[2];
-        } else if (size[0] == 4 && size[1] > 0 && size[2] > 0 && abilities.font_width == 0 && columns > 0 &&
-                   rows > 0) {
-          abilities.font_height = size[1] / rows, abilities.font_width = size[2] / columns;
-        }
-        at += end;
-        continue;
-      }
-    }
-    // Not an answer: a key the reader typed meanwhile.
-    abilities.typed += answers[at++];
-  }
+  for (size_t at = 0; at < answers.size();)
+    at += read_one_answer(answers.substr(at), columns, rows, abilities, kitty, sixel);
   abilities.protocol = kitty ? PictureProtocol::kitty : sixel ? PictureProtocol::sixel : PictureProtocol::none;
   if (abilities.protocol == PictureProtocol::sixel && abilities.largest_width == 0) {
     // A sixel terminal that does not say how large an image it draws may draw none larger than xterm's own
@@ -184,37 +180,23 @@ TerminalAbilities read_terminal_answers(std::string_view answers, int columns, i
   return abilities;
 }
 
-TerminalAbilities ask_terminal(int in, int out, int timeout_ms, bool graphics_query) {
-  termios saved{};
-  if (tcgetattr(in, &saved) != 0) return {};
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(in, TCSANOW, &raw) != 0) return {};
-  std::string answers;
+TerminalAbilities ask_terminal(TerminalReader& reader, int out, int timeout_ms, bool graphics_query, int wake_fd) {
   if (write_all(out, terminal_queries(graphics_query))) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!attributes_answered(answers)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd wait{in, POLLIN, 0};
-      int ready = poll(&wait, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0 || (wait.revents & POLLIN) == 0) break;
-      char buffer[256];
-      ssize_t n = read(in, buffer, sizeof buffer);
-      if (n <= 0) break;
-      answers.append(buffer, static_cast<size_t>(n));
+    const long long deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+      read_terminal_input(reader);
+      if (holds_device_attributes(reader.waiting.answers) || reader.lost || stop_signal_received()) break;
+      long long left = deadline - monotonic_ms();
+      if (left <= 0) break;
+      if (wait_for_terminal_input(reader, wake_fd, static_cast<int>(left))) drain_wake_pipe();
     }
   }
-  // A terminal that took a query for text has printed it on this line: the line is erased.
-  write_all(out, "\r\x1b[K");
-  tcsetattr(in, TCSANOW, &saved);
   winsize size{};
   ioctl(out, TIOCGWINSZ, &size);
-  TerminalAbilities abilities = read_terminal_answers(answers, size.ws_col, size.ws_row);
-  if (abilities.font_width == 0 && size.ws_col > 0 && size.ws_row > 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+  TerminalAbilities abilities = read_terminal_answers(reader.waiting.answers, size.ws_col, size.ws_row);
+  reader.waiting.answers.clear();
+  if (abilities.font_width == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      cell_size_within_bounds(size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row)) {
     abilities.font_width = size.ws_xpixel / size.ws_col;
     abilities.font_height = size.ws_ypixel / size.ws_row;
   }
@@ -232,10 +214,11 @@ PictureLayout picture_layout(int columns, int rows, const TerminalAbilities& ter
   int font_width = terminal.font_width, font_height = terminal.font_height;
   if (columns < 1 || rows < 2 || font_width < 1 || font_height < 1 || source_width < 1 || source_height < 1)
     return layout;
-  int wide = columns * font_width, high = (rows - 1) * font_height;
+  long long wide = std::min(1LL * columns * font_width, 1LL * largest_picture_side);
+  long long high = std::min(1LL * (rows - 1) * font_height, 1LL * largest_picture_side);
   if (terminal.largest_width > 0 && terminal.largest_height > 0)
-    wide = std::min(wide, terminal.largest_width), high = std::min(high, terminal.largest_height);
-  int factor = std::min(wide / source_width, high / source_height);
+    wide = std::min(wide, 1LL * terminal.largest_width), high = std::min(high, 1LL * terminal.largest_height);
+  int factor = static_cast<int>(std::min(wide / source_width, high / source_height));
   if (factor < 1) return layout;
   layout.factor = factor;
   layout.width = source_width * factor;
@@ -344,7 +327,8 @@ std::string SixelEncoder::encode(const std::vector<uint8_t>& colours, int width,
 }
 
 std::unique_ptr<TerminalPictures> TerminalPictures::make(const TerminalAbilities& abilities) {
-  if (abilities.protocol == PictureProtocol::none || abilities.font_width < 1 || abilities.font_height < 1)
+  if (abilities.protocol == PictureProtocol::none ||
+      !cell_size_within_bounds(abilities.font_width, abilities.font_height))
     return nullptr;
   std::unique_ptr<TerminalPictures> pictures(new TerminalPictures());
   pictures->abilities_ = abilities;

@@ -17,14 +17,26 @@ enum class TerminalDisplay { cells, pictures };
 
 enum class PictureProtocol { none, sixel, kitty };
 
+struct TerminalReader;
+
 // What the terminal answered: the picture protocol it speaks and the size of its cells in pixels (0 unknown).
 struct TerminalAbilities {
   PictureProtocol protocol = PictureProtocol::none;
   int font_width = 0, font_height = 0;  // one cell of the terminal, in pixels
   int largest_width = 0, largest_height = 0;  // the largest sixel image the terminal draws (0: not said)
   bool answered = false;  // the device attributes came back: every answer before them is in
-  std::string typed;      // what came back that was no answer: keys typed meanwhile, to be read as keys
 };
+
+// The bounds of what a terminal may say of itself; a size beyond them is taken as not said. A cell is at most
+// 128 x 256 pixels, a sixel image at most 16384 pixels a side, and the picture itself, whatever the terminal
+// says, at most 4096 pixels a side (six times the screen's width), so that no answer can make the program take
+// more memory or time than a large screen's picture needs.
+constexpr int largest_cell_width = 128, largest_cell_height = 256;
+constexpr int largest_said_image = 16384;
+constexpr int largest_picture_side = 4096;
+
+// Whether a cell of that size in pixels lies within the bounds.
+bool cell_size_within_bounds(int width, int height);
 
 // The queries, in the order they are sent: the kitty graphics query (when `graphics_query`), the cell size
 // (CSI 16 t), the window's size in pixels (CSI 14 t), the largest sixel image (the graphics attributes' geometry,
@@ -40,14 +52,16 @@ bool inside_multiplexer(const char* tmux, const char* term);
 // shows nothing).
 constexpr int unsaid_sixel_limit = 1000;
 
-// Reads the terminal's answers to the queries, and keeps apart what is no answer; `columns` and `rows` are the
-// terminal's size in cells, by which a window size in pixels gives the cell size.
+// Reads the terminal's answers to the queries (the answers alone, as the input filter keeps them apart from the
+// keys); `columns` and `rows` are the terminal's size in cells, by which a window size in pixels gives the cell
+// size. An answer that cannot be read, or whose sizes lie beyond the bounds, says nothing.
 TerminalAbilities read_terminal_answers(std::string_view answers, int columns, int rows);
 
-// Asks the terminal on `in` and `out` (a terminal, not yet taken over) what it can do and waits at most
-// `timeout_ms` for the answers, in raw mode; the terminal's modes are put back and the line the queries may have
-// left is erased. The cell size comes from the window size's pixel fields where the answers lack it.
-TerminalAbilities ask_terminal(int in, int out, int timeout_ms, bool graphics_query);
+// Asks the terminal what it can do: the queries go to `out`, and the answers are read through `reader` (its
+// descriptor in no-echo, no-line-editing mode) until the device attributes' answer comes, `timeout_ms` passes, the
+// terminal is lost or a stop signal arrives (`wake_fd` wakes the wait; -1 for none). Keys typed meanwhile stay in
+// the reader's keys, in order. The cell size comes from the window size's pixel fields where the answers lack it.
+TerminalAbilities ask_terminal(TerminalReader& reader, int out, int timeout_ms, bool graphics_query, int wake_fd);
 
 // How long the terminal has to answer: long enough for a terminal at the far end of a network connection, short
 // enough not to be noticed when it answers nothing.
@@ -59,7 +73,7 @@ bool send_to_terminal(std::string_view text);
 // Where the picture stands: its factor (0 when the screen does not fit at factor 1), its size in pixels, and its
 // top-left cell (0-based). The picture is centred on whole cells and leaves the terminal's last row free, so that
 // a picture drawn down to its bottom never scrolls the screen; it is no larger than the largest image the
-// terminal draws, where it says.
+// terminal draws, where it says, nor than largest_picture_side a side.
 struct PictureLayout {
   int factor = 0;
   int width = 0, height = 0;  // in terminal pixels

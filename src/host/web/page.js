@@ -23,6 +23,7 @@ var tqPage = (function () {
   var legend = element('legend');
   var typing = element('typing');
   var screen_text = element('screen-text');
+  var notices = element('notices');
   var context = canvas.getContext('2d', { alpha: false });
   // The screen at one canvas pixel a pixel; the visible canvas holds it scaled by a whole factor.
   var picture = document.createElement('canvas');
@@ -33,7 +34,10 @@ var tqPage = (function () {
   var ended = false;
   var bar_chosen = false;  // the reader showed or hid the key bar: it stays as chosen
   // What the magazine's wait takes, as its offer said: the screen's name, and the keys with their tap areas.
-  var offer = { screen_name: '', keys: [], letters: false };
+  var offer = { screen_name: '', keys: [], letters: false, squares: [] };
+  // The square of the declared grid that the cursor stands on once the keys given so far are taken (an index of
+  // offer.squares), or -1: from the web host at each wait, and after a tap the square tapped.
+  var cursor_square = -1;
 
   // How the run stands, for anyone who looks: the page's tests and its measurements.
   var status = {
@@ -45,6 +49,8 @@ var tqPage = (function () {
     first_frame_ms: null, // performance.now() when the first picture was put on the canvas
     runs: 1,              // runs of the magazine begun (reading again begins another)
     screen_name: null,    // the name of the screen shown, as the magazine's offer gives it
+    squares: [],          // the squares of the page's grid, as its offer declares them (see take_offer)
+    cursor: null,         // the grid row and column of the page's declared cursor, or null
     ended: false,         // the run has ended; the last page stays
     error: null,          // what stopped the page or the magazine, as the reader is told it
   };
@@ -133,19 +139,40 @@ var tqPage = (function () {
 
   // --- Fit ---
 
-  // The layouts tried, in order of preference: the panel below the screen or beside it, the controls with their
-  // labels or as icons alone, beside the screen in a column or in rows. The one that leaves the screen the largest
-  // 4:3 area wins.
+  // The layouts tried, in order of preference. Without the key bar: the panel below the screen or beside it, the
+  // tools with their labels or as icons alone, beside the screen in a column or in rows. With it: the tools behind
+  // the menu button in the bar's free corner, the bar in a row (arrows, then keys) or a column (arrows above the
+  // keys), below the screen or, as a column, beside it; its keys from 52 px down to the 44 px a finger needs. The
+  // one that leaves the screen the largest 4:3 area wins; the earlier at a tie (a row under the screen, then the
+  // larger keys). A notice lies in the panel's layout, or, where that would make the screen smaller and the key bar
+  // is shown, over the foot of the key bar until it is dismissed.
+  var key_sizes = [52, 48, 46, 44];
   var layouts = [
     { beside: false, compact: false, column: false }, { beside: true, compact: false, column: true },
     { beside: true, compact: false, column: false }, { beside: false, compact: true, column: false },
     { beside: true, compact: true, column: true }, { beside: true, compact: true, column: false },
   ];
+  var bar_layouts = [];
+  [[false, false], [true, true], [false, true]].forEach(function (shape) {
+    key_sizes.forEach(function (key) {
+      bar_layouts.push({ beside: shape[0], menu: true, bar_column: shape[1], key: key });
+    });
+  });
+
+  var menu_button = element('menu-button');
+  var tool_list = element('tool-list');
 
   function apply_layout(layout) {
-    document.body.classList.toggle('beside', layout.beside);
-    document.body.classList.toggle('compact', layout.compact);
-    document.body.classList.toggle('tools-column', layout.column);
+    var body = document.body.classList;
+    body.toggle('beside', layout.beside);
+    body.toggle('compact', layout.compact === true);
+    body.toggle('tools-column', layout.column === true);
+    body.toggle('menu', layout.menu === true);
+    body.toggle('bar-column', layout.bar_column === true);
+    body.toggle('notices-over', layout.notices_over === true);
+    panel.style.setProperty('--key', (layout.key || 48) + 'px');
+    menu_button.hidden = layout.menu !== true;
+    tool_list.hidden = layout.menu === true && menu_button.getAttribute('aria-expanded') !== 'true';
   }
 
   // The largest 4:3 area, in CSS pixels, that a layout leaves the screen in the window; 0 when its panel does not
@@ -154,13 +181,9 @@ var tqPage = (function () {
     apply_layout(layout);
     var box = panel.hidden ? { width: 0, height: 0 } : panel.getBoundingClientRect();
     var width = window_width, height = window_height;
-    if (layout.beside) {
-      if (box.height > window_height + 0.5) return 0;
-      width -= box.width;
-    } else {
-      if (box.width > window_width + 0.5) return 0;
-      height -= box.height;
-    }
+    if (box.height > window_height + 0.5 || box.width > window_width + 0.5) return 0;
+    if (layout.beside) width -= box.width;
+    else height -= box.height;
     return Math.max(0, Math.min(width, height * 4 / 3));
   }
 
@@ -170,11 +193,15 @@ var tqPage = (function () {
   // smooths it down to the area, which keeps its pixels sharp at any size.
   function fit() {
     var window_width = document.documentElement.clientWidth, window_height = document.documentElement.clientHeight;
-    var best = null, best_width = -1;
-    for (var i = 0; i < layouts.length; ++i) {
-      var left = screen_width_left(layouts[i], window_width, window_height);
+    var tried = key_bar.hidden ? layouts : bar_layouts;
+    // Notices lie in the layout where they leave the screen as large; else over the foot of the key bar.
+    if (!key_bar.hidden && notices.childElementCount > 0 && !notices.hidden)
+      tried = tried.concat(tried.map(function (layout) { return Object.assign({ notices_over: true }, layout); }));
+    var best = tried[0], best_width = -1;
+    for (var i = 0; i < tried.length; ++i) {
+      var left = screen_width_left(tried[i], window_width, window_height);
       if (left > best_width + 0.5) {
-        best = layouts[i];
+        best = tried[i];
         best_width = left;
       }
     }
@@ -236,14 +263,22 @@ var tqPage = (function () {
     return event.ctrlKey || event.altKey || event.metaKey || event.code === 'F11' || event.code === 'F12';
   }
 
+  // A key given: where the cursor will stand is known again at the next wait (a tap knows it itself).
   function push_key(code, key, flags) {
     if (ended) return;
     keys.push({ code: code, key: key, flags: flags });
+    cursor_square = -1;
     status.idle = false;
     if (wake !== null) wake();
   }
 
   function on_key_down(event) {
+    if (menu_open() && event.key === 'Escape') {
+      event.preventDefault();
+      open_menu(false);
+      menu_button.focus({ preventScroll: true });
+      return;
+    }
     if (ended || event.isComposing) return;
     // The device's keyboard types into its input: what it types arrives as text (on_typed) when the key
     // itself is not named.
@@ -303,15 +338,17 @@ var tqPage = (function () {
 
   // The offer of the wait about to begin, as the web host writes it: the screen's name, "letters" or nothing,
   // then a line for each key: its name and, after tabs, its tap area's left, top, right and bottom in the
-  // screen's pixels. The bar shows the keys offered (the arrows in their places), and "abc", which brings up the
-  // device's keyboard, when letters are taken.
+  // screen's pixels; then, for a page with a grid, "squares" and a line for each square (see read_square). The bar
+  // shows the keys offered (the arrows in their places), and "abc", which brings up the device's keyboard, when
+  // letters are taken.
   function take_offer(text) {
     var lines = text.split('\n');
-    offer = { screen_name: lines[0], letters: lines[1] === 'letters', keys: [] };
+    offer = { screen_name: lines[0], letters: lines[1] === 'letters', keys: [], squares: [] };
     status.screen_name = offer.screen_name;
     var arrows_taken = {};
     var grid = document.createDocumentFragment();
-    for (var i = 2; i < lines.length; ++i) {
+    var i = 2;
+    for (; i < lines.length && lines[i] !== 'squares'; ++i) {
       if (lines[i] === '') continue;
       var fields = lines[i].split('\t');
       var name = fields[0];
@@ -320,6 +357,10 @@ var tqPage = (function () {
       if (/^Arrow/.test(name)) arrows_taken[name] = true;
       else grid.appendChild(bar_button(name, labels[name] || name));
     }
+    for (++i; i < lines.length; ++i)
+      if (lines[i] !== '') offer.squares.push(read_square(lines[i].split('\t')));
+    status.squares = offer.squares;
+    cursor_square = square_at_grid(status.cursor);
     if (offer.letters) {
       var letters = bar_button('typing', 'abc');
       letters.setAttribute('aria-label', "Letters: the device's keyboard");
@@ -332,6 +373,68 @@ var tqPage = (function () {
       arrows[k].disabled = !taken;
     }
     bar_keys_grid.replaceChildren(grid);
+  }
+
+  // A square of the grid: its grid row and column, what it is ("open": it takes an entry; "blocked"; "given": an
+  // entry of the page's own), the index of the square that each arrow takes the cursor to (-1: none) and its area.
+  function read_square(fields) {
+    return { row: Number(fields[0]), column: Number(fields[1]), kind: fields[2],
+             to: { ArrowUp: Number(fields[3]), ArrowDown: Number(fields[4]), ArrowLeft: Number(fields[5]),
+                   ArrowRight: Number(fields[6]) },
+             area: fields.slice(7, 11).map(Number) };
+  }
+
+  function square_at_grid(cursor) {
+    if (cursor === null) return -1;
+    for (var i = 0; i < offer.squares.length; ++i)
+      if (offer.squares[i].row === cursor[0] && offer.squares[i].column === cursor[1]) return i;
+    return -1;
+  }
+
+  // The fewest arrow keys that take the cursor from square `from` to square `to` along the declared arrows
+  // (breadth first), or null when none do.
+  function arrow_path(from, to) {
+    var came = {};
+    came[from] = null;
+    var queue = [from];
+    var arrows = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+    for (var head = 0; head < queue.length; ++head) {
+      var at = queue[head];
+      if (at === to) {
+        var path = [];
+        for (var step = came[to]; step !== null; step = came[step.from]) path.unshift(step.arrow);
+        return path;
+      }
+      for (var k = 0; k < arrows.length; ++k) {
+        var next = offer.squares[at].to[arrows[k]];
+        if (next < 0 || next >= offer.squares.length || Object.prototype.hasOwnProperty.call(came, next)) continue;
+        came[next] = { from: at, arrow: arrows[k] };
+        queue.push(next);
+      }
+    }
+    return null;
+  }
+
+  // A tap on a square of the grid: the arrow keys that take the cursor there, as if pressed. A square that takes no
+  // entry, or the cursor's own, is nothing. Whether the tap fell on a square.
+  function tap_square(point) {
+    var i = square_at(point);
+    if (i < 0) return false;
+    if (offer.squares[i].kind !== 'open' || cursor_square < 0 || i === cursor_square) return true;
+    var path = arrow_path(cursor_square, i);
+    if (path === null) return true;
+    for (var k = 0; k < path.length; ++k) push_offered(path[k]);
+    cursor_square = i;
+    return true;
+  }
+
+  // The index of the square under a point of the screen, or -1.
+  function square_at(point) {
+    for (var i = 0; i < offer.squares.length; ++i) {
+      var area = offer.squares[i].area;
+      if (point.x >= area[0] && point.x < area[2] + 1 && point.y >= area[1] && point.y < area[3] + 1) return i;
+    }
+    return -1;
   }
 
   function push_offered(name) {
@@ -350,6 +453,7 @@ var tqPage = (function () {
   // the title page and the masthead), in the screen's own pixels.
   function on_screen_tap(event) {
     if (ended) return;
+    if (tap_square(screen_point(event))) return event.preventDefault();
     var name = offered_at(event);
     if (name === null) return;
     event.preventDefault();
@@ -359,10 +463,15 @@ var tqPage = (function () {
   // The key offered where a pointer event lies on the screen, or null: the area that holds the point, else the
   // nearest within half a text row (a fingertip covers more than one row of a phone's screen).
   var tap_reach = 8;  // screen pixels
-  function offered_at(event) {
+  function screen_point(event) {
     var box = canvas.getBoundingClientRect();
-    var x = (event.clientX - box.left) * screen_width / box.width;
-    var y = (event.clientY - box.top) * screen_height / box.height;
+    return { x: (event.clientX - box.left) * screen_width / box.width,
+             y: (event.clientY - box.top) * screen_height / box.height };
+  }
+
+  function offered_at(event) {
+    var point = screen_point(event);
+    var x = point.x, y = point.y;
     var nearest = null, nearest_distance = Infinity;
     for (var i = 0; i < offer.keys.length; ++i) {
       var area = offer.keys[i].area;
@@ -376,9 +485,11 @@ var tqPage = (function () {
     return nearest_distance <= tap_reach ? nearest : null;
   }
 
-  // The pointer shows where a click is a key.
+  // The pointer shows where a click is a key, or a square that the cursor can go to.
   function on_screen_hover(event) {
-    canvas.classList.toggle('tappable', !ended && offered_at(event) !== null);
+    var square = square_at(screen_point(event));
+    canvas.classList.toggle('tappable', !ended && (square >= 0 ? offer.squares[square].kind === 'open'
+                                                               : offered_at(event) !== null));
   }
 
   // --- A picture of the screen ---
@@ -403,6 +514,48 @@ var tqPage = (function () {
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
     }, 'image/png');
+  }
+
+  // --- The puzzles to take away ---
+
+  // The puzzles as the run so far left them: the sheet printed by the browser (its pages as SVG, which the page
+  // prints instead of itself from then on; Letter where the browser's language is of a country that uses it, else
+  // A4) and the three files saved. The run so far is replayed by the module for it, with no picture, while the
+  // magazine sleeps at its wait.
+  var puzzle_names = ['sheet', 'crossword.ipuz', 'crossword.puz', 'crossnumber.ipuz'];
+
+  function save_file(name, bytes, type) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  }
+
+  function take_puzzles() {
+    if (status.error !== null || !status.idle) return;
+    var letter = /-(US|CA|MX|PH)$/i.test(navigator.language || '') ? 1 : 0;
+    if (Module._tq_make_puzzles(letter) !== 0) return say('The puzzles cannot be made from this run.');
+    var made = puzzle_names.map(function (name, which) {
+      var at = Module._tq_puzzle_bytes(which);
+      return HEAPU8.slice(at, at + Module._tq_puzzle_size(which));
+    });
+    status.puzzles = { names: puzzle_names, sizes: made.map(function (bytes) { return bytes.length; }) };
+    var sheet = document.getElementById('puzzle-sheet');
+    if (sheet === null) {
+      sheet = document.createElement('div');
+      sheet.id = 'puzzle-sheet';
+      document.body.appendChild(sheet);
+    }
+    sheet.className = letter ? 'letter' : 'a4';
+    sheet.innerHTML = new TextDecoder().decode(made[0]);
+    document.body.classList.add('printing-puzzles');
+    save_file(puzzle_names[1], made[1], 'application/json');
+    save_file(puzzle_names[2], made[2], 'application/octet-stream');
+    save_file(puzzle_names[3], made[3], 'application/json');
+    window.print();
   }
 
   // --- Reading again ---
@@ -444,6 +597,60 @@ var tqPage = (function () {
     fit();
   }
 
+  // --- Notices ---
+
+  // What the page has to say, one notice of each kind at a time (a later one replaces it), in the panel: beside
+  // or under the screen, never over it (fit() places them). Shown once the screen is.
+
+  // Shows a notice of `kind` with its text and a control that dismisses it; returns it, for the caller to add its
+  // own fields or buttons to (they come before the dismiss control).
+  function show_notice(kind, text) {
+    hide_notice(kind);
+    var notice = document.createElement('div');
+    notice.className = 'notice';
+    notice.dataset.kind = kind;
+    var words = document.createElement('p');
+    words.className = 'notice-text';
+    words.textContent = text;
+    var close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'notice-close';
+    close.setAttribute('aria-label', 'Dismiss the notice');
+    close.title = 'Dismiss';
+    close.textContent = '\u00d7';
+    close.addEventListener('click', function () { hide_notice(kind); });
+    notice.append(words, close);
+    notices.appendChild(notice);
+    fit();
+    return notice;
+  }
+
+  function hide_notice(kind) {
+    var old = notices.querySelector('.notice[data-kind="' + kind + '"]');
+    if (old === null) return;
+    old.remove();
+    fit();
+  }
+
+  // --- The tools' menu ---
+
+  function open_menu(open) {
+    if (menu_button.hidden && open) return;
+    menu_button.setAttribute('aria-expanded', String(open));
+    tool_list.hidden = !open && !menu_button.hidden;
+    if (open) {
+      var first = tool_list.querySelector('.tool:not([hidden])');
+      if (first !== null) first.focus({ preventScroll: true });
+    }
+  }
+
+  function menu_open() { return !menu_button.hidden && !tool_list.hidden; }
+
+  // A tap or a click outside the open menu closes it; so does Escape, which the magazine then does not get.
+  function on_pointer_anywhere(event) {
+    if (menu_open() && !tool_list.contains(event.target) && !menu_button.contains(event.target)) open_menu(false);
+  }
+
   // --- Around the canvas ---
 
   function show_key_bar(shown) {
@@ -456,6 +663,11 @@ var tqPage = (function () {
   function on_tool(event) {
     var button = event.target.closest('button');
     if (button === null) return;
+    if (button.id === 'menu-button') return open_menu(!menu_open());
+    if (tool_list.contains(button)) {
+      open_menu(false);
+      if (button.id === 'menu-close-button') menu_button.focus({ preventScroll: true });
+    }
     if (button.id === 'bar-button') {
       bar_chosen = true;
       show_key_bar(key_bar.hidden);
@@ -472,6 +684,8 @@ var tqPage = (function () {
       ask_read_again();
     } else if (button.id === 'start-over-button') {
       tqSavedRun.start_over();
+    } else if (button.id === 'puzzles-button') {
+      take_puzzles();
     } else if (button.id === 'link-button') {
       tqSavedRun.link_to_screen();
     } else if (button.id === 'own-run-button') {
@@ -490,6 +704,7 @@ var tqPage = (function () {
   });
   canvas.addEventListener('pointerdown', on_screen_tap);
   canvas.addEventListener('pointermove', on_screen_hover);
+  document.addEventListener('pointerdown', on_pointer_anywhere, true);
   element('tools').addEventListener('click', on_tool);
   if (!document.fullscreenEnabled) element('full-screen-button').hidden = true;
   panel.hidden = false;
@@ -566,12 +781,25 @@ var tqPage = (function () {
         status.first_frame_ms = performance.now();
         message.hidden = true;
         canvas.hidden = false;
+        notices.hidden = false;
+        if (notices.childElementCount > 0) fit();
         if (document.activeElement === document.body) canvas.focus({ preventScroll: true });
       }
     },
 
+    // The notices (see show_notice): the kept run's, a link's, the storage's.
+    show_notice: show_notice,
+    hide_notice: hide_notice,
+
     // What the wait about to begin takes, and the screen's name (see take_offer): given when it changed.
     offer: take_offer,
+
+    // The grid square of the page's declared cursor (0, 0 for none), given at each wait once the keys given so far
+    // have been taken.
+    cursor: function (grid_row, grid_column) {
+      status.cursor = grid_row > 0 ? [grid_row, grid_column] : null;
+      cursor_square = square_at_grid(status.cursor);
+    },
 
     // The text the screen shows, for screen readers: rewritten only when it changed.
     put_text: function (text) {

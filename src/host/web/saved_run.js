@@ -2,7 +2,10 @@
 // replayed when the page opens again; "Start over" drops it, and "Link to this screen" puts a run in the address's
 // fragment (the script deflated and in base64url), which replays to the same screen wherever it is opened. A link
 // never touches the run kept in storage: its keys are kept only while its page is open, and "Back to my run"
-// returns to the reader's own. The web host and the page's tools (page.js, loaded after it) reach it as tqSavedRun.
+// returns to the reader's own. One tab of the browser keeps the run (it holds the page's lock); the others replay it
+// as it stood, keep nothing and offer to take it over. A storage that can be read but not written (full, or
+// read-only) is still replayed. The web host and the page's tools (page.js, loaded after it) reach it as
+// tqSavedRun; it shows its notices through tqPage.
 var tqSavedRun = (function () {
   'use strict';
 
@@ -13,51 +16,174 @@ var tqSavedRun = (function () {
   var replay = '';        // the run replayed as the page opened
   var kept = '';          // the run so far: the replay, then the keys of each wait
   var from_link = false;  // the page was opened from a link
-  var storage = null;     // the local storage, when the page may write it
+  var store = null;       // the local storage, when the page may read it
+  var writable = false;   // the page may write the run there: it can, and this tab keeps the run
+  var may_keep = true;    // the run is one to keep (not a kept run that could not be replayed)
+  var unwritten = false;  // the run changed before this tab knew that it keeps it
   var prepared = false;   // the run to replay is known
-  var notice = document.getElementById('run-notice');
-  var notice_text = document.getElementById('run-notice-text');
-  var status = { kept_chars: 0, link: null, notices: [], welcome: null };  // for the page's tests
+  var can_write = false;  // a write to the storage succeeds
+  var status = { kept_chars: 0, link: null, notices: [], welcome: null, keeper: null };  // for the page's tests
   window.tqKept = status;
 
+  // The local storage, or null; and whether a write to it succeeds (a full or read-only storage still reads).
   function open_storage() {
     try {
-      var store = window.localStorage;
+      store = window.localStorage;
+      store.getItem(storage_key);
+    } catch (error) {
+      store = null;
+      return false;
+    }
+    try {
       var probe = storage_key + '.probe';
       store.setItem(probe, '1');
       store.removeItem(probe);
-      return store;
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // A notice for the reader, beside or under the screen, until the reader dismisses it; a later notice of the
+  // same kind replaces it.
+  function tell(kind, text) {
+    status.notices.push(text);
+    return tqPage.show_notice(kind, text);
+  }
+
+  // --- The keeping tab: the one that holds the page's lock (the browser's Web Locks, or where it has none a
+  // claim in storage that the keeping tab renews and checks before each write) ---
+
+  var lock_name = 'torval-quine.run';
+  var claim_key = storage_key + '.tab';
+  var tab_id = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  var claim_lapses_ms = 6000, claim_renewed_ms = 2000;
+  // How long a tab opening waits for the lock: the page it replaces in the same tab lets go of it as it closes.
+  var lock_wait_ms = 500;
+  var has_locks = !!(navigator.locks && typeof navigator.locks.request === 'function');
+
+  // Resolves to whether this tab keeps the run; `steal` takes it from another tab. `lost` is called when another
+  // tab takes it over later.
+  function become_keeper(steal, lost) {
+    if (has_locks) {
+      return new Promise(function (resolve) {
+        var held = false;
+        var options = { steal: true };
+        if (!steal && typeof AbortController === 'function') {
+          var waited = new AbortController();
+          setTimeout(function () { waited.abort(); }, lock_wait_ms);
+          options = { signal: waited.signal };
+        } else if (!steal) {
+          options = { ifAvailable: true };
+        }
+        navigator.locks.request(lock_name, options, function (lock) {
+          held = lock !== null;
+          resolve(held);
+          // Held while the page is open.
+          return held ? new Promise(function () {}) : null;
+        }).catch(function () {
+          if (held) lost();
+          else resolve(false);
+        });
+      });
+    }
+    var claim = read_claim();
+    if (!steal && claim !== null && claim.tab !== tab_id && Date.now() - claim.at < claim_lapses_ms)
+      return Promise.resolve(false);
+    write_claim();
+    var renewal = setInterval(function () {
+      if (holds_claim()) write_claim();
+      else {
+        clearInterval(renewal);
+        lost();
+      }
+    }, claim_renewed_ms);
+    window.addEventListener('storage', function on_claim(event) {
+      if (event.key !== claim_key || holds_claim()) return;
+      window.removeEventListener('storage', on_claim);
+      clearInterval(renewal);
+      lost();
+    });
+    // A claim of a page that closes lapses at once.
+    window.addEventListener('pagehide', function () {
+      if (!holds_claim()) return;
+      try {
+        store.removeItem(claim_key);
+      } catch (error) { /* it lapses */ }
+    });
+    return Promise.resolve(true);
+  }
+
+  function read_claim() {
+    try {
+      var claim = JSON.parse(store.getItem(claim_key) || 'null');
+      return claim !== null && typeof claim.tab === 'string' && typeof claim.at === 'number' ? claim : null;
     } catch (error) {
       return null;
     }
   }
 
-  // One line for the reader, over the top of the screen, until the reader dismisses it; a later line replaces it.
-  function tell(text) {
-    status.notices.push(text);
-    show_notice(text);
+  function write_claim() {
+    try {
+      store.setItem(claim_key, JSON.stringify({ tab: tab_id, at: Date.now() }));
+    } catch (error) { /* the write of the run says so */ }
   }
 
-  function show_notice(text) {
-    notice_text.textContent = text;
-    ['run-link', 'run-notice-start-over'].forEach(function (id) {
-      var extra = document.getElementById(id);
-      if (extra !== null) extra.remove();
-    });
-    notice.hidden = false;
+  function holds_claim() {
+    if (has_locks) return true;
+    var claim = read_claim();
+    return claim !== null && claim.tab === tab_id;
+  }
+
+  // Another tab keeps the run: this one says so and offers to take it over, which opens the page again here with
+  // the run as that tab kept it.
+  function kept_elsewhere(taken) {
+    writable = false;
+    status.keeper = 'another tab';
+    tqPage.hide_notice('welcome');
+    var notice = tell('tabs', taken ? 'Another tab has taken over this run: what you do here from now on is not kept.'
+                                    : 'This run is kept in another tab of this browser: what you do here is not kept.');
+    var take = document.createElement('button');
+    take.type = 'button';
+    take.id = 'take-over-button';
+    take.textContent = 'Take it over';
+    take.addEventListener('click', take_over);
+    notice.querySelector('.notice-close').before(take);
+  }
+
+  // Taken over by the page opened again, which takes the lock as it starts; where the tab keeps nothing between
+  // loads, the lock is taken first.
+  var take_over_key = storage_key + '.take-over';
+  function take_over() {
+    try {
+      window.sessionStorage.setItem(take_over_key, '1');
+      location.reload();
+    } catch (error) {
+      become_keeper(true, function () {}).then(function () { location.reload(); });
+    }
+  }
+
+  function taking_over() {
+    try {
+      var asked = window.sessionStorage.getItem(take_over_key) !== null;
+      window.sessionStorage.removeItem(take_over_key);
+      return asked;
+    } catch (error) {
+      return false;
+    }
   }
 
   // The reader's own run was resumed: said once, with "Start over" at hand beside it.
   function welcome_back() {
     var text = 'Welcome back: your run is kept in this browser, and goes on where you left it.';
     status.welcome = text;
-    show_notice(text);
+    var notice = tqPage.show_notice('welcome', text);
     var button = document.createElement('button');
     button.type = 'button';
     button.id = 'run-notice-start-over';
     button.textContent = 'Start over';
     button.addEventListener('click', start_over);
-    notice_text.after(button);
+    notice.querySelector('.notice-close').before(button);
   }
 
   // --- The link's code: the key script deflated ("d") or, where the browser cannot deflate, as it is ("t"),
@@ -130,10 +256,16 @@ var tqSavedRun = (function () {
   function start_over() {
     if (!window.confirm('Start over? The run kept in this browser is dropped and the magazine starts again at ' +
                         'its title page.')) return;
-    if (storage !== null) storage.removeItem(storage_key);
-    else try { window.localStorage.removeItem(storage_key); } catch (error) { /* nothing was kept */ }
-    if (location.hash === '') location.reload();
-    else location.replace(own_page());
+    // From a tab that does not keep the run, the run is taken over first, so that the keeping tab writes it no more.
+    var taken = status.keeper === 'another tab' ? become_keeper(true, function () {}) : Promise.resolve();
+    taken.then(function () {
+      try { window.localStorage.removeItem(storage_key); } catch (error) { /* nothing was kept, or it stays */ }
+      if (status.keeper === 'another tab') {
+        try { window.sessionStorage.setItem(take_over_key, '1'); } catch (error) { /* the lock is taken already */ }
+      }
+      if (location.hash === '') location.reload();
+      else location.replace(own_page());
+    });
   }
 
   function link_to_screen() {
@@ -147,50 +279,76 @@ var tqSavedRun = (function () {
   }
 
   function show_link(address) {
-    show_notice('A link to this screen (copied where the browser allows): ');
+    var notice = tqPage.show_notice('link', 'A link to this screen (copied where the browser allows):');
     var field = document.createElement('input');
     field.type = 'text';
     field.readOnly = true;
     field.value = address;
     field.id = 'run-link';
     field.setAttribute('aria-label', 'The link to this screen');
-    notice_text.after(field);
+    notice.querySelector('.notice-text').after(field);
     field.select();
+  }
+
+  // Writes the run so far, when this tab keeps it.
+  function write_run() {
+    unwritten = true;
+    if (!writable) return;
+    unwritten = false;
+    if (!holds_claim()) return kept_elsewhere(true);
+    try {
+      store.setItem(storage_key, kept);
+    } catch (error) {
+      writable = false;
+      tell('storage', 'Progress can no longer be kept in this browser (' + (error.name || error) + '): the run goes ' +
+           'on, but a reload starts it afresh.');
+    }
   }
 
   // --- Before the magazine starts: the run to replay, from the link or from storage ---
 
   function prepare() {
-    storage = open_storage();
+    can_write = open_storage();
     if (from_link) {
       var code = location.hash.slice(link_prefix.length);
       return Promise.resolve().then(function () { return read_link_code(code); }).then(function (run) {
         replay = run;
       }, function (error) {
-        tell('This link to a screen cannot be read (' + error.message + '): the magazine starts afresh.');
+        tell('link', 'This link to a screen cannot be read (' + error.message + '): the magazine starts afresh.');
       });
     }
-    if (storage === null) {
-      tell('Progress cannot be kept in this browser (its storage is unavailable): the magazine works as ever, ' +
-           'but a reload starts it afresh.');
+    if (store === null) {
+      tell('storage', 'Progress cannot be kept in this browser (its storage is unavailable): the magazine works ' +
+           'as ever, but a reload starts it afresh.');
       return Promise.resolve();
     }
-    var stored = storage.getItem(storage_key) || '';
+    var stored = store.getItem(storage_key) || '';
     if (stored.length > longest_run) {
       // Left as it is: "Start over" drops it.
-      storage = null;
-      tell('The kept run is too long to replay (' + stored.length + ' characters): the magazine starts afresh, ' +
-           'and this run is not kept.');
-    } else {
-      replay = stored;
+      tell('storage', 'The kept run is too long to replay (' + stored.length + ' characters): the magazine ' +
+           'starts afresh, and this run is not kept.');
+      return Promise.resolve();
     }
+    replay = stored;
+    if (!can_write) {
+      tell('storage', 'New progress cannot be kept in this browser (its storage is full or read-only).');
+      return Promise.resolve();
+    }
+    // Whether this tab keeps the run is learnt while the magazine starts (the lock is asked of the browser, which
+    // takes a few milliseconds): until then the keys are kept here only, and written once the lock is held.
+    become_keeper(taking_over(), function () { kept_elsewhere(true); }).then(function (keeper) {
+      if (!keeper) return kept_elsewhere(false);
+      status.keeper = 'this tab';
+      if (!may_keep) return;
+      writable = true;
+      if (unwritten) write_run();
+    });
     return Promise.resolve();
   }
 
   // "Back to my run" is there only on a link's page.
   from_link = location.hash.indexOf(link_prefix) === 0;
   document.getElementById('own-run-button').hidden = !from_link;
-  document.getElementById('run-notice-close').addEventListener('click', function () { notice.hidden = true; });
 
   // A link opened in the page's own tab changes only the fragment: the page opens it as it would open anew.
   window.addEventListener('hashchange', function () {
@@ -217,43 +375,35 @@ var tqSavedRun = (function () {
     back_to_own_run: function () { location.replace(own_page()); },
     // The run to replay before the first picture, or ''.
     run_to_replay: function () { return replay; },
+    // The run so far, as a key script: what "Puzzles" replays.
+    run_so_far: function () { return kept; },
     // The magazine could not replay the run: what is wrong with it. A kept run is left as it is, and not
     // written over.
     refused: function (message) {
       kept = '';
       status.kept_chars = 0;
-      if (!from_link) storage = null;
-      tell((from_link ? 'This link to a screen' : 'The kept run') + ' cannot be replayed (' + message +
+      writable = false;
+      may_keep = false;
+      tell(from_link ? 'link' : 'storage', (from_link ? 'This link to a screen' : 'The kept run') +
+           ' cannot be replayed (' + message +
            '): the magazine starts afresh' + (from_link ? '.' : ', and this run is not kept.'));
     },
     // The magazine replays the run kept in storage (a link's run is not the reader's own, and says nothing).
     resumed: function () {
-      if (!from_link && storage !== null) welcome_back();
+      if (!from_link && can_write && status.keeper !== 'another tab') welcome_back();
     },
     // The reader reads again: the run kept from now on is the new one. A link's run stays unkept, as before.
     start_afresh: function () {
       replay = '';
       kept = '';
       status.kept_chars = 0;
-      if (from_link || storage === null) return;
-      try {
-        storage.removeItem(storage_key);
-      } catch (error) {
-        storage = null;
-      }
+      write_run();
     },
     // The keys of one wait, as lines of the key script.
     keep: function (lines) {
       kept += lines;
       status.kept_chars = kept.length;
-      if (from_link || storage === null) return;
-      try {
-        storage.setItem(storage_key, kept);
-      } catch (error) {
-        storage = null;
-        tell('Progress can no longer be kept in this browser (' + (error.name || error) + '): the run goes on, ' +
-             'but a reload starts it afresh.');
-      }
+      write_run();
     },
   };
 })();

@@ -40,6 +40,8 @@ EM_ASYNC_JS(void, page_sleep_until_read_again, (), { await tqPage.read_again(); 
 
 EM_JS(void, page_offer, (const char* offer), { tqPage.offer(UTF8ToString(offer)); });
 
+EM_JS(void, page_cursor, (int grid_row, int grid_column), { tqPage.cursor(grid_row, grid_column); });
+
 EM_JS(void, page_report_idle, (int shift_state), { tqPage.report_idle(shift_state); });
 
 EM_JS(void, page_put_picture, (const uint32_t* pixels, int width, int height, int top, int rows), {
@@ -69,8 +71,26 @@ std::string browser_key_name(std::string_view key) {
   return "";
 }
 
+// An area's left, top, right and bottom after tabs, or nothing for no area.
+void append_area(std::string& text, const ScreenArea& a) {
+  if (a.right >= a.left && a.bottom >= a.top)
+    for (int edge : {a.left, a.top, a.right, a.bottom}) text += "\t" + std::to_string(edge);
+}
+
+const char* square_kind_name(SquareKind kind) {
+  switch (kind) {
+    case SquareKind::open: return "open";
+    case SquareKind::blocked: return "blocked";
+    case SquareKind::given: return "given";
+  }
+  return "blocked";
+}
+
 // What the page is told of an offer: the screen's name, "letters" when letters are taken, then a line for each
-// key that the page's keyboard names: its name, and the tap area's left, top, right and bottom (or nothing).
+// key that the page's keyboard names: its name, and the tap area's left, top, right and bottom (or nothing). Then,
+// when the page declares a grid, a line "squares" and a line for each square: its grid row and column, what it
+// is, the index of the square each of the arrows up, down, left and right takes the cursor to (-1 for none), and
+// its area.
 std::string offer_text(const KeyOffer& offer) {
   std::string text(offer.screen_name);
   text += offer.takes_letters ? "\nletters\n" : "\n\n";
@@ -78,9 +98,16 @@ std::string offer_text(const KeyOffer& offer) {
     std::string name = browser_key_name(key.key);
     if (name.empty()) continue;
     text += name;
-    const ScreenArea& a = key.tap_area;
-    if (a.right >= a.left && a.bottom >= a.top)
-      for (int edge : {a.left, a.top, a.right, a.bottom}) text += "\t" + std::to_string(edge);
+    append_area(text, key.tap_area);
+    text += '\n';
+  }
+  if (offer.squares.empty()) return text;
+  text += "squares\n";
+  for (const DeclaredSquare& square : offer.squares) {
+    text += std::to_string(square.grid_row) + "\t" + std::to_string(square.grid_column) + "\t" +
+            square_kind_name(square.kind);
+    for (int to : {square.up, square.down, square.left, square.right}) text += "\t" + std::to_string(to);
+    append_area(text, square.area);
     text += '\n';
   }
   return text;
@@ -177,7 +204,10 @@ KeyWaitResult WebHost::await_keys(HostWait& wait) {
     }
     bool read_blocks_once() const override { return true; }
   } steps(*this);
-  return run_key_wait(wait, steps);
+  KeyWaitResult result = run_key_wait(wait, steps);
+  // The wait ends on the screen that its keys come to: the keys that led to it are kept.
+  if (keeper_) keeper_->screen_shown();
+  return result;
 }
 
 void WebHost::show_and_sleep(HostWait& wait) {
@@ -191,9 +221,12 @@ void WebHost::show_and_sleep(HostWait& wait) {
     page_sleep(sleep_until_shown);
     drawn_since_sleep_ = false;
   } else {
+    // The screen is shown: the keys that led to it are kept.
+    if (keeper_) keeper_->screen_shown();
     // Nothing drawn since the picture was shown: only a key can change the screen.
     put_text(display);
     put_offer(display);
+    put_cursor(display);
     page_report_idle(shift_state(display));
     page_sleep(sleep_until_key);
   }
@@ -203,6 +236,7 @@ void WebHost::finish(const DisplayState& display, const std::string& error) {
   show_screen(display);
   put_text(display);
   put_offer(display);
+  put_cursor(display);
   page_end(shift_state(display), error.empty() ? nullptr : error.c_str());
 }
 
@@ -314,4 +348,9 @@ void WebHost::put_text(const DisplayState& display) {
   if (text == text_) return;
   text_ = text;
   page_put_text(text_.c_str());
+}
+
+void WebHost::put_cursor(const DisplayState& display) {
+  const DeclaredCursor* cursor = declared_cursor(display);
+  page_cursor(cursor != nullptr ? cursor->grid_row : 0, cursor != nullptr ? cursor->grid_column : 0);
 }

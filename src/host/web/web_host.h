@@ -55,6 +55,8 @@ class WebHost final : public DisplayHost {
   void put_text(const DisplayState& display);
   // Tells the page what the wait takes, when the page's offer changed.
   void put_offer(const DisplayState& display);
+  // Tells the page the grid square of the page's cursor (0, 0 for none).
+  void put_cursor(const DisplayState& display);
 
   // Two pixels in RGBA as the canvas stores them (red in the lowest byte), by their two colour numbers: the
   // first in the low four bits of the index and the low half of the value.

@@ -328,16 +328,21 @@ void WindowHost::wait_for_event() {
 
 KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   // The window's steps. Once the screen is shown, a poll that finds no key waits like a read, since until a key
-  // comes nothing can change.
+  // comes nothing can change. The wait's first show is where a kept run keeps the keys that led to the screen.
   struct WindowSteps : WaitSteps {
     WindowHost& host;
+    bool first_show = true;
     explicit WindowSteps(WindowHost& window) : host(window) {}
     bool stopping() override { return host.stopping(); }
     bool show(HostWait& shown) override {
-      if (!screen_changed(shown.display())) return false;
-      host.show_screen(shown.display());
-      shown.screen_shown();
-      return true;
+      bool written = screen_changed(shown.display());
+      if (written) {
+        host.show_screen(shown.display());
+        shown.screen_shown();
+      }
+      if (first_show && host.screen_shown_) host.screen_shown_();
+      first_show = false;
+      return written;
     }
     void take_input(HostWait& taken) override { host.deliver_events(taken); }
     bool block(HostWait&) override {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,9 @@ class WindowHost : public DisplayHost {
   // reader_closed once the window is closed, the window is lost (its display gone, or the window destroyed from
   // outside) or a stop signal arrived.
   KeyWaitResult await_keys(HostWait& wait) override;
+  // Called in each wait once the screen is shown (or had nothing new to show), before the host waits for the
+  // reader: where a kept run keeps the keys that led to that screen.
+  void on_screen_shown(std::function<void()> shown) { screen_shown_ = std::move(shown); }
 
   // Says `notice` (one line about the kept run) in the window's title, after the magazine's name.
   void say_in_title(const std::string& notice);
@@ -71,6 +75,7 @@ class WindowHost : public DisplayHost {
 
  private:
   WindowHost() = default;
+  std::function<void()> screen_shown_;
   // A step of open: the window's least size the screen's, its largest its display's (the screen at `factor` where
   // the display's size is not known).
   void set_size_limits(int factor);

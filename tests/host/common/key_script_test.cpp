@@ -52,6 +52,7 @@ TEST(KeyScript, TokensBecomeKeyPresses) {
       {"{ahead}{end}x", "c120"},
       {"{ahead}a\n{end} c", "c97 c99"},
       {"{ahead}a\nb\n{end}\n{shot s} c", "[c97,c98] shot:s c99"},
+      {"{kept run}\nx {Esc}", "c120 c27"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -72,8 +73,11 @@ TEST(KeyScript, BadTokensAreNamed) {
       {"{F0}", "{F0}"},
       {"{KP10}", "{KP10}"},
       {"{Up", "no closing brace"},
-      {"{ahead} a", "{ahead} without {end}"},
-      {"{end}", "{end}"},
+      {"x\n{ahead} a", "line 2: {ahead} without {end}: the script ends inside its group"},
+      {"{end}", "line 1: {end} without {ahead}"},
+      {"{ahead}a{end}\nb {end}", "line 2: {end} without {ahead}"},
+      {"{ahead}a\nb {ahead}c{end}", "line 2: {ahead} inside a group: the {ahead} of line 1 has no {end} before it"},
+      {"x\n{kept run}\n", "line 2: {kept run} stands only on a line of its own, the first of a file or text"},
       {"{shot ../x}", "{shot ../x}"},
       {"{shot }", "{shot }"},
       {"\xc3\xa9", "byte 195"},

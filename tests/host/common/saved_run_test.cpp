@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -177,6 +178,39 @@ TEST(KeptRuns, TheKeysThatEndTheRunAreNotKept) {
   MagazineRun run = run_magazine(host, {});
   EXPECT_EQ(run.ending, RunEnding::exit_page);
   EXPECT_EQ(kept, "x\nx\n{ahead}a{Right}{end}\n");
+}
+
+// A wait's keys are kept once the screen that they lead to has been shown, never before it: a kill while that
+// screen is drawn leaves the run on the screen before it, one while the reader looks at it leaves the run there.
+// A host that says nothing of its screen has its keys kept when its wait ends.
+TEST(KeptRuns, AWaitsKeysAreKeptOnceTheScreenTheyLeadToIsShown) {
+  struct Row {
+    const char* name;
+    bool host_says;  // the shown host says when it has shown the screen
+  } rows[] = {{"a host that says when it has shown the screen", true}, {"a host that says nothing of it", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string kept;
+    auto kept_lines = [&] { return static_cast<size_t>(std::count(kept.begin(), kept.end(), '\n')); };
+    SavedRunHost* saved = nullptr;
+    size_t waits = 0;
+    ScriptedHost reader(in_turn_showing(script_groups("x x a {Right} {ahead}bc{end} {Down} 7"),
+                                        [&](HostWait& wait, size_t pressed) {
+                                          ++waits;
+                                          // The groups pressed so far led to this screen: all but the last kept.
+                                          EXPECT_EQ(kept_lines(), pressed == 0 ? 0 : pressed - 1) << pressed;
+                                          if (!row.host_says) return;
+                                          wait.screen_shown();
+                                          saved->screen_shown();
+                                          EXPECT_EQ(kept_lines(), pressed) << pressed;
+                                        }));
+    SavedRunHost host(reader, nullptr, [&](const std::string& lines) { kept += lines; });
+    saved = &host;
+    run_magazine(host, {});
+    EXPECT_GE(waits, 8u);
+    // The run ended from outside (as a spent script ends it) once the last group's screen was shown: all is kept.
+    EXPECT_EQ(kept, "x\nx\na\n{Right}\n{ahead}bc{end}\n{Down}\n7\n");
+  }
 }
 
 TEST(KeyScriptLines, EveryPressReadsBackAsItself) {

@@ -30,6 +30,13 @@ TEST(QuotedInput, ControlAndStrayBytesAreEscapedAndLongQuotesCut) {
       {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
       {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
       {"the backslash", "a\\x1b", "a\\\\x1b"},
+      {"a right-to-left override", "run\xe2\x80\xaesyek.exe", "run\\xe2\\x80\\xaesyek.exe"},
+      {"the marks, embeddings and isolates", "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad"
+       "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+       "\\xd8\\x9c\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"
+       "\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9"},
+      {"their neighbours stay", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b",
+       "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b"},
       {"a NUL", std::string("a\0b", 3), "a\\x00b"},
       {"60 characters are not cut", std::string(60, 'w'), std::string(60, 'w')},
       {"61 are", std::string(61, 'w'), std::string(60, 'w') + "…"},
@@ -41,6 +48,31 @@ TEST(QuotedInput, ControlAndStrayBytesAreEscapedAndLongQuotesCut) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(quoted_input(row.input), row.quoted);
+  }
+}
+
+// A long path keeps its start and its end, the file's name, and is cut in the middle; it is made safe to print as
+// any input is.
+TEST(QuotedPath, ALongPathIsCutInTheMiddleAndKeepsItsFileName) {
+  const std::string folder = "/home/reader/" + std::string(80, 'f') + "/";
+  struct Row {
+    const char* name;
+    std::string path, quoted;
+  } rows[] = {
+      {"a short path", "/home/reader/run.keys", "/home/reader/run.keys"},
+      {"60 characters are not cut", std::string(50, 'p') + "/run.keys/", std::string(50, 'p') + "/run.keys/"},
+      {"61 are, in the middle", std::string(52, 'p') + "/run.keys",
+       std::string(20, 'p') + "…" + std::string(30, 'p') + "/run.keys"},
+      {"a long folder", folder + "my-run.keys", "/home/reader/fffffff…" + std::string(27, 'f') + "/my-run.keys"},
+      {"a control in the name", folder + "\x1b[2J.keys",
+       "/home/reader/fffffff…" + std::string(29, 'f') + "/\\x1b[2J.keys"},
+      {"characters, not bytes", "/home/r\xc3\xa9\x1b" + std::string(60, 'f') + "/k.keys",
+       "/home/r\xc3\xa9\\x1bfffffffffff…" + std::string(32, 'f') + "/k.keys"},
+      {"an override in the name", "/tmp/\xe2\x80\xaesyek.nur", "/tmp/\\xe2\\x80\\xaesyek.nur"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(quoted_path(row.path), row.quoted);
   }
 }
 

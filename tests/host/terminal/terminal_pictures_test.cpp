@@ -23,6 +23,8 @@
 #include "display/display.h"
 #include "host/common/screen_colours.h"
 #include "host/desktop_harness.h"
+#include "host/common/key_script.h"
+#include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_pictures.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"
@@ -34,34 +36,39 @@ using Clock = std::chrono::steady_clock;
 
 // ---- What the terminal answers -------------------------------------------------------------------------------
 
-TEST(TerminalAnswers, ProtocolCellSizeAndLimitsComeFromTheAnswersAndKeysBetweenThemAreKept) {
+TEST(TerminalAnswers, ProtocolCellSizeAndLimitsComeFromTheAnswersAndSizesBeyondTheBoundsSayNothing) {
   struct Case {
     const char* name;
     std::string answers;
     PictureProtocol protocol;
     int font_width, font_height, largest_width, largest_height;
     bool answered;
-    std::string typed;
   };
   const Case cases[] = {
       {"a VT340 with sixel graphics (4 among the features) and the largest image it draws",
-       "\x1b[?2;0;2000;1500S\x1b[?63;1;2;4;6;9;15;16;22;28c", PictureProtocol::sixel, 0, 0, 2000, 1500, true, ""},
+       "\x1b[?2;0;2000;1500S\x1b[?63;1;2;4;6;9;15;16;22;28c", PictureProtocol::sixel, 0, 0, 2000, 1500, true},
       {"a sixel terminal that does not say how large: xterm's bound", "\x1b[?63;1;2;4;6;9;15;16;22;28c",
-       PictureProtocol::sixel, 0, 0, 1000, 1000, true, ""},
+       PictureProtocol::sixel, 0, 0, 1000, 1000, true},
       {"a terminal without sixel: a 4 as its class is no feature", "\x1b[?4;1;2c", PictureProtocol::none, 0, 0, 0, 0,
-       true, ""},
-      {"tmux: no pictures", "\x1b[?1;2c", PictureProtocol::none, 0, 0, 0, 0, true, ""},
+       true},
+      {"tmux: no pictures", "\x1b[?1;2c", PictureProtocol::none, 0, 0, 0, 0, true},
       {"kitty: the graphics answer, then the cell size", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;600;800t\x1b[?62;c",
-       PictureProtocol::kitty, 10, 20, 0, 0, true, ""},
-      {"a graphics error is no kitty", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;c", PictureProtocol::none, 0, 0, 0, 0, true,
-       ""},
+       PictureProtocol::kitty, 10, 20, 0, 0, true},
+      {"a graphics error is no kitty", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;c", PictureProtocol::none, 0, 0, 0, 0, true},
       {"the window size in pixels gives the cell size by the terminal's cells", "\x1b[4;480;800t\x1b[?62;4c",
-       PictureProtocol::sixel, 10, 16, 1000, 1000, true, ""},
+       PictureProtocol::sixel, 10, 16, 1000, 1000, true},
       {"a graphics geometry that failed says nothing", "\x1b[?2;3;0;0S\x1b[?62;4c", PictureProtocol::sixel, 0, 0, 1000,
-       1000, true, ""},
-      {"keys typed before, between and after the answers are kept in order",
-       "x\x1b[A\x1b[6;16;8t5\x1b[?62;4c\x1b[B", PictureProtocol::sixel, 8, 16, 1000, 1000, true, "x\x1b[A5\x1b[B"},
-      {"no answer at all", "", PictureProtocol::none, 0, 0, 0, 0, false, ""},
+       1000, true},
+      {"xterm as it comes: its geometry answer fails (no sixel), and no 4 among its features",
+       "\x1b[?2;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", PictureProtocol::none, 0, 0, 0, 0, true},
+      {"a cell of 2,000 pixels after kitty's OK is no cell size",
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;2000;2000t\x1b[?62;c", PictureProtocol::kitty, 0, 0, 0, 0, true},
+      {"absurd numbers say nothing: too many digits, a window of a million pixels, a sixel bound of 99,999",
+       "\x1b[6;99999999999;7t\x1b[4;999999;999999t\x1b[?2;0;99999;99999S\x1b[?62;4c", PictureProtocol::sixel, 0, 0,
+       1000, 1000, true},
+      {"a cell of 8 x 16 among answers that cannot be read", "\x1b[?1;2;3;4$y\x1b[6;16;8t\x1b_Gi=9\x1b\\\x1b[?62;c",
+       PictureProtocol::none, 8, 16, 0, 0, true},
+      {"no answer at all", "", PictureProtocol::none, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +79,6 @@ TEST(TerminalAnswers, ProtocolCellSizeAndLimitsComeFromTheAnswersAndKeysBetweenT
     EXPECT_EQ(abilities.largest_width, c.largest_width);
     EXPECT_EQ(abilities.largest_height, c.largest_height);
     EXPECT_EQ(abilities.answered, c.answered);
-    EXPECT_EQ(abilities.typed, c.typed);
   }
 }
 
@@ -115,50 +121,65 @@ struct PseudoTerminal {
   }
 };
 
-TEST(TerminalAnswers, AskingATerminalReadsWhatItAnswersOrNothingAndLeavesItsModesAndNoTextBehind) {
+TEST(TerminalAnswers, AskingATerminalReadsItsAnswersUntilTheDeviceAttributesOrTheTimeLimitAndKeepsKeysApart) {
   struct Case {
     const char* name;
-    std::string answers;  // already waiting when the questions go out ("" a terminal that answers nothing)
+    std::string answers;  // what the terminal sends once the questions are out ("" a terminal that answers nothing)
+    int answer_after_ms;  // when it sends it
     bool graphics_query;
     PictureProtocol protocol;
     bool answered;
-    std::string typed;
+    std::string keys;  // the reader's keys among the answers, as the reader keeps them
   };
   const Case cases[] = {
-      {"a terminal that answers nothing", "", true, PictureProtocol::none, false, ""},
-      {"a sixel terminal, with a key typed first", "q\x1b[6;13;6t\x1b[?62;4c", true, PictureProtocol::sixel, true,
-       "q"},
-      {"inside a multiplexer, without the graphics query", "\x1b[?1;2c", false, PictureProtocol::none, true, ""},
+      {"a terminal that answers nothing", "", 0, true, PictureProtocol::none, false, ""},
+      {"a sixel terminal, with keys typed before and between the answers", "q\x1b[6;13;6t\x1b[A\x1b[?62;4c", 0, true,
+       PictureProtocol::sixel, true, "q\x1b[A"},
+      {"inside a multiplexer, without the graphics query", "\x1b[?1;2c", 0, false, PictureProtocol::none, true, ""},
+      {"an answer later than the time limit is not waited for, and is still no key", "x\x1b[6;13;6t\x1b[?62;4c", 400,
+       true, PictureProtocol::none, false, "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PseudoTerminal pty;
     ASSERT_GE(pty.near, 0);
-    termios before{};
-    tcgetattr(pty.near, &before);
-    // Typed with the line discipline in the terminal's own modes: the answer waits, unechoed once raw is set.
-    if (!c.answers.empty()) {
-      termios raw = before;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      tcsetattr(pty.near, TCSANOW, &raw);
-      ASSERT_EQ(write(pty.far, c.answers.data(), c.answers.size()), static_cast<ssize_t>(c.answers.size()));
-      tcsetattr(pty.near, TCSANOW, &raw);
-      before = raw;
-    }
-    TerminalAbilities abilities = ask_terminal(pty.near, pty.near, 150, c.graphics_query);
+    // The modes ncurses leaves: no echo, no line editing.
+    termios modes{};
+    tcgetattr(pty.near, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    modes.c_cc[VMIN] = 1, modes.c_cc[VTIME] = 0;
+    tcsetattr(pty.near, TCSANOW, &modes);
+    std::thread terminal([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.answer_after_ms));
+      if (!c.answers.empty()) {
+        EXPECT_EQ(write(pty.far, c.answers.data(), c.answers.size()), static_cast<ssize_t>(c.answers.size()));
+      }
+    });
+    TerminalReader reader;
+    reader.in = pty.near;
+    const auto start = Clock::now();
+    TerminalAbilities abilities = ask_terminal(reader, pty.near, 150, c.graphics_query, -1);
+    const auto waited = Clock::now() - start;
+    terminal.join();
     EXPECT_EQ(abilities.protocol, c.protocol);
     EXPECT_EQ(abilities.answered, c.answered);
-    EXPECT_EQ(abilities.typed, c.typed);
+    // A terminal that answers is not waited for to the limit.
+    if (c.answered) {
+      EXPECT_LT(waited, std::chrono::milliseconds(140));
+    }
     if (c.protocol == PictureProtocol::sixel) {
       EXPECT_EQ(abilities.font_width, 6);
       EXPECT_EQ(abilities.font_height, 13);
     }
-    // The questions, then the line they may have left erased, and nothing else.
-    EXPECT_EQ(pty.written(), terminal_queries(c.graphics_query) + "\r\x1b[K");
-    termios after{};
-    tcgetattr(pty.near, &after);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    // What comes after the time limit is read later as it would be in the run: the keys kept, the answers apart.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    read_terminal_input(reader);
+    EXPECT_EQ(reader.waiting.keys, c.keys);
+    if (!c.answered && !c.answers.empty()) {
+      EXPECT_TRUE(holds_device_attributes(reader.waiting.answers));
+    }
+    // The questions and nothing else.
+    EXPECT_EQ(pty.written(), terminal_queries(c.graphics_query));
   }
 }
 
@@ -179,6 +200,9 @@ TEST(PictureLayout, TheLargestWholeFactorCentredOnWholeCellsAboveTheLastRow) {
       {"the text screen's 640 x 400 fits where 480 rows do not", 80, 30, 8, 16, 0, 0, 640, 400, 1, 0, 2},
       {"three times in a wide terminal, centred across", 300, 100, 7, 15, 0, 0, 640, 480, 3, 12, 1},
       {"the cell size unknown: no picture", 200, 60, 0, 0, 0, 0, 640, 480, 0, 0, 0},
+      // 3840 x 2880 pixels: 30 x 12 cells of 128 x 256.
+      {"the largest cells in the largest terminal: no side over 4096 pixels", 512, 192, 128, 256, 0, 0, 640, 480, 6,
+       241, 89},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -767,6 +791,55 @@ TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlarg
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(file_text(dir / "status"), "0\n") << file_text(dir / "err");
   }
+}
+
+// The tokens of the keys a save holds, each followed by a space.
+std::string saved_keys(const fs::path& save) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!parse_key_script(file_text(save), steps, error)) return "unreadable save: " + error;
+  std::string tokens;
+  for (const ScriptStep& step : steps)
+    for (const KeyEvent& key : step.presses) tokens += key_token(key) + " ";
+  return tokens;
+}
+
+TEST_F(TerminalPicturesTest, InXtermAsItComesTheAnswersToTheQuestionsAreNoKeysOfTheKeptRun) {
+  std::string xterm = command_output("command -v xterm");
+  while (!xterm.empty() && xterm.back() == '\n') xterm.pop_back();
+  if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
+  VirtualDisplay x;
+  std::string problem = start_desktop(x, "1024x768");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  std::shared_ptr<void> display_ending(nullptr, [&](void*) { stop_virtual_display(x); });
+  fs::path dir = shared_dir / "xterm-as-it-comes";
+  fs::create_directories(dir);
+  const std::string d = dir.string(), save = d + "/run.keys";
+  // Its own emulation and TERM, no sixel: it answers the geometry question with a failure and its attributes.
+  std::vector<std::string> argv = {xterm, "-geometry", "100x40+0+0", "-e", "sh", "-c",
+                                   "'" + window_program + "' --terminal --resume '" + save + "' 2> '" + d +
+                                       "/err'; echo $? > '" + d + "/status.tmp'; mv '" + d + "/status.tmp' '" + d +
+                                       "/status'; exec sleep 600"};
+  pid_t pid = start(argv, {"DISPLAY=" + x.name, "LC_ALL=C.UTF-8"}, dir / "xterm.out", dir / "xterm.err");
+  ASSERT_GT(pid, 0);
+  std::shared_ptr<void> ending(nullptr, [&](void*) {
+    ::kill(pid, SIGTERM);
+    finish(pid, 10);
+  });
+  ASSERT_NE(wait_for_window(x.name, pid), "") << "xterm did not open its window: " << file_text(dir / "xterm.err");
+  // Three seconds on the title page: the magazine took no key, so the kept run holds none.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(saved_keys(save), "") << file_text(save);
+  // The reader's key passes the title page and is kept once the masthead waits.
+  x_command(x.name, "xdotool key x");
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (saved_keys(save).empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(saved_keys(save), "x ") << file_text(save);
+  x_command(x.name, "xdotool key Escape");
+  deadline = Clock::now() + std::chrono::seconds(15);
+  while (!fs::exists(dir / "status") && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(file_text(dir / "status"), "0\n") << file_text(dir / "err");
 }
 
 }  // namespace

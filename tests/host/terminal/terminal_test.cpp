@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "host/desktop_harness.h"
 #include "host/terminal/terminal_cells.h"
 #include "host/terminal/terminal_host.h"
+#include "support/scripted_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -217,7 +219,8 @@ TEST(TerminalCells, AGlyphWithALineUnderItIsUnderlinedAndTheLineLeavesTheCellBel
       {"a line starting before the cell", 2, -1, 8, 14, 15, false, true, false, false},
       {"a line two pixels thick", 2, 0, 8, 14, 15, true, true, false, false},
       {"a declared mark too far down", 7, 0, 8, 14, 15, false, true, true, false},
-      {"a declared mark under graphics", 2, 0, 8, 14, 15, false, false, true, false},
+      {"a declared mark under graphics: the cursor shows where it is declared", 2, 0, 8, 14, 15, false, false, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -933,28 +936,33 @@ TEST_F(TerminalHostTest, ALostTerminalEndsTheRun) {
   EXPECT_TRUE(eventually([&] { return !process_running(pid); }, 10)) << "torval-quine still runs";
 }
 
-TEST_F(TerminalHostTest, ASmallTerminalSaysSoInOneLineUntilItIsLargeEnough) {
+TEST_F(TerminalHostTest, ASmallTerminalSaysWhatItNeedsAndWhatToDoUntilItIsLargeEnough) {
   start(80, 24, "tmux-256color");
-  std::string shown;
-  ASSERT_TRUE(eventually([&] {
-    shown = tmux->capture(false);
-    return shown.find("The magazine needs 80 x 30 or more; this one is 80 x 24. Esc or Ctrl+C leaves.") !=
-           std::string::npos;
-  })) << shown;
-  std::istringstream lines(shown);
-  std::string line;
-  int lines_with_text = 0;
-  while (std::getline(lines, line)) lines_with_text += line.find_first_not_of(' ') != std::string::npos;
-  EXPECT_EQ(lines_with_text, 1) << shown;
+  // The message, broken at spaces, in the first lines and nowhere else; it names both needs and what to do.
+  auto message = [&] {
+    std::string text;
+    for (const std::string& line : lines_of(tmux->capture(false))) {
+      size_t end = line.find_last_not_of(' ');
+      if (end != std::string::npos) text += (text.empty() ? "" : " ") + line.substr(0, end + 1);
+    }
+    return text;
+  };
+  // With the terminal's own size in pixels where the system knows it (tmux gives its panes a cell size).
+  const std::regex said(
+      "The magazine needs 80 x 30 cells, or 640 x 480 pixels where the terminal shows pictures; this one is 80 x 24 "
+      "cells( \\([0-9]+ x [0-9]+ pixels\\))?\\. Make the window larger or the font smaller\\. Esc or Ctrl\\+C leaves\\.");
+  ASSERT_TRUE(eventually([&] { return std::regex_match(message(), said); })) << message();
+  std::vector<std::string> rows = lines_of(tmux->capture(false));
+  for (size_t y = 3; y < rows.size(); ++y) EXPECT_EQ(rows[y].find_first_not_of(' '), std::string::npos) << y;
   tmux->keys("x");  // unseen, so not taken
   // A size still too small: once the program says so, it has read the key with it (a size change and the keys
   // behind it are taken in one go), so the key cannot be taken for the larger size that follows.
   tmux->resize(85, 24);
-  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 85 x 24") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return message().find("this one is 85 x 24 cells") != std::string::npos; }));
   tmux->resize(80, 30);
   ASSERT_EQ(wait_for_screen("title", 80, 30), "");
   tmux->resize(90, 24);
-  ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("this one is 90 x 24") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return message().find("this one is 90 x 24 cells") != std::string::npos; }));
   tmux->resize(90, 32);
   ASSERT_EQ(wait_for_screen("title", 90, 32), "");
   tmux->keys("x");
@@ -1009,7 +1017,7 @@ TEST_F(TerminalHostTest, EscLeavesATerminalTooSmallWithTheExitPage) {
       ASSERT_EQ(wait_for_screen(c.picture, 80, 30), "");
       tmux->resize(80, 24);
     }
-    ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("Esc or Ctrl+C leaves.") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return tmux->capture(false).find("leaves.") != std::string::npos; }));
     tmux->keys("Escape");
     expect_clean_end();
   }
@@ -1107,6 +1115,8 @@ std::string first_doubled_difference(const DisplayState& screen, const std::vect
       if (reading >= 0) continue;
       for (int q = 0; q < 4; ++q) {
         const PaneCell& cell = pane[y + q / 2][x + q % 2];
+        // The crossword's clue numbers are digits (TerminalMarks holds them to the page's declarations).
+        if (cell.character >= U'0' && cell.character <= U'9') continue;
         if (!block_character(cell.character)) return where + ": graphics shown as " + code_point(cell.character);
         int quarters = filled_quarters(cell.character);
         if (quarters < 0) continue;  // a line
@@ -1155,6 +1165,65 @@ TEST_F(TerminalHostTest, AtTwiceTheSizeEachCellIsTwoByTwoCellsOfFinerBlocks) {
   ASSERT_EQ(wait_for_screen("crossword_step0", 100, 40), "");
   tmux->keys("0 Escape");
   expect_clean_end();
+}
+
+// Whether a pane cell's underline shows: the line is drawn in the colour its strokes show in (the background's
+// where the cell is reversed), which must not be the colour its ground shows in.
+bool underline_shows(const PaneCell& cell) {
+  // The terminal's default colours (-1) are its foreground and its background, which differ.
+  int ink = cell.colour == -1 ? -2 : cell.colour, ground = cell.background;
+  if (cell.reverse) std::swap(ink, ground);
+  return cell.underline && ink != ground;
+}
+
+TEST_F(TerminalHostTest, TheCursorOnAnEmptySquareShowsAtEveryDepthAndScale) {
+  // Where the crossword's cursor stands as it opens, as the page declares it.
+  DeclaredCursor opening;
+  bool found = false;
+  show_golden_walk([&](const DisplayState& d, const std::string&) {
+    const KeyOffer* offer = key_offer(d);
+    if (!found && offer != nullptr && offer->screen_name == "crossword" && declared_cursor(d) != nullptr)
+      opening = *declared_cursor(d), found = true;
+  });
+  ASSERT_TRUE(found);
+  const int row = opening.mark_area.top / cell_height, column = opening.mark_area.left / cell_width + 1;
+  struct ColourDepth {
+    const char* term;
+    const char* colours;
+  };
+  const ColourDepth depths[] = {{"vt100", "2"}, {"xterm", "8"}, {"xterm-16color", "16"}, {"tmux-256color", "256"},
+                          {"tmux-direct", "direct"}};
+  for (int scale : {1, 2}) {
+    for (const ColourDepth& depth : depths) {
+      SCOPED_TRACE(std::string(depth.term) + ", " + depth.colours + " colours, " + std::to_string(scale) + " x " +
+                   std::to_string(scale));
+      fs::remove(dir / "status");
+      const int width = 80 * scale, height = 30 * scale;
+      start(width, height, depth.term);
+      tmux->keys("x x c");
+      const size_t y = static_cast<size_t>((height - scale * graphics_text_rows) / 2 + scale * (row - 1));
+      const size_t x = static_cast<size_t>((width - scale * text_columns) / 2 + scale * (column - 1));
+      std::vector<std::vector<PaneCell>> pane;
+      int underlined = 0;
+      ASSERT_TRUE(eventually([&] {
+        pane = pane_cells(tmux->capture(true), width);
+        underlined = 0;
+        for (const auto& cells : pane)
+          for (const PaneCell& cell : cells) underlined += cell.underline;
+        return y < pane.size() && pane[y][x].underline;
+      })) << tmux->capture(false);
+      EXPECT_EQ(underlined, 1);
+      const PaneCell& cursor = pane[y][x];
+      EXPECT_TRUE(underline_shows(cursor)) << "colour " << cursor.colour << " on " << cursor.background;
+      // The next square's cell, two screen cells to the right, is an empty square without the cursor.
+      const PaneCell& empty = pane[y][x + static_cast<size_t>(2 * scale)];
+      EXPECT_EQ(empty.character, U' ');
+      EXPECT_FALSE(empty.underline);
+      tmux->keys("0");
+      tmux->keys("Escape");
+      expect_clean_end();
+    }
+  }
 }
 
 TEST_F(TerminalHostTest, WithoutColoursEveryPagesTextAndTheCrosswordsGridStayReadable) {
@@ -1269,7 +1338,9 @@ TEST_F(TerminalHostTest, AKeptRunPlaysToTheLastScreenAndResumesThere) {
     ::kill(pid, SIGTERM);
     expect_clean_end();
 
-    // The save, played by the headless runner, ends on the same screen, pixel for pixel.
+    // The save names itself on its first line, and, played by the headless runner, ends on the same screen, pixel
+    // for pixel.
+    EXPECT_EQ(file_text(save).rfind(std::string(kept_run_header) + "\n", 0), 0u);
     EXPECT_EQ(play_save(save, walk_dir), 3) << file_text(walk_dir / "replay.err");
     EXPECT_EQ(first_difference(read_png(last), read_png(walk_dir / "replay" / "end.png")), "");
 
@@ -1332,6 +1403,15 @@ std::string pane_row(const std::string& capture, size_t row) {
   return text;
 }
 
+// The first `columns` characters of a UTF-8 text, as a row of that many cells shows it ("…" takes one cell).
+std::string first_columns(const std::string& text, size_t columns) {
+  size_t at = 0;
+  for (size_t shown = 0; at < text.size() && shown < columns; ++shown)
+    do ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80);
+  return text.substr(0, at);
+}
+
 // In a terminal one row taller than the screen, the kept run's notice stands on the last row from the first frame,
 // under a screen left whole; the farewell under the exit page says where the run is kept, or that it is not.
 TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInTheFarewell) {
@@ -1342,11 +1422,12 @@ TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInThe
     std::string row;       // the last row of the pane, after the save's path
     std::string farewell;  // the line under the exit page, with the save's path for PATH
   };
+  const std::string kept = std::string(kept_run_header) + "\n";
   const Case cases[] = {
-      {"a kept run resumed", "x\n", "masthead", "resumed from PATH",
+      {"a kept run resumed", kept + "x\n", "masthead", "resumed from PATH",
        "torval-quine: the run is kept in PATH; torval-quine --resume goes on from there"},
-      {"an unusable save", "x\n{Bogus}\n", "title",
-       "the saved run is not used: PATH line 2: unknown key token: {Bogus}; starting afresh, not kept",
+      {"an unusable save", kept + "x\n{Bogus}\n", "title",
+       "the saved run is not used: PATH line 3: unknown key token: {Bogus}; starting afresh, not kept",
        "torval-quine: this run was not kept; the save PATH is left as it was"},
   };
   auto with_path = [](std::string text, const std::string& path) {
@@ -1362,7 +1443,7 @@ TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInThe
     ASSERT_EQ(wait_for_screen(c.screen, 80, 31), "") << file_text(dir / "err");
     std::string row;
     EXPECT_TRUE(eventually([&] {
-      return (row = pane_row(tmux->capture(false), 30)) == with_path(c.row, path).substr(0, 80);
+      return (row = pane_row(tmux->capture(false), 30)) == first_columns(with_path(c.row, path), 80);
     })) << row;
     tmux->keys(std::string(c.screen) == "title" ? "x" : "");
     ASSERT_EQ(wait_for_screen("masthead", 80, 31), "");
@@ -1380,9 +1461,10 @@ TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn
   for (int height : {31, 30}) {
     SCOPED_TRACE(height);
     fs::path save = dir / "full.keys";
-    // Exactly the limit's 512 bytes: the masthead's keys, which the run replays, and blanks.
-    std::ofstream(save, std::ios::binary | std::ios::trunc) << "x" + std::string(510, ' ') + "\n";
-    const std::string said = "progress cannot be kept: cannot write the run to " + quoted_input(save.string()) +
+    // Exactly the limit's 512 bytes: the save's first line, the masthead's keys, which the run replays, and blanks.
+    const std::string kept = std::string(kept_run_header) + "\n";
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << kept + "x" + std::string(510 - kept.size(), ' ') + "\n";
+    const std::string said = "progress cannot be kept: cannot write the run to " + quoted_path(save.string()) +
                              ": File too large; the rest of the run is not kept";
     fs::remove(dir / "status");
     start(80, height, "tmux-256color", "trap '' XFSZ; ulimit -f 1; ",
@@ -1390,11 +1472,11 @@ TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn
     ASSERT_EQ(wait_for_screen("masthead", 80, height), "") << file_text(dir / "err");
     tmux->keys("x");
     ASSERT_EQ(wait_for_screen("index", 80, height), "");
-    tmux->keys("a");  // the masthead's key was written, and failed, as the index page's wait began; the run goes on
+    tmux->keys("a");  // the masthead's key was written, and failed, once the index page was shown; the run goes on
     ASSERT_EQ(wait_for_screen("editorial", 80, height), "") << tmux->capture(false);
     if (height == 31) {
       std::string row;
-      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == said.substr(0, 80); }))
+      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == first_columns(said, 80); }))
           << row;
     }
     EXPECT_EQ(file_text(dir / "err"), "torval-quine: resumed from " + path_for_reader(save.string()) + "\n");
@@ -1409,24 +1491,33 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
   std::string long_line(longest_script_line + 10, 'a');
   std::string millions;
   for (int line = 0; line < 5001; ++line) millions += std::string(1000, 'a') + "\n";
+  const std::string kept = std::string(kept_run_header) + "\n";
   struct Case {
     const char* name;
     std::string save;   // what the save holds; "/" for a folder in its place
     bool held;          // another program holds the save
-    std::string said;   // what the one line says after the save's name
+    std::string said;   // what the one line says, "@" standing for the save's name
     int status;         // once the reader leaves at the masthead
   };
   const Case cases[] = {
-      {"a bad token", "x\n{Bogus}\n", false, " line 2: unknown key token: {Bogus}", 0},
-      {"cut inside a group", "x\n{ahead}ab", false, ": unknown key token: {ahead} without {end} at the end of the script", 0},
-      {"cut inside a token", "x\n{Es", false, " line 2: unknown key token: {Es (no closing brace)", 0},
-      {"not ASCII", "x\n\xc3\xa9\n", false, " line 2: unknown key token: byte 195", 0},
-      {"a zero byte", std::string("x\n\0\n", 4), false, " line 2: unknown key token: byte 0", 0},
-      {"a line over the limit", "x\n" + long_line + "\n", false, ": line 2 is longer than 1048576 bytes", 0},
-      {"millions of keys", millions, false, ": it holds more than 5000000 key presses", 0},
-      {"a folder", "/", false, ": Is a directory", 0},
-      {"held by another program", "x\n", true,
-       " is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
+      {"a bad token", kept + "x\n{Bogus}\n", false, "the saved run is not used: @ line 3: unknown key token: {Bogus}", 0},
+      {"cut inside a group", kept + "x\n{ahead}ab", false,
+       "the saved run is not used: @ line 3: {ahead} without {end}: the script ends inside its group", 0},
+      {"cut inside a token", kept + "x\n{Es", false,
+       "the saved run is not used: @ line 3: unknown key token: {Es (no closing brace)", 0},
+      {"not ASCII", kept + "x\n\xc3\xa9\n", false, "the saved run is not used: @ line 3: unknown key token: byte 195", 0},
+      {"a zero byte", kept + std::string("x\n\0\n", 4), false,
+       "the saved run is not used: @ line 3: unknown key token: byte 0", 0},
+      {"a line over the limit", kept + "x\n" + long_line + "\n", false,
+       "the saved run is not used: @: line 3 is longer than 1048576 bytes", 0},
+      {"millions of keys", kept + millions, false,
+       "the saved run is not used: @ line 5002: more than 5000000 key presses by this line, more than a kept run may "
+       "hold", 0},
+      {"not a kept run", "x\n{Esc}\n", false,
+       "@ is not a run kept by the magazine (its first line is not {kept run}) and is left as it is", 0},
+      {"a folder", "/", false, "cannot open @: Is a directory", 0},
+      {"held by another program", kept + "x\n", true,
+       "@ is being kept by another run of the magazine, process " + std::to_string(::getpid()), kept_elsewhere_status},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1457,18 +1548,55 @@ TEST_F(TerminalHostTest, ABadSaveIsNamedInOneLineAndLeftAsItIsWhileTheMagazineSt
     EXPECT_EQ(file_text(dir / "status"), std::to_string(c.status) + "\n");
     std::string ending = c.status == 0 ? "; the magazine starts afresh, and this run is not kept\n"
                                        : "; this one does not start\n";
-    std::string saved_run = c.save == "/" ? "cannot open " : c.status == 0 ? "the saved run is not used: " : "";
+    std::string said = c.said;
+    said.replace(said.find('@'), 1, quoted_path(save.string()));
     // The farewell under the exit page says again that the run was not kept.
     std::string farewell = c.status == 0 ? "torval-quine: this run was not kept; the save " +
                                                path_for_reader(save.string()) + " is left as it was\n"
                                          : "";
-    EXPECT_EQ(file_text(dir / "err"),
-              "torval-quine: " + saved_run + quoted_input(save.string()) + c.said + ending + farewell);
+    EXPECT_EQ(file_text(dir / "err"), "torval-quine: " + said + ending + farewell);
     if (c.save != "/") {
       EXPECT_TRUE(file_text(save) == c.save) << "the save was changed";
     }
     if (held >= 0) ::close(held);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two programs on one save: while the first runs on it, having replayed it, a second is refused (status 5, naming
+// the first) and leaves the save as it is, with --fresh too; the first goes on keeping its run in it.
+TEST_F(TerminalHostTest, ASecondRunOnALiveSaveIsRefusedAndTheFirstGoesOnKeepingIt) {
+  const std::string header = std::string(kept_run_header) + "\n";
+  fs::path save = dir / "run.keys";
+  std::ofstream(save, std::ios::binary) << header << "x\n";
+  start(80, 30, "tmux-256color", "", "--terminal --resume '" + save.string() + "'");
+  ASSERT_EQ(wait_for_screen("masthead", 80, 30), "") << file_text(dir / "err");
+  pid_t first = program_pid();
+  ASSERT_GT(first, 0);
+  tmux->keys("x");
+  ASSERT_EQ(wait_for_screen("index", 80, 30), "");
+  ASSERT_TRUE(eventually([&] { return file_text(save) == header + "x\nx\n"; })) << file_text(save);
+  const std::vector<std::vector<std::string>> seconds = {{"--resume", save.string()},
+                                                         {"--resume", save.string(), "--fresh"}};
+  for (const std::vector<std::string>& args : seconds) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> argv = {window_program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t second = ::start(argv, {"DISPLAY=", "WAYLAND_DISPLAY="}, dir / "second.out", dir / "second.err");
+    EXPECT_EQ(finish(second, 10), kept_elsewhere_status);
+    EXPECT_EQ(file_text(dir / "second.err"), "torval-quine: " + quoted_path(save.string()) +
+                                                 " is being kept by another run of the magazine, process " +
+                                                 std::to_string(first) + "; this one does not start\n");
+    EXPECT_EQ(file_text(save), header + "x\nx\n");
+  }
+  tmux->keys("a");
+  ASSERT_EQ(wait_for_screen("editorial", 80, 30), "");
+  ::kill(first, SIGTERM);
+  expect_clean_end();
+  EXPECT_EQ(file_text(save), header + "x\nx\na\n");
 }
 
 }  // namespace

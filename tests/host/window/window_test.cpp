@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/screen_colours.h"
-#include "host/desktop_harness.h"
+#include "host/common/key_script.h"
 #include "host/common/quoting.h"
 #include "host/common/run_save.h"
+#include "host/common/screen_colours.h"
+#include "host/desktop_harness.h"
 
 namespace {
 
@@ -678,11 +679,12 @@ TEST_F(WindowHostTest, TheTitleSaysFromTheStartWhetherTheRunWasResumedOrItsSaveC
     const char* screen;  // the first screen shown
     std::string said;    // the title after the name and " - ", with the save's path for PATH
   };
+  const std::string kept = std::string(kept_run_header) + "\n";
   const Case cases[] = {
-      {"a kept run resumed", "x\n", "masthead", "resumed from PATH"},
+      {"a kept run resumed", kept + "x\n", "masthead", "resumed from PATH"},
       {"a new run kept", "", "title", "keeping the run in PATH"},
-      {"an unusable save", "x\n{Bogus}\n", "title",
-       "the saved run is not used: PATH line 2: unknown key token: {Bogus}; starting afresh, not kept"},
+      {"an unusable save", kept + "x\n{Bogus}\n", "title",
+       "the saved run is not used: PATH line 3: unknown key token: {Bogus}; starting afresh, not kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -697,9 +699,8 @@ TEST_F(WindowHostTest, TheTitleSaysFromTheStartWhetherTheRunWasResumedOrItsSaveC
     close_window();
     EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
     pid = -1;
-    if (c.save != "") {
-      EXPECT_EQ(file_text(save), c.save) << "the save as it was: closing the window keeps no key";
-    }
+    // The save as it was (a new one named by its first line): closing the window keeps no key.
+    EXPECT_EQ(file_text(save), c.save.empty() ? kept : c.save);
   }
 }
 
@@ -708,17 +709,18 @@ TEST_F(WindowHostTest, TheTitleSaysFromTheStartWhetherTheRunWasResumedOrItsSaveC
 TEST_F(WindowHostTest, ASaveWriteThatFailsIsSaidInTheTitleAndTheRunGoesOn) {
   headless("{shot title} x {shot masthead} x {shot index} a {shot editorial} {Esc}");
   fs::path save = dir / "full.keys";
-  // Exactly the limit's 16 blocks of 512 bytes (which the exit page, printed to a file, stays under): the
-  // masthead's keys, which the run replays, and blanks.
-  std::ofstream(save, std::ios::binary | std::ios::trunc) << "x" + std::string(8190, ' ') + "\n";
-  const std::string said = "progress cannot be kept: cannot write the run to " + quoted_input(save.string()) +
+  // Exactly the limit's 16 blocks of 512 bytes (which the exit page, printed to a file, stays under): the save's
+  // first line, the masthead's keys, which the run replays, and blanks.
+  const std::string kept = std::string(kept_run_header) + "\n";
+  std::ofstream(save, std::ios::binary | std::ios::trunc) << kept + "x" + std::string(8190 - kept.size(), ' ') + "\n";
+  const std::string said = "progress cannot be kept: cannot write the run to " + quoted_path(save.string()) +
                            ": File too large; the rest of the run is not kept";
   launcher = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "sh"};
   start_window({}, {"--resume", save.string()});
   ASSERT_EQ(wait_for_picture("masthead"), "") << file_text(dir / "window.err");
   type("x");
   ASSERT_EQ(wait_for_picture("index"), "");
-  type("a");  // the masthead's key was written, and failed, as the index page's wait began; the run goes on
+  type("a");  // the masthead's key was written, and failed, once the index page was shown; the run goes on
   EXPECT_EQ(wait_for_picture("editorial"), "");
   EXPECT_EQ(x_command("xdotool getwindowname " + window),
             "The Canadian TORVAL-QUINE - Volume 1, Number 7 - " + said + "\n");
@@ -761,6 +763,44 @@ TEST_F(WindowHostTest, AKilledWindowLeavesASaveThatResumesToItsLastScreenOrTheOn
     EXPECT_NE(back, -1) << why;
     if (back != 0) --sent;  // the next run resumes one key behind, and types that key again
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The window keeps a wait's keys as soon as it has shown the screen they lead to, while the reader looks at it: a
+// kill then resumes to that screen. Closed, the run keeps every key. (The first wait's line starts with the
+// desktop's locks, as toggles, which tests before this one may have left on.)
+TEST_F(WindowHostTest, AWaitsKeysAreKeptAsSoonAsTheWindowShowsTheirScreen) {
+  ASSERT_EQ(run_headless("{shot title} x {shot masthead} x {shot index} {Esc}", dir), 0)
+      << file_text(dir / "headless.err");
+  const std::string header = std::string(kept_run_header) + "\n";
+  fs::path save = dir / "run.keys";
+  start_window({}, {"--resume", save.string()});
+  ASSERT_EQ(wait_for_picture("title"), "");
+  auto lines = [&] {
+    std::string text = file_text(save);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  size_t screens = 0;
+  for (const char* screen : {"masthead", "index"}) {
+    SCOPED_TRACE(screen);
+    x_command("xdotool key x");
+    ASSERT_EQ(wait_for_picture(screen), "");
+    ++screens;
+    // The screen is up: the key that led to it is in the save, with no waiting for the next key.
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (lines() != screens + 1 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(lines(), screens + 1) << file_text(save);
+  }
+  std::string kept = file_text(save);
+  EXPECT_EQ(kept.rfind(header, 0), 0u) << kept;
+  EXPECT_TRUE(kept.size() > 4 && kept.compare(kept.size() - 2, 2, "x\n") == 0) << kept;
+  close_window();
+  EXPECT_EQ(finish(pid, 10), 0) << file_text(dir / "window.err");
+  pid = -1;
+  EXPECT_EQ(file_text(save), kept);
 }
 
 }  // namespace
