@@ -1,6 +1,7 @@
 #include "host/common/quoting.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -82,4 +83,21 @@ std::string quoted_path(std::string_view path) {
   out += "…";
   for (size_t i = starts[starts.size() - tail]; i < path.size();) i += quote_character(path.substr(i), out);
   return out;
+}
+
+std::string json_string(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }

@@ -17,3 +17,6 @@ std::string quoted_input(std::string_view bytes);
 // A path made safe to print as quoted_input makes it, but cut in the middle when it is long: its start and its
 // end (the file's name) are kept, "…" between them, `longest_quote` characters in all.
 std::string quoted_path(std::string_view path);
+
+// A UTF-8 text as a JSON string: quotes and backslashes escaped, control characters as \u00NN.
+std::string json_string(std::string_view utf8);

@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "display/display_host.h"
+#include "host/common/key_wait.h"
 #include "host/common/picture.h"
 
 HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::string shots_dir)
@@ -36,18 +37,35 @@ KeyWaitResult HeadlessHost::await_keys(HostWait& wait) {
   // Keys typed earlier are still waiting: the script does not move on, so a picture after them shows what the
   // program made of them.
   if (wait.answered()) return KeyWaitResult::keys_delivered;
-  const ScriptStep* step = current();
-  for (; step != nullptr && step->kind == ScriptStep::shot; step = current()) {
+  // The script's steps: the pictures due now are its show, the next key (or group) its input, and it never
+  // blocks, since what it has it gave.
+  struct ScriptSteps : WaitSteps {
+    HeadlessHost& host;
+    explicit ScriptSteps(HeadlessHost& headless) : host(headless) {}
+    bool show(HostWait& shown) override {
+      host.take_pictures_due(shown);
+      return false;
+    }
+    void take_input(HostWait& taken) override { host.press_next_step(taken); }
+    bool block(HostWait&) override { return false; }
+  } steps(*this);
+  return run_key_wait(wait, steps);
+}
+
+void HeadlessHost::take_pictures_due(HostWait& wait) {
+  for (const ScriptStep* step = current(); step != nullptr && step->kind == ScriptStep::shot; step = current()) {
     take_picture(wait.display(), step->shot_name);
     advance();
   }
   wait.screen_shown();
-  if (step == nullptr) return KeyWaitResult::script_ended;
+}
+
+void HeadlessHost::press_next_step(HostWait& wait) {
   // A long group typed ahead comes in parts, all typed now.
-  for (bool more = true; more && step != nullptr; step = more ? current() : nullptr) {
+  for (const ScriptStep* step = current(); step != nullptr; step = current()) {
     for (const KeyEvent& key : step->presses) wait.press_key(key);
-    more = step->continues;
+    const bool more = step->continues;
     advance();
+    if (!more) return;
   }
-  return KeyWaitResult::keys_delivered;
 }

@@ -34,6 +34,10 @@ class HeadlessHost : public DisplayHost {
   const ScriptStep* current();
   void advance();
   void take_picture(const DisplayState& display, const std::string& name);
+  // The pictures due before the next key, then the screen counted as shown.
+  void take_pictures_due(HostWait& wait);
+  // Presses the next step's keys, and the rest of a group typed ahead; nothing at the end of the script.
+  void press_next_step(HostWait& wait);
 
   std::vector<ScriptStep> steps_;
   std::unique_ptr<KeyScriptReader> reader_;

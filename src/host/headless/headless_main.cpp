@@ -14,8 +14,8 @@
 #include "host/common/key_script.h"
 #include "host/common/picture.h"
 #include "host/common/quoting.h"
+#include "host/common/run_ending.h"
 #include "host/common/standard_output.h"
-#include "host/common/terminal_printer.h"
 #include "host/common/whole_file.h"
 #include "host/headless/headless_host.h"
 #include "host/puzzles/puzzle_export.h"
@@ -127,38 +127,26 @@ std::optional<int> parse_command_line(int argc, char** argv, HeadlessOptions& op
   return std::nullopt;
 }
 
+// What the runner says of its run's endings: an error's message alone, as the magazine printed it, and a script
+// that ran out.
+const EndingRules headless_ending_rules = {"torval-quine-headless", false, 3,
+                                           "the key script ran out while the magazine waited for a key"};
+
 // Writes what the run left (the last picture, the exit page) and closes standard output; the exit status.
 int write_run_output(const MagazineRun& run, const HeadlessHost& host, const std::string& shots_dir,
                      const std::function<bool()>& write_puzzles) {
+  const ProgramEnding ending = program_ending(run.ending, run.error_code, headless_ending_rules);
+  if (run.ending == RunEnding::fatal_error) return write_program_ending(ending, *run.display, headless_ending_rules);
   std::string error;
-  int status = 0;
   bool output_lost = false;
   // The runner's own pictures, under names that no script may take.
-  auto picture = [&](const char* name) {
-    if (!shots_dir.empty() && !write_picture(*run.display, shots_dir, name, error)) {
-      std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
-      output_lost = true;
-    }
-  };
-  switch (run.ending) {
-    case RunEnding::fatal_error:
-      std::fprintf(stderr, "%s\n", error_message(run.error_code));
-      return 1;
-    case RunEnding::keys_exhausted:
-      picture(script_ended_picture);
-      std::fprintf(stderr, "torval-quine-headless: the key script ran out while the magazine waited for a key\n");
-      status = 3;
-      break;
-    case RunEnding::exit_page:
-    case RunEnding::host_closed:  // not reached: a script is never closed
-      picture(exit_page_picture);
-      if (!print_text_screen_checked(*run.display, error)) {
-        std::fprintf(stderr, "torval-quine-headless: cannot print the exit page to standard output: %s\n",
-                     error.c_str());
-        output_lost = true;
-      }
-      break;
+  const char* picture = ending.exit_page ? exit_page_picture : script_ended_picture;
+  if (!shots_dir.empty() && !write_picture(*run.display, shots_dir, picture, error)) {
+    std::fprintf(stderr, "torval-quine-headless: %s\n", error.c_str());
+    output_lost = true;
   }
+  int status = write_program_ending(ending, *run.display, headless_ending_rules);
+  if (status == output_lost_status) output_lost = true;
   if (!write_puzzles()) output_lost = true;
   if (!close_standard_output(error)) {
     std::fprintf(stderr, "torval-quine-headless: cannot write standard output: %s\n", error.c_str());

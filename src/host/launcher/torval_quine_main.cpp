@@ -14,10 +14,9 @@
 #include "host/common/command_line.h"
 #include "host/common/guarded_main.h"
 #include "host/common/quoting.h"
+#include "host/common/run_ending.h"
 #include "host/common/run_save.h"
 #include "host/common/saved_run.h"
-#include "host/common/standard_output.h"
-#include "host/common/terminal_printer.h"
 #include "host/puzzles/puzzle_export.h"
 #include "host/puzzles/puzzle_pdf.h"
 #include "host/terminal/terminal_host.h"
@@ -142,9 +141,6 @@ std::optional<int> parse_command_line(int argc, char** argv, bool& terminal, Ter
   return std::nullopt;
 }
 
-// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
-// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
-// pictures where the terminal shows them.
 // The line under the exit page: where the run is kept, or why it is not.
 void print_farewell(const RunNotice& said) {
   std::fflush(stdout);
@@ -157,6 +153,12 @@ void print_farewell(const RunNotice& said) {
     std::fprintf(stderr, "torval-quine: %s\n", said.text.c_str());
 }
 
+// How torval-quine tells its run's ending, in the window and in the terminal alike.
+const EndingRules launcher_rules{};
+
+// Runs the magazine in the terminal, first replaying and then keeping the run in `kept` when it has a save, and
+// prints the exit page there once the terminal is given back; the program's exit status. `shown`: cells, or
+// pictures where the terminal shows them.
 int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::open(error, shown);
@@ -181,20 +183,11 @@ int run_magazine_in_terminal(KeptRun& kept, TerminalDisplay shown) {
                      kept.file ? keep_in("torval-quine", *kept.file, on_row) : nullptr);
   host->on_screen_shown([&saved] { saved.screen_shown(); });
   MagazineRun run = run_magazine(saved, {});
-  const DisplayState& display = *run.display;
   host->end();
-  if (run.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
-    return 1;
-  }
-  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the terminal always has keys to give
-  std::string output_error;
-  if (!print_text_screen_checked(display, output_error)) {
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
-    return output_lost_status;
-  }
-  print_farewell(said);
-  return 0;
+  const ProgramEnding ending = program_ending(run.ending, run.error_code, launcher_rules);
+  int status = write_program_ending(ending, *run.display, launcher_rules);
+  if (status == 0) print_farewell(said);
+  return status;
 }
 
 // For the tests of how a run ends: the lock bits of the shift-state byte as the run left them, and the desktop's
@@ -208,11 +201,8 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
 
 // After a run that reached its exit page: the page printed, and kept in the window when no terminal keeps it;
 // ends the process.
-[[noreturn]] void end_with_exit_page(WindowHost& host, MagazineRun& run) {
-  std::string output_error;
-  bool printed = print_text_screen_checked(*run.display, output_error);
-  if (!printed)
-    std::fprintf(stderr, "torval-quine: cannot print the exit page to standard output: %s\n", output_error.c_str());
+[[noreturn]] void end_with_exit_page(WindowHost& host, MagazineRun& run, const ProgramEnding& ending) {
+  int status = write_program_ending(ending, *run.display, launcher_rules);
   // With no terminal to keep the exit page, the window keeps it until the reader is done with it.
   if (run.ending != RunEnding::host_closed && !isatty(STDOUT_FILENO)) host.show_until_key(*run.display);
   if (host.window_lost()) {
@@ -224,7 +214,7 @@ void report_locks(const WindowHost& host, const DisplayState& display) {
   // the connection. Tearing SDL down now can send a request to the window it has just destroyed, and the X
   // library's error handler then ends the process with status 1 instead of 0.
   std::fflush(nullptr);
-  std::_Exit(printed ? 0 : output_lost_status);
+  std::_Exit(status);
 }
 
 int window_main(int argc, char** argv) {
@@ -269,12 +259,9 @@ int window_main(int argc, char** argv) {
   // A saved run starts from both locks off: its first keys set them as the run it replays had them.
   MagazineRun run = run_magazine(saved, saved.replaying() ? HostLocks{} : host->desktop_locks());
   report_locks(*host, *run.display);
-  if (run.ending == RunEnding::fatal_error) {
-    std::fprintf(stderr, "torval-quine: %s\n", error_message(run.error_code));
-    return 1;
-  }
-  if (run.ending == RunEnding::keys_exhausted) return 1;  // not reached: the window always has keys to give
-  end_with_exit_page(*host, run);
+  const ProgramEnding ending = program_ending(run.ending, run.error_code, launcher_rules);
+  if (!ending.exit_page) return write_program_ending(ending, *run.display, launcher_rules);
+  end_with_exit_page(*host, run, ending);
 }
 
 }  // namespace

@@ -1,30 +1,12 @@
 #include "host/puzzles/puzzle_files.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "display/font.h"
+#include "host/common/quoting.h"
 
 namespace {
 
-std::string json_text(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-// A grid of JSON values, a row to a line.
 // A digit as a JSON string, built by appending: GCC 12's optimiser takes a quote added in front of a temporary
 // for an overlapping copy and warns.
 std::string json_digit(int digit) {
@@ -34,6 +16,7 @@ std::string json_digit(int digit) {
   return text;
 }
 
+// A grid of JSON values, a row to a line.
 template <typename Cell>
 std::string json_grid(int rows, int columns, Cell cell) {
   std::string out = "[\n";
@@ -48,8 +31,8 @@ std::string json_grid(int rows, int columns, Cell cell) {
 // The fields that every ipuz file of the issue starts with.
 std::string ipuz_head(std::string_view title, int width, int height) {
   return "{\n  \"version\": \"http://ipuz.org/v2\",\n  \"kind\": [\"http://ipuz.org/crossword#1\"],\n"
-         "  \"title\": " + json_text(title) + ",\n  \"publisher\": " + json_text(magazine_name) +
-         ",\n  \"date\": \"02/06/1995\",\n  \"origin\": " + json_text(magazine_name) +
+         "  \"title\": " + json_string(title) + ",\n  \"publisher\": " + json_string(magazine_name) +
+         ",\n  \"date\": \"02/06/1995\",\n  \"origin\": " + json_string(magazine_name) +
          ",\n  \"block\": \"#\",\n  \"empty\": 0,\n  \"dimensions\": {\"width\": " + std::to_string(width) +
          ", \"height\": " + std::to_string(height) + "},\n";
 }
@@ -57,12 +40,12 @@ std::string ipuz_head(std::string_view title, int width, int height) {
 std::string json_clue_list(const std::vector<CrosswordEntry>& entries) {
   std::string out = "[\n";
   for (size_t i = 0; i < entries.size(); ++i)
-    out += "      [" + std::to_string(entries[i].number) + ", " + json_text(entries[i].clue_utf8) + "]" +
+    out += "      [" + std::to_string(entries[i].number) + ", " + json_string(entries[i].clue_utf8) + "]" +
            (i + 1 < entries.size() ? ",\n" : "\n");
   return out + "    ]";
 }
 
-std::string letter(char c) { return json_text(std::string_view(&c, 1)); }
+std::string letter(char c) { return json_string(std::string_view(&c, 1)); }
 
 void put_short(std::string& out, size_t at, uint16_t value) {
   out[at] = static_cast<char>(value & 0xFF);
@@ -93,8 +76,8 @@ std::string crossword_ipuz(const PuzzleEntries& entries) {
 std::string crossnumber_ipuz(const PuzzleEntries& entries) {
   const CrossnumberPuzzle& p = crossnumber_puzzle();
   std::string out = ipuz_head(p.title + " " + p.subtitle, crossnumber_size, crossnumber_size);
-  out += "  \"copyright\": " + json_text(p.notice) + ",\n  \"charset\": \"0123456789\",\n";
-  out += "  \"intro\": " + json_text(p.instructions[0] + " " + p.instructions[1]) + ",\n";
+  out += "  \"copyright\": " + json_string(p.notice) + ",\n  \"charset\": \"0123456789\",\n";
+  out += "  \"intro\": " + json_string(p.instructions[0] + " " + p.instructions[1]) + ",\n";
   // The ordinary numbering of an open 5 x 5 grid: 1-5 along the top row, 6-9 down the first column.
   auto number = [](int r, int c) { return r == 0 ? c + 1 : c == 0 ? r + 5 : 0; };
   out += "  \"puzzle\": " + json_grid(crossnumber_size, crossnumber_size, [&](int r, int c) {

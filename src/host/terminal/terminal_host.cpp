@@ -21,6 +21,7 @@
 #include "display/display_host.h"
 #include "display/font.h"
 #include "host/common/key_translation.h"
+#include "host/common/key_wait.h"
 #include "host/common/quoting.h"
 #include "host/common/screen_colours.h"
 #include "host/common/standard_output.h"
@@ -308,28 +309,26 @@ bool TerminalHost::show_for(HostWait& wait) {
 }
 
 KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
-  if (stopping()) return KeyWaitResult::reader_closed;
-  bool written = show_for(wait);
-  if (screen_shown_) screen_shown_();
-  take_input(wait);
-  if (stopping()) return KeyWaitResult::reader_closed;
-  if (wait.kind() == KeyWait::poll) {
-    // Nothing can change until the terminal has something to say: the loop that polls waits here.
-    if (!wait.answered() && !written) {
-      block_for_input();
-      take_input(wait);
-      if (stopping()) return KeyWaitResult::reader_closed;
-      show_for(wait);
+  // The terminal's steps: nothing can change until the terminal has something to say, so a poll that has written
+  // nothing waits for it once. The wait's first show is where a kept run keeps the keys that led to the screen.
+  struct TerminalSteps : WaitSteps {
+    TerminalHost& host;
+    bool first_show = true;
+    explicit TerminalSteps(TerminalHost& terminal) : host(terminal) {}
+    bool stopping() override { return host.stopping(); }
+    bool show(HostWait& shown) override {
+      bool written = host.show_for(shown);
+      if (first_show && host.screen_shown_) host.screen_shown_();
+      first_show = false;
+      return written;
     }
-    return KeyWaitResult::keys_delivered;
-  }
-  while (!wait.answered()) {
-    block_for_input();
-    take_input(wait);
-    if (stopping()) return KeyWaitResult::reader_closed;
-    show_for(wait);
-  }
-  return KeyWaitResult::keys_delivered;
+    void take_input(HostWait& taken) override { host.take_input(taken); }
+    bool block(HostWait&) override {
+      host.block_for_input();
+      return true;
+    }
+  } steps(*this);
+  return run_key_wait(wait, steps);
 }
 
 void TerminalHost::take_size_change() {

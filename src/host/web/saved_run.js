@@ -143,12 +143,17 @@ var tqSavedRun = (function () {
     tqPage.hide_notice('welcome');
     var notice = tell('tabs', taken ? 'Another tab has taken over this run: what you do here from now on is not kept.'
                                     : 'This run is kept in another tab of this browser: what you do here is not kept.');
-    var take = document.createElement('button');
-    take.type = 'button';
-    take.id = 'take-over-button';
-    take.textContent = 'Take it over';
-    take.addEventListener('click', take_over);
-    notice.querySelector('.notice-close').before(take);
+    add_notice_button(notice, 'take-over-button', 'Take it over', take_over);
+  }
+
+  // A button of a notice, before its dismissing one.
+  function add_notice_button(notice, id, label, action) {
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.id = id;
+    button.textContent = label;
+    button.addEventListener('click', action);
+    notice.querySelector('.notice-close').before(button);
   }
 
   // Taken over by the page opened again, which takes the lock as it starts; where the tab keeps nothing between
@@ -177,13 +182,7 @@ var tqSavedRun = (function () {
   function welcome_back() {
     var text = 'Welcome back: your run is kept in this browser, and goes on where you left it.';
     status.welcome = text;
-    var notice = tqPage.show_notice('welcome', text);
-    var button = document.createElement('button');
-    button.type = 'button';
-    button.id = 'run-notice-start-over';
-    button.textContent = 'Start over';
-    button.addEventListener('click', start_over);
-    notice.querySelector('.notice-close').before(button);
+    add_notice_button(tqPage.show_notice('welcome', text), 'run-notice-start-over', 'Start over', start_over);
   }
 
   // --- The link's code: the key script deflated ("d") or, where the browser cannot deflate, as it is ("t"),

@@ -11,6 +11,7 @@
 #include "display/keys.h"
 #include "display/screen_reading.h"
 #include "host/common/key_translation.h"
+#include "host/common/key_wait.h"
 #include "host/common/screen_colours.h"
 
 namespace {
@@ -190,35 +191,45 @@ WebHost::WebHost() {
 KeyWaitResult WebHost::await_keys(HostWait& wait) {
   KeyWaitResult replayed = KeyWaitResult::keys_delivered;
   if (keeper_ && keeper_->answer_wait(wait, replayed)) return replayed;
-  const DisplayState& display = wait.display();
-  take_keys(wait);
-  if (wait.kind() == KeyWait::poll && wait.answered()) {
-    if (keeper_) keeper_->screen_shown();
-    return KeyWaitResult::keys_delivered;
-  }
-  do {
-    if (screen_changed(display)) {
-      show_screen(display);
-      wait.screen_shown();
+  // The page's steps: it shows the picture only while it sleeps, so the show is part of the sleep, and a read
+  // sleeps once even when a key was already waiting.
+  struct PageSteps : WaitSteps {
+    WebHost& host;
+    explicit PageSteps(WebHost& page) : host(page) {}
+    bool show(HostWait&) override { return false; }
+    void take_input(HostWait& taken) override { host.take_keys(taken); }
+    bool block(HostWait& shown) override {
+      host.show_and_sleep(shown);
+      return true;
     }
-    if (drawn_since_sleep_) {
-      // The page shows the picture first; its text is read afterwards, while nothing else is to be done.
-      page_sleep(sleep_until_shown);
-      drawn_since_sleep_ = false;
-    } else {
-      // The screen is shown: the keys that led to it are kept.
-      if (keeper_) keeper_->screen_shown();
-      // Nothing drawn since the picture was shown: only a key can change the screen.
-      put_text(display);
-      put_offer(display);
-      put_cursor(display);
-      page_report_idle(shift_state(display));
-      page_sleep(sleep_until_key);
-    }
-    take_keys(wait);
-  } while (wait.kind() != KeyWait::poll && !wait.answered());
+    bool read_blocks_once() const override { return true; }
+  } steps(*this);
+  KeyWaitResult result = run_key_wait(wait, steps);
+  // The wait ends on the screen that its keys come to: the keys that led to it are kept.
   if (keeper_) keeper_->screen_shown();
-  return KeyWaitResult::keys_delivered;
+  return result;
+}
+
+void WebHost::show_and_sleep(HostWait& wait) {
+  const DisplayState& display = wait.display();
+  if (screen_changed(display)) {
+    show_screen(display);
+    wait.screen_shown();
+  }
+  if (drawn_since_sleep_) {
+    // The page shows the picture first; its text is read afterwards, while nothing else is to be done.
+    page_sleep(sleep_until_shown);
+    drawn_since_sleep_ = false;
+  } else {
+    // The screen is shown: the keys that led to it are kept.
+    if (keeper_) keeper_->screen_shown();
+    // Nothing drawn since the picture was shown: only a key can change the screen.
+    put_text(display);
+    put_offer(display);
+    put_cursor(display);
+    page_report_idle(shift_state(display));
+    page_sleep(sleep_until_key);
+  }
 }
 
 void WebHost::finish(const DisplayState& display, const std::string& error) {

@@ -43,6 +43,9 @@ class WebHost final : public DisplayHost {
 
  private:
   void take_keys(HostWait& wait);
+  // Shows a changed screen and sleeps through the page: until the picture is shown when something was drawn since
+  // the last sleep, else (the text and the offer given to the page) until a key.
+  void show_and_sleep(HostWait& wait);
   // One key-down record of the page: its translation is compiled only once the first key comes, which keeps it
   // out of the way of the first picture.
   [[gnu::noinline]] void take_key(HostWait& wait, const char* code, const std::string& key_text, int flags);

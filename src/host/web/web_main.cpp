@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "host/common/key_script.h"
+#include "host/common/run_ending.h"
 #include "host/common/saved_run.h"
 #include "host/web/web_host.h"
 #include "shell/magazine.h"
@@ -47,6 +48,9 @@ EM_JS(void, page_start_afresh, (), { tqSavedRun.start_afresh(); });
 
 }  // namespace
 
+// How the page tells its run's ending: an error's message alone, under the screen the run left.
+const EndingRules page_ending_rules = {"torval-quine", false};
+
 int main() {
   WebHost host;
   int size = page_saved_run_size();
@@ -55,10 +59,9 @@ int main() {
     host.keep_run(std::move(replay), [](const std::string& lines) { page_keep_keys(lines.c_str()); });
     // The page's locks are taken from the first key; a kept run sets them itself, from both off.
     MagazineRun run = run_magazine(host, {});
-    std::string error;
-    if (run.ending == RunEnding::fatal_error) error = error_message(run.error_code);
-    host.finish(*run.display, error);
-    if (run.ending != RunEnding::exit_page) return 1;
+    const ProgramEnding ending = program_ending(run.ending, run.error_code, page_ending_rules);
+    host.finish(*run.display, ending.text != nullptr ? ending.text : "");
+    if (!ending.exit_page) return ending.status;
     host.await_read_again();
     // Reading again is a run of its own: what the page keeps starts over with it.
     page_start_afresh();

@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "display/display_host.h"
 #include "host/common/key_translation.h"
+#include "host/common/key_wait.h"
 #include "host/common/screen_colours.h"
 #include "host/common/stop_signals.h"
 #include "host/window/window_x11.h"
@@ -326,21 +327,31 @@ void WindowHost::wait_for_event() {
 }
 
 KeyWaitResult WindowHost::await_keys(HostWait& wait) {
-  if (stopping()) return KeyWaitResult::reader_closed;
-  if (screen_changed(wait.display())) {
-    show_screen(wait.display());
-    wait.screen_shown();
-  }
-  if (screen_shown_) screen_shown_();
-  deliver_events(wait);
-  if (stopping()) return KeyWaitResult::reader_closed;
-  // The screen is shown: a poll that finds no key waits like a read, since until a key comes nothing can change.
-  while (!wait.answered()) {
-    wait_for_event();
-    deliver_events(wait);
-    if (stopping()) return KeyWaitResult::reader_closed;
-  }
-  return KeyWaitResult::keys_delivered;
+  // The window's steps. Once the screen is shown, a poll that finds no key waits like a read, since until a key
+  // comes nothing can change. The wait's first show is where a kept run keeps the keys that led to the screen.
+  struct WindowSteps : WaitSteps {
+    WindowHost& host;
+    bool first_show = true;
+    explicit WindowSteps(WindowHost& window) : host(window) {}
+    bool stopping() override { return host.stopping(); }
+    bool show(HostWait& shown) override {
+      bool written = screen_changed(shown.display());
+      if (written) {
+        host.show_screen(shown.display());
+        shown.screen_shown();
+      }
+      if (first_show && host.screen_shown_) host.screen_shown_();
+      first_show = false;
+      return written;
+    }
+    void take_input(HostWait& taken) override { host.deliver_events(taken); }
+    bool block(HostWait&) override {
+      host.wait_for_event();
+      return true;
+    }
+    PollWait poll_wait() const override { return PollWait::until_answered; }
+  } steps(*this);
+  return run_key_wait(wait, steps);
 }
 
 void WindowHost::say_in_title(const std::string& notice) {

@@ -76,6 +76,23 @@ TEST(QuotedPath, ALongPathIsCutInTheMiddleAndKeepsItsFileName) {
   }
 }
 
+TEST(JsonString, QuotesBackslashesAndControlsAreEscapedAndTheRestPassesAsItIs) {
+  struct Row {
+    const char* name;
+    std::string text, json;
+  } rows[] = {
+      {"plain", "Yellow ride to school", "\"Yellow ride to school\""},
+      {"quotes and a backslash", "\"Tag, you're ___!\" \\", "\"\\\"Tag, you're ___!\\\" \\\\\""},
+      {"controls", std::string("a\nb\x1b\x01", 5) + std::string(1, '\0'), "\"a\\u000ab\\u001b\\u0001\\u0000\""},
+      {"UTF-8 and DEL pass", "caf\xc3\xa9 \xe2\x98\xba\x7f", "\"caf\xc3\xa9 \xe2\x98\xba\x7f\""},
+      {"empty", "", "\"\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(json_string(row.text), row.json);
+  }
+}
+
 namespace {
 
 // Every line the reader gives, and its error at the end.
