@@ -470,7 +470,14 @@ bool TerminalHost::write_notice_line(int free_from) {
   wattrset(stdscr, A_NORMAL);
   wmove(stdscr, LINES - 1, 0);
   wclrtoeol(stdscr);
-  mvwaddnwstr(stdscr, LINES - 1, 0, notice_.c_str(), std::min(COLS, static_cast<int>(notice_.size())));
+  // A line longer than the row ends in an ellipsis at the row's last cell, so that a cut word does not read as
+  // the line's end ("…; starting" of "starting afresh"); the whole line is said again under the exit page.
+  const int length = static_cast<int>(notice_.size());
+  mvwaddnwstr(stdscr, LINES - 1, 0, notice_.c_str(), length > COLS ? COLS - 1 : length);
+  if (length > COLS) {
+    const wchar_t more[2] = {wcwidth(L'\u2026') == 1 ? L'\u2026' : L'>', L'\0'};
+    mvwaddnwstr(stdscr, LINES - 1, COLS - 1, more, 1);
+  }
   notice_shown_ = true;
   return true;
 }

@@ -1414,6 +1414,13 @@ std::string first_columns(const std::string& text, size_t columns) {
   return text.substr(0, at);
 }
 
+// A notice as the terminal's last row of `columns` cells shows it: whole where it fits, else cut one cell short
+// with "…" in the last.
+std::string notice_row(const std::string& text, size_t columns) {
+  const std::string shown = first_columns(text, columns);
+  return shown.size() == text.size() ? text : first_columns(text, columns - 1) + "\u2026";
+}
+
 // In a terminal one row taller than the screen, the kept run's notice stands on the last row from the first frame,
 // under a screen left whole; the farewell under the exit page says where the run is kept, or that it is not.
 TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInTheFarewell) {
@@ -1445,7 +1452,7 @@ TEST_F(TerminalHostTest, AKeptRunsNoticeStandsUnderTheScreenFromTheStartAndInThe
     ASSERT_EQ(wait_for_screen(c.screen, 80, 31), "") << file_text(dir / "err");
     std::string row;
     EXPECT_TRUE(eventually([&] {
-      return (row = pane_row(tmux->capture(false), 30)) == first_columns(with_path(c.row, path), 80);
+      return (row = pane_row(tmux->capture(false), 30)) == notice_row(with_path(c.row, path), 80);
     })) << row;
     tmux->keys(std::string(c.screen) == "title" ? "x" : "");
     ASSERT_EQ(wait_for_screen("masthead", 80, 31), "");
@@ -1478,7 +1485,7 @@ TEST_F(TerminalHostTest, ASaveWriteThatFailsIsSaidBesideTheScreenAndTheRunGoesOn
     ASSERT_EQ(wait_for_screen("editorial", 80, height), "") << tmux->capture(false);
     if (height == 31) {
       std::string row;
-      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == first_columns(said, 80); }))
+      EXPECT_TRUE(eventually([&] { return (row = pane_row(tmux->capture(false), 30)) == notice_row(said, 80); }))
           << row;
     }
     EXPECT_EQ(file_text(dir / "err"), "torval-quine: resumed from " + path_for_reader(save.string()) + "\n");
