@@ -96,26 +96,37 @@ typedef uint64_t MaskOctet __attribute__((vector_size(64)));
   return i;
 }
 
-// How many of the characters the widest vectors of the processor (asked once) paint.
-int paint_glyphs_widely(uint8_t* line, const uint8_t* characters, int count, uint64_t ink) {
-  static const int widest = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
-  }();
-  int painted = widest == 64 ? paint_glyph_octets(line, characters, count, ink) : 0;
-  if (widest >= 32) painted += paint_glyph_quads(line + painted * cell_width, characters + painted, count - painted, ink);
+// How many of the characters vectors of at most `vector_bytes` bytes paint (64 and 32 only where the processor
+// has them).
+int paint_glyphs_widely(uint8_t* line, const uint8_t* characters, int count, uint64_t ink, int vector_bytes) {
+  vector_bytes = std::min(vector_bytes, widest_glyph_vectors());
+  int painted = vector_bytes == 64 ? paint_glyph_octets(line, characters, count, ink) : 0;
+  if (vector_bytes >= 32)
+    painted += paint_glyph_quads(line + painted * cell_width, characters + painted, count - painted, ink);
   return painted;
 }
 #else
-inline int paint_glyphs_widely(uint8_t*, const uint8_t*, int, uint64_t) { return 0; }
+inline int paint_glyphs_widely(uint8_t*, const uint8_t*, int, uint64_t, int) { return 0; }
 #endif
-
 
 TextCell* cell_at(DisplayState& d, int row, int column) {
   return &d.cells[static_cast<size_t>((row - 1) * text_columns + (column - 1))];
 }
 
 }  // namespace
+
+int widest_glyph_vectors() {
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+  // The processor is asked once.
+  static const int widest = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+  }();
+  return widest;
+#else
+  return 16;
+#endif
+}
 
 void put_pixel(DisplayState& d, int x, int y, int colour) {
   if (!inside_area(viewport_area(d), x, y)) return;
@@ -153,13 +164,18 @@ void move_pixel_rows(DisplayState& d, int to, int from, int count) {
 // Eight or four cells at a time where the processor has 64- or 32-byte vectors; otherwise, and for the rest, two cells at a time:
 // each pixel row of the two with one store, from two of each glyph's rows read together.
 void paint_glyphs(DisplayState& d, int row, int column, const uint8_t* characters, int count, int colour) {
+  paint_glyphs_with_vectors(d, row, column, characters, count, colour, widest_glyph_vectors());
+}
+
+void paint_glyphs_with_vectors(DisplayState& d, int row, int column, const uint8_t* characters, int count, int colour,
+                               int vector_bytes) {
   if (row < 1 || row > graphics_text_rows || column < 1 || column > text_columns) return;
   count = std::min(count, text_columns - column + 1);
   if (count <= 0) return;
   const uint64_t ink = repeated_colour(static_cast<uint8_t>(colour & 15));
   const MaskPair ink_pair = {ink, ink};
   uint8_t* const line = d.pixels.data() + (row - 1) * cell_height * screen_width + (column - 1) * cell_width;
-  int i = paint_glyphs_widely(line, characters, count, ink);
+  int i = paint_glyphs_widely(line, characters, count, ink, vector_bytes);
   for (; i + 2 <= count; i += 2) {
     const uint64_t* left = glyph_masks.rows[characters[i]];
     const uint64_t* right = glyph_masks.rows[characters[i + 1]];

@@ -48,6 +48,15 @@ void move_pixel_rows(DisplayState& d, int to, int from, int count);
 // on black; the characters beyond the row's last column are left out.
 void paint_glyphs(DisplayState& d, int row, int column, const uint8_t* characters, int count, int colour);
 
+// The widest vectors, in bytes, that paint_glyphs paints with on this processor: 64, 32, or 16 (two cells at a
+// time, on every processor).
+int widest_glyph_vectors();
+
+// paint_glyphs with vectors of at most `vector_bytes` bytes (no wider than the processor's widest), so that every
+// path the processor has can be set beside the two-cell path.
+void paint_glyphs_with_vectors(DisplayState& d, int row, int column, const uint8_t* characters, int count, int colour,
+                               int vector_bytes);
+
 // ---------------------------------------------------------------------------
 // The text screen's cells (rows and columns counted from 1)
 

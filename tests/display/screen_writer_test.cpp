@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "display/display_host.h"
+#include "display/glyph_masks.h"
 #include "display/screen_writer.h"
 #include "support/test_support.h"
 
@@ -291,6 +293,49 @@ TEST(ScreenWriter, CellsAndGlyphsStopAtTheRowsLastColumn) {
   EXPECT_TRUE(same_rows(changed_rows(filled), {304, 399})) << rows_text(changed_rows(filled));
   EXPECT_EQ(filled.cells[19 * text_columns].character, ' ');
   EXPECT_EQ(filled.cells[18 * text_columns].character, patterned_text().cells[18 * text_columns].character);
+}
+
+// Every glyph path the processor has paints whole rows, and parts of rows at every alignment, as the two-cell path
+// does, and that path as the glyphs' own rows say, so that a processor with other vectors cannot paint otherwise
+// unseen.
+TEST(ScreenWriter, GlyphPathsPaintAsTheTwoCellPath) {
+  struct Case {
+    int row, column, count, colour;
+  };
+  const Case cases[] = {{1, 1, 80, 15}, {2, 1, 80, 9},  {30, 1, 80, 1}, {3, 2, 79, 14}, {4, 5, 13, 3},
+                        {5, 73, 8, 12}, {6, 1, 7, 6},   {7, 70, 40, 10}, {8, 17, 33, 0}, {9, 40, 1, 7}};
+  std::vector<int> widths;
+  for (int width : {32, 64})
+    if (width <= widest_glyph_vectors()) widths.push_back(width);
+  if (widths.empty()) GTEST_SKIP() << "this processor has the two-cell path alone";
+  int shift = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + ", column " + std::to_string(c.column) + ", " +
+                 std::to_string(c.count) + " characters");
+    // Each case its own run of the 256 characters, so that every glyph meets every place in a vector.
+    std::vector<uint8_t> characters(static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) characters[static_cast<size_t>(i)] = static_cast<uint8_t>(shift + 37 * i);
+    shift += 29;
+    DisplayState plain = patterned_graphics();
+    paint_glyphs_with_vectors(plain, c.row, c.column, characters.data(), c.count, c.colour, 16);
+    const int painted = std::min(c.count, text_columns - c.column + 1);
+    for (int i = 0; i < painted; ++i)
+      for (int r = 0; r < cell_height; ++r) {
+        const size_t at = static_cast<size_t>(((c.row - 1) * cell_height + r) * screen_width +
+                                              (c.column - 1 + i) * cell_width);
+        uint64_t pixels;
+        std::memcpy(&pixels, &plain.pixels[at], sizeof pixels);
+        ASSERT_EQ(pixels, glyph_row_pixels(characters[static_cast<size_t>(i)], r, static_cast<uint8_t>(c.colour), 0))
+            << "cell " << i << ", pixel row " << r;
+      }
+    for (int width : widths) {
+      SCOPED_TRACE(std::to_string(width) + "-byte vectors");
+      DisplayState wide = patterned_graphics();
+      paint_glyphs_with_vectors(wide, c.row, c.column, characters.data(), c.count, c.colour, width);
+      EXPECT_EQ(first_difference(plain.pixels, wide.pixels, {0, 0, screen_width - 1, screen_height - 1}), "");
+      EXPECT_TRUE(same_rows(changed_rows(wide), changed_rows(plain))) << rows_text(changed_rows(wide));
+    }
+  }
 }
 
 }  // namespace
