@@ -112,6 +112,14 @@ bool filter_byte(AnswerFilter& f, char c, FilteredInput& out) {
       return true;
     case State::csi: return csi_byte(f, c, out);
     case State::command:
+      if (f.sequence.size() == 2 && c != 'G') {
+        // Not the graphics reply, the one command a terminal answers with: the reader's Alt+_, and the byte after
+        // it is a key of its own.
+        out.keys += f.sequence;
+        f.state = State::ground;
+        f.sequence.clear();
+        return false;
+      }
       if (c == escape) f.state = State::command_escape;
       else if (c == '\a') complete(f, c, out);
       else append(f, c);

@@ -1,8 +1,8 @@
 // What the terminal sends the program, read by the program itself: the keys the reader types, kept in order in
 // the program's own queue, and the answers to the questions the program asked the terminal, which are never keys.
-// Everything with the shape of an answer (a CSI sequence with a private marker, CSI ... t, an application
-// program command such as the kitty graphics reply, and a fragment of one cut off at the end of a burst) is
-// taken out of the keys whenever it comes.
+// Everything with the shape of an answer (a CSI sequence with a private marker, CSI ... t, the graphics protocol's
+// application program command, which is the kitty graphics reply, and a fragment of one cut off at the end of a
+// burst) is taken out of the keys whenever it comes.
 #pragma once
 
 #include <string>
