@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -354,12 +355,17 @@ bool TerminalHost::take_input(HostWait& wait) {
 }
 
 bool TerminalHost::feed_keys() {
+  // Whole keys, a pipe's atomic write at a time: a write that filled the pipe part way could leave half a key at
+  // its end, which ncurses would take for other keys (an arrow for Esc, [ and a letter) or drop (half a character).
   std::string& keys = reader_.waiting.keys;
-  if (keys.empty()) return false;
-  ssize_t n = write(key_feed_, keys.data(), keys.size());
-  if (n <= 0) return false;  // the pipe is full until ncurses reads it
-  keys.erase(0, static_cast<size_t>(n));
-  return true;
+  bool fed = false;
+  while (!keys.empty()) {
+    ssize_t n = write(key_feed_, keys.data(), whole_keys_length(keys, PIPE_BUF));
+    if (n <= 0) break;  // the pipe is full until ncurses reads it
+    keys.erase(0, static_cast<size_t>(n));
+    fed = true;
+  }
+  return fed;
 }
 
 bool TerminalHost::deliver_fed_keys(HostWait& wait) {

@@ -176,6 +176,33 @@ bool holds_device_attributes(std::string_view answers) {
   return false;
 }
 
+size_t whole_keys_length(std::string_view keys, size_t most) {
+  if (keys.size() <= most) return keys.size();
+  auto inside_character = [keys](size_t at) { return (static_cast<unsigned char>(keys[at]) & 0xc0) == 0x80; };
+  size_t cut = most;
+  while (cut > 0 && inside_character(cut)) --cut;
+  // The last Esc before the cut (the first of a run of them) begins a key: the cut falls before it unless the key
+  // ends first. No key's sequence is longer than longest_key, so an Esc further back began one that has ended.
+  constexpr size_t longest_key = 32;
+  size_t start = cut;
+  while (start > 0 && cut - start < longest_key && keys[start - 1] != escape) --start;
+  if (start > 0 && keys[start - 1] == escape) {
+    size_t at = start - 1;
+    while (at > 0 && keys[at - 1] == escape) --at;
+    size_t end = at;
+    while (end < cut && keys[end] == escape) ++end;
+    if (end < cut && keys[end] == '[') {
+      ++end;
+      while (end < cut && !is_final(keys[end])) ++end;
+    } else if (end < cut && keys[end] == 'O') {
+      ++end;
+    }
+    ++end;  // the final byte, or the key that Alt goes with (its character's bytes are before the cut)
+    if (end > cut) cut = at;
+  }
+  return cut > 0 ? cut : most;
+}
+
 long long monotonic_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();

@@ -49,6 +49,12 @@ int held_input_wait_ms(const AnswerFilter& filter, long long now_ms);
 // the answers to every question asked before it.
 bool holds_device_attributes(std::string_view answers);
 
+// How many of the front of `keys` may be handed on in one piece of at most `most` bytes: all when they fit, else
+// the most that cut no character's bytes apart and no sequence (a cut falls before the Esc that begins one, and
+// before a run of Escs), so that the one reading them never sees half a key at the end of what it has. Where no
+// such cut lies within `most`, `most`.
+size_t whole_keys_length(std::string_view keys, size_t most);
+
 // The program's monotonic clock, in milliseconds.
 long long monotonic_ms();
 

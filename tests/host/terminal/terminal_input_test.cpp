@@ -107,6 +107,37 @@ TEST(AnswerFilter, ALoneEscWaitsBrieflyASequenceBegunLongerAndTheDeviceAttribute
   EXPECT_FALSE(holds_device_attributes("\x1b_Gi=31;OK\x1b\\"));
 }
 
+// The keys are handed to ncurses a piece at a time: every piece ends where a key ends, whatever the keys, so that
+// a full pipe never leaves half an arrow key (read as Esc, [ and a letter) or half a character (dropped).
+TEST(KeyFeed, EveryPieceEndsWhereAKeyEnds) {
+  const char* const kinds[] = {"a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e", "\x1b[A", "\x1b[15~",
+                               "\x1bOP", "\x1bx", "\x1b\x1b[A", "\x1b[1;5C", "\r"};
+  std::mt19937 random(7);
+  for (size_t most : {size_t{4096}, size_t{16}, size_t{9}}) {
+    SCOPED_TRACE("pieces of at most " + std::to_string(most));
+    std::string keys;
+    std::vector<bool> key_starts;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string key = kinds[random() % (sizeof kinds / sizeof kinds[0])];
+      key_starts.resize(keys.size() + key.size(), false);
+      key_starts[keys.size()] = true;
+      keys += key;
+    }
+    std::string_view rest = keys;
+    while (!rest.empty()) {
+      const size_t length = whole_keys_length(rest, most);
+      ASSERT_GT(length, 0u);
+      ASSERT_LE(length, most);
+      rest.remove_prefix(length);
+      const size_t at = keys.size() - rest.size();
+      ASSERT_TRUE(rest.empty() || key_starts[at]) << "a piece ends inside the key at byte " << at;
+    }
+  }
+  EXPECT_EQ(whole_keys_length("abc", 16), 3u);
+  // Where nothing whole fits, the piece is as long as it may be (the keys go on, cut).
+  EXPECT_EQ(whole_keys_length("\x1b[" + std::string(40, '1') + "~", 16), 16u);
+}
+
 TEST(TerminalReader, ReadsAFloodWithoutBlockingAndSeesTheEndOfItsInput) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
