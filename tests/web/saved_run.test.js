@@ -101,6 +101,17 @@ test('KeptRun.StartOverAsksFirstAndThenBeginsAfresh', async () => {
     await Promise.all([browser.page.waitForNavigation(), browser.page.click('#start-over-button')]);
     await expect_screen(browser.page, headless_end(''), 'started over');
     assert.strictEqual(await browser.page.evaluate(() => localStorage.getItem('torval-quine.run')), null);
+    // A key the magazine takes after the reader confirms, before the page goes, does not keep the run again.
+    await press(browser.page, editorial_keys);
+    const [, kept_again] = await Promise.all([browser.page.waitForNavigation(), browser.page.evaluate(async () => {
+      window.confirm = () => true;
+      tqSavedRun.start_over();
+      await Promise.resolve();
+      tqSavedRun.keep('x\n');
+      return localStorage.getItem('torval-quine.run');
+    })]);
+    assert.strictEqual(kept_again, null);
+    await expect_screen(browser.page, headless_end(''), 'started over with a key taken on the way');
   } finally {
     await browser.close();
   }

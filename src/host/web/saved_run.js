@@ -255,6 +255,9 @@ var tqSavedRun = (function () {
   function start_over() {
     if (!window.confirm('Start over? The run kept in this browser is dropped and the magazine starts again at ' +
                         'its title page.')) return;
+    // Nothing more is written: a key taken before the page goes would keep the run again.
+    writable = false;
+    may_keep = false;
     // From a tab that does not keep the run, the run is taken over first, so that the keeping tab writes it no more.
     var taken = status.keeper === 'another tab' ? become_keeper(true, function () {}) : Promise.resolve();
     taken.then(function () {
