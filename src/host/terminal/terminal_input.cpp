@@ -85,13 +85,41 @@ bool csi_byte(AnswerFilter& f, char c, FilteredInput& out) {
   return true;
 }
 
+// How many bytes the character that `lead` begins has in UTF-8 (1 for a byte that begins none).
+size_t character_length(char lead) {
+  const auto b = static_cast<unsigned char>(lead);
+  return b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 1;
+}
+
+// One byte of a character begun: the character goes to the keys whole, and so do its first bytes as they came
+// when a byte that cannot go on with it ends it (that byte is then read again from the ground).
+bool character_byte(AnswerFilter& f, char c, FilteredInput& out) {
+  const bool goes_on = (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+  if (goes_on) f.sequence += c;
+  if (!goes_on || f.sequence.size() == character_length(f.sequence[0])) {
+    out.keys += f.sequence;
+    f.state = State::ground;
+    f.sequence.clear();
+  }
+  return goes_on;
+}
+
 // One byte; false when it must be read again in the state it left.
 bool filter_byte(AnswerFilter& f, char c, FilteredInput& out) {
   switch (f.state) {
     case State::ground:
-      if (c == escape) begin_sequence(f);
-      else out.keys += c;
+      if (c == escape) {
+        begin_sequence(f);
+      } else if (character_length(c) > 1) {
+        // A character's first byte: the keys take it whole, never cut apart at the end of a read.
+        f.state = State::character;
+        f.sequence.assign(1, c);
+        f.carried = false;
+      } else {
+        out.keys += c;
+      }
       return true;
+    case State::character: return character_byte(f, c, out);
     case State::escape:
       if (c == '[') {
         f.state = State::csi;
@@ -105,9 +133,9 @@ bool filter_byte(AnswerFilter& f, char c, FilteredInput& out) {
         begin_sequence(f);
       } else {
         out.keys += escape;  // Esc before a key: the key with Alt, as ncurses reads it
-        out.keys += c;
         f.state = State::ground;
         f.sequence.clear();
+        return false;
       }
       return true;
     case State::csi: return csi_byte(f, c, out);
@@ -151,15 +179,15 @@ void filter_terminal_input(AnswerFilter& filter, std::string_view burst, long lo
 
 int held_input_wait_ms(const AnswerFilter& filter, long long now_ms) {
   if (filter.state == State::ground) return -1;
-  const bool lone_escape = filter.state == State::escape;
+  const bool lone_escape = filter.state == State::escape || filter.state == State::character;
   long long left = filter.held_since_ms + (lone_escape ? lone_escape_hold_ms : sequence_hold_ms) - now_ms;
   return static_cast<int>(std::clamp(left, 0LL, static_cast<long long>(sequence_hold_ms)));
 }
 
 void release_held_input(AnswerFilter& filter, long long now_ms, FilteredInput& out) {
   if (held_input_wait_ms(filter, now_ms) != 0) return;
-  if (filter.state == State::escape) {
-    out.keys += escape;
+  if (filter.state == State::escape || filter.state == State::character) {
+    out.keys += filter.sequence;
     filter.state = State::ground;
     filter.sequence.clear();
     return;

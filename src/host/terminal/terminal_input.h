@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// How long bytes that may begin a longer sequence wait for the rest: a lone Esc as long as a terminal takes to
-// send a key's whole sequence, a sequence begun as long as a slow network connection may cut an answer apart.
+// How long bytes that may begin a longer sequence wait for the rest: a lone Esc, or the first bytes of a character
+// cut apart by a read, as long as a terminal takes to send a key's whole sequence, a sequence begun as long as a slow network connection may cut an answer apart.
 constexpr int lone_escape_hold_ms = 25;
 constexpr int sequence_hold_ms = 300;
 
@@ -18,7 +18,7 @@ constexpr size_t longest_sequence = 512;
 
 // The byte filter between the terminal and the keys: where it stands in a sequence that a burst left unfinished.
 struct AnswerFilter {
-  enum class State { ground, escape, csi, command, command_escape };
+  enum class State { ground, escape, csi, command, command_escape, character };
   State state = State::ground;
   std::string sequence;      // the sequence so far (its first longest_sequence bytes)
   bool answer_shape = false;  // a private marker (CSI ?, CSI >, CSI =) or an application program command
@@ -38,7 +38,7 @@ struct FilteredInput {
 // with the bytes an answer goes on with (digits, ';', ':', and its final byte); anything else drops it.
 void filter_terminal_input(AnswerFilter& filter, std::string_view burst, long long now_ms, FilteredInput& out);
 
-// Ends a held sequence whose time is up: a lone Esc is the Esc key, "ESC [" alone goes to the keys as sent, and
+// Ends a held sequence whose time is up: a lone Esc is the Esc key, a character's first bytes go to the keys as sent, "ESC [" alone goes to the keys as sent, and
 // any other unfinished sequence (a cut-off answer) is dropped. Nothing happens before the time is up.
 void release_held_input(AnswerFilter& filter, long long now_ms, FilteredInput& out);
 

@@ -107,6 +107,41 @@ TEST(AnswerFilter, ALoneEscWaitsBrieflyASequenceBegunLongerAndTheDeviceAttribute
   EXPECT_FALSE(holds_device_attributes("\x1b_Gi=31;OK\x1b\\"));
 }
 
+// A read may end inside a character: its first bytes wait for the rest (as briefly as a lone Esc), so that the keys
+// handed to ncurses never end in half a character, which ncurses drops and after which, in a long paste, it takes
+// no more keys at all.
+TEST(AnswerFilter, ACharacterCutApartByAReadReachesTheKeysWhole) {
+  struct Step {
+    std::string burst;  // "" : only the time passes
+    int after_ms;
+    std::string keys;  // the keys so far
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"two bytes", {{"a\xc3", 0, "a"}, {"\xa9" "b", 5, "a\xc3\xa9" "b"}}},
+      {"four bytes over three reads", {{"\xf0\x9d", 0, ""}, {"\x84", 5, ""}, {"\x9e", 5, "\xf0\x9d\x84\x9e"}}},
+      {"with Alt", {{"\x1b\xc3", 0, "\x1b"}, {"\xa9", 5, "\x1b\xc3\xa9"}}},
+      {"a stray first byte is handed on once its time is up",
+       {{"\xe9", 0, ""}, {"", lone_escape_hold_ms - 1, ""}, {"", 1, "\xe9"}}},
+      {"a first byte that another key ends", {{"\xe9" "a\xc3\x1b[A", 0, "\xe9" "a\xc3\x1b[A"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerFilter filter;
+    FilteredInput out;
+    long long now = 1000;
+    for (const Step& step : c.steps) {
+      now += step.after_ms;
+      release_held_input(filter, now, out);
+      if (!step.burst.empty()) filter_terminal_input(filter, step.burst, now, out);
+      EXPECT_EQ(out.keys, step.keys) << "at " << now;
+    }
+  }
+}
+
 // The keys are handed to ncurses a piece at a time: every piece ends where a key ends, whatever the keys, so that
 // a full pipe never leaves half an arrow key (read as Esc, [ and a letter) or half a character (dropped).
 TEST(KeyFeed, EveryPieceEndsWhereAKeyEnds) {
