@@ -338,3 +338,31 @@ test('KeptRun.AFullOrReadOnlyStorageStillReplaysTheKeptRun', async () => {
     }
   }
 });
+
+// Storage that fills while the run goes on: the page says that new progress is no longer kept, keeps what it wrote
+// last, and a reload returns there.
+test('KeptRun.AStorageThatFillsDuringTheRunKeepsWhatWasWrittenLast', async () => {
+  const expected = headless_end(crossword_script);
+  const browser = await open_browser();
+  try {
+    await load_magazine(browser.page, server.url);
+    await press(browser.page, crossword_keys);
+    const run = await kept_run(browser.page);
+    await browser.page.evaluate(() => {
+      window.tq_working_set_item = Storage.prototype.setItem;
+      Storage.prototype.setItem = function () { throw new DOMException('the storage is full', 'QuotaExceededError'); };
+    });
+    await press(browser.page, ['ArrowLeft', 'r']);
+    const notices = await browser.page.evaluate(() => window.tqKept.notices);
+    assert.strictEqual(notices.length, 1, 'one notice');
+    assert.match(notices[0], /^Progress can no longer be kept in this browser \(QuotaExceededError\)/);
+    assert.match(notices[0], /a reload returns to where it was last kept\.$/);
+    await browser.page.evaluate(() => { Storage.prototype.setItem = window.tq_working_set_item; });
+    assert.strictEqual(await kept_run(browser.page), run, 'the run as it was last written');
+    await browser.page.reload();
+    await expect_screen(browser.page, expected, 'the reload is back where the run was last kept');
+    assert.deepStrictEqual(browser.errors, [], 'no errors');
+  } finally {
+    await browser.close();
+  }
+});

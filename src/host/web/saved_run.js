@@ -303,7 +303,7 @@ var tqSavedRun = (function () {
     } catch (error) {
       writable = false;
       tell('storage', 'Progress can no longer be kept in this browser (' + (error.name || error) + '): the run goes ' +
-           'on, but a reload starts it afresh.');
+           'on, but a reload returns to where it was last kept.');
     }
   }
 
