@@ -31,3 +31,13 @@ std::vector<std::vector<KeyEvent>> golden_walk_groups() {
   script << in.rdbuf();
   return script_groups(script.str());
 }
+
+std::string key_tokens(const std::string& script) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!parse_key_script(script, steps, error)) return "unreadable save: " + error;
+  std::string tokens;
+  for (const ScriptStep& step : steps)
+    for (const KeyEvent& key : step.presses) tokens += key_token(key) + " ";
+  return tokens;
+}

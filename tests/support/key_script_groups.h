@@ -15,3 +15,7 @@ std::vector<std::vector<KeyEvent>> golden_walk_groups();
 
 // The keys of a key script, each its own group.
 std::vector<std::vector<KeyEvent>> script_keys_one_by_one(const std::string& script);
+
+// The tokens of the keys a key script (a save, say) holds, in order, each followed by a space; "unreadable save: "
+// and the reason when it does not parse.
+std::string key_tokens(const std::string& script);

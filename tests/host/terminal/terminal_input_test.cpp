@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -26,6 +27,7 @@
 #include "host/desktop_harness.h"
 #include "host/common/key_script.h"
 #include "host/terminal/terminal_input.h"
+#include "support/key_script_groups.h"
 
 namespace {
 
@@ -322,19 +324,19 @@ class PlayedTerminal {
   std::string output_;
 };
 
+// Stops the program (`stop` types Ctrl+C or sends a signal, named `what`): it must end within 2 s, with status 0
+// and the terminal's modes as they were before it started.
+void ends_within_two_seconds(PlayedTerminal& terminal, const char* what, const std::function<void()>& stop) {
+  const auto sent = Clock::now();
+  stop();
+  ASSERT_TRUE(terminal.wait_for_end(2)) << what << " not answered within 2 s";
+  EXPECT_LT(Clock::now() - sent, milliseconds(2000));
+  EXPECT_EQ(terminal.status(), "0\n") << terminal.err();
+  EXPECT_EQ(terminal.modes_after(), terminal.modes_before());
+}
+
 // The device attributes' question, asked last.
 const std::string attributes_question = "\x1b[c";
-
-// The tokens of the keys a save holds, in order, each followed by a space.
-std::string saved_keys(const fs::path& save) {
-  std::vector<ScriptStep> steps;
-  std::string error;
-  if (!parse_key_script(file_text(save), steps, error)) return "unreadable save: " + error;
-  std::string tokens;
-  for (const ScriptStep& step : steps)
-    for (const KeyEvent& key : step.presses) tokens += key_token(key) + " ";
-  return tokens;
-}
 
 class PlayedTerminalTest : public ::testing::Test {
  protected:
@@ -418,7 +420,7 @@ TEST_P(TerminalAnswersInARun, NoAnswerReachesTheMagazineOrTheKeptRunAndTheReader
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("torval-quine: ", 0) == 0 && line.find("run.keys") == std::string::npos) said += line + "\n";
   EXPECT_EQ(said, "");
-  EXPECT_EQ(saved_keys(save), "x x c h e l l o 0 ") << file_text(save);
+  EXPECT_EQ(key_tokens(file_text(save)), "x x c h e l l o 0 ") << file_text(save);
 }
 
 INSTANTIATE_TEST_SUITE_P(, TerminalAnswersInARun, ::testing::ValuesIn(answerings),
@@ -449,12 +451,7 @@ TEST_P(TypingAtTheStart, CtrlCIsAnsweredWithinTwoSecondsAndTheModesAreGivenBack)
   if (b.while_asked) terminal.type(typing);
   terminal.wait_for_quiet(500);
   ASSERT_FALSE(terminal.ended()) << terminal.err();
-  const auto sent = Clock::now();
-  terminal.type("\x03");
-  ASSERT_TRUE(terminal.wait_for_end(2)) << "Ctrl+C not answered within 2 s";
-  EXPECT_LT(Clock::now() - sent, milliseconds(2000));
-  EXPECT_EQ(terminal.status(), "0\n") << terminal.err();
-  EXPECT_EQ(terminal.modes_after(), terminal.modes_before());
+  ends_within_two_seconds(terminal, "Ctrl+C", [&] { terminal.type("\x03"); });
 }
 
 INSTANTIATE_TEST_SUITE_P(, TypingAtTheStart, ::testing::ValuesIn(bursts),
@@ -499,12 +496,7 @@ TEST_P(LyingTerminal, TheProgramRunsInBoundedMemoryShowsCellsWherePicturesWouldN
     EXPECT_NE(shown.find("s=3840,v=2880"), std::string::npos);
   }
   ASSERT_GT(terminal.program(), 0);
-  const auto sent = Clock::now();
-  kill(terminal.program(), SIGTERM);
-  ASSERT_TRUE(terminal.wait_for_end(2)) << "SIGTERM not answered within 2 s";
-  EXPECT_LT(Clock::now() - sent, milliseconds(2000));
-  EXPECT_EQ(terminal.status(), "0\n") << terminal.err();
-  EXPECT_EQ(terminal.modes_after(), terminal.modes_before());
+  ends_within_two_seconds(terminal, "SIGTERM", [&] { kill(terminal.program(), SIGTERM); });
 }
 
 INSTANTIATE_TEST_SUITE_P(, LyingTerminal, ::testing::ValuesIn(lies),

@@ -26,6 +26,7 @@
 #include "host/common/key_script.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_pictures.h"
+#include "support/key_script_groups.h"
 #include "support/scripted_run.h"
 #include "support/test_support.h"
 
@@ -719,13 +720,24 @@ std::string first_window_difference(const Screenshot& shot, const std::vector<ui
   return "";
 }
 
-TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlargedByTheChosenFactor) {
+// xterm's path, with a virtual display of `size` started for it; "" with the reason in `problem` where xterm is not
+// installed or the display does not start.
+std::string xterm_on_a_desktop(VirtualDisplay& x, const char* size, std::string& problem) {
   std::string xterm = command_output("command -v xterm");
   while (!xterm.empty() && xterm.back() == '\n') xterm.pop_back();
-  if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
+  if (xterm.empty()) {
+    problem = "xterm is not installed";
+    return "";
+  }
+  problem = start_desktop(x, size);
+  return problem.empty() ? xterm : "";
+}
+
+TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlargedByTheChosenFactor) {
   VirtualDisplay x;
-  std::string problem = start_desktop(x, "1600x1200");
-  if (!problem.empty()) GTEST_SKIP() << problem;
+  std::string problem;
+  const std::string xterm = xterm_on_a_desktop(x, "1600x1200", problem);
+  if (xterm.empty()) GTEST_SKIP() << problem;
   std::shared_ptr<void> display_ending(nullptr, [&](void*) { stop_virtual_display(x); });
   // 1320 x 1014 pixels in cells of 6 x 13: room for twice the screen, where xterm draws images that large.
   struct Case {
@@ -793,24 +805,11 @@ TEST_F(TerminalPicturesTest, InXtermsVt340EveryStopShowsTheHeadlessPictureEnlarg
   }
 }
 
-// The tokens of the keys a save holds, each followed by a space.
-std::string saved_keys(const fs::path& save) {
-  std::vector<ScriptStep> steps;
-  std::string error;
-  if (!parse_key_script(file_text(save), steps, error)) return "unreadable save: " + error;
-  std::string tokens;
-  for (const ScriptStep& step : steps)
-    for (const KeyEvent& key : step.presses) tokens += key_token(key) + " ";
-  return tokens;
-}
-
 TEST_F(TerminalPicturesTest, InXtermAsItComesTheAnswersToTheQuestionsAreNoKeysOfTheKeptRun) {
-  std::string xterm = command_output("command -v xterm");
-  while (!xterm.empty() && xterm.back() == '\n') xterm.pop_back();
-  if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
   VirtualDisplay x;
-  std::string problem = start_desktop(x, "1024x768");
-  if (!problem.empty()) GTEST_SKIP() << problem;
+  std::string problem;
+  const std::string xterm = xterm_on_a_desktop(x, "1024x768", problem);
+  if (xterm.empty()) GTEST_SKIP() << problem;
   std::shared_ptr<void> display_ending(nullptr, [&](void*) { stop_virtual_display(x); });
   fs::path dir = shared_dir / "xterm-as-it-comes";
   fs::create_directories(dir);
@@ -829,12 +828,12 @@ TEST_F(TerminalPicturesTest, InXtermAsItComesTheAnswersToTheQuestionsAreNoKeysOf
   ASSERT_NE(wait_for_window(x.name, pid), "") << "xterm did not open its window: " << file_text(dir / "xterm.err");
   // Three seconds on the title page: the magazine took no key, so the kept run holds none.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_EQ(saved_keys(save), "") << file_text(save);
+  EXPECT_EQ(key_tokens(file_text(save)), "") << file_text(save);
   // The reader's key passes the title page and is kept once the masthead waits.
   x_command(x.name, "xdotool key x");
   auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (saved_keys(save).empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(saved_keys(save), "x ") << file_text(save);
+  while (key_tokens(file_text(save)).empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(key_tokens(file_text(save)), "x ") << file_text(save);
   x_command(x.name, "xdotool key Escape");
   deadline = Clock::now() + std::chrono::seconds(15);
   while (!fs::exists(dir / "status") && Clock::now() < deadline)
