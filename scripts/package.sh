@@ -12,11 +12,10 @@ source "$(dirname "$0")/lib/build-dirs.sh"
 source "$(dirname "$0")/lib/build.sh"
 build=$(tq_build_dir package)
 verb=${1:-build}
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/package.sh; }
 case "$verb" in
   build|test|lint) ;;
-  -h|--help|help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h|--help|help) tq_usage; exit 0 ;;
+  *) tq_usage >&2; exit 2 ;;
 esac
 
 # What the package's build needs (the manual pages' help2man, dpkg-shlibdeps, lintian…): installed as root,

@@ -14,11 +14,10 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 source "$(dirname "$0")/lib/build.sh"
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/run.sh; }
 case "${1:-}" in
   "") ;;
-  -h|--help|help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h|--help|help) tq_usage; exit 0 ;;
+  *) tq_usage >&2; exit 2 ;;
 esac
 if [ -n "${TQ_PROGRAMS:-}" ]; then
   programs=$(tq_absolute "$TQ_PROGRAMS")

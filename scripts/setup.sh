@@ -12,11 +12,10 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 set_name=${1:-test}
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/setup.sh; }
 case "$set_name" in
   run|package|web|web-test|test) ;;
-  -h|--help|help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h|--help|help) tq_usage; exit 0 ;;
+  *) tq_usage >&2; exit 2 ;;
 esac
 
 # The run set: the compiler and build tools, the window's SDL2, pictures with libpng and zlib, the console

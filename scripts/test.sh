@@ -11,11 +11,10 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/build-dirs.sh"
 source "$(dirname "$0")/lib/build.sh"
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' scripts/test.sh; }
 case "${1:-}" in
   "") ;;
-  -h|--help|help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h|--help|help) tq_usage; exit 0 ;;
+  *) tq_usage >&2; exit 2 ;;
 esac
 scripts/setup.sh
 jobs=$(nproc)

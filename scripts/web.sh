@@ -39,12 +39,11 @@ node_modules() {
   fi
 }
 
-usage() { sed -n '2,16p' scripts/web.sh | sed 's/^# \{0,1\}//'; }
 case "${1:-}" in
   build|serve) scripts/setup.sh web ;;
   test|figures) scripts/setup.sh web-test ;;
-  -h|--help|help) usage; exit 0 ;;
-  *) usage >&2; exit 2 ;;
+  -h|--help|help) tq_usage; exit 0 ;;
+  *) tq_usage >&2; exit 2 ;;
 esac
 
 case "$1" in

@@ -1,5 +1,5 @@
-# Sourced by every script of scripts/: where the build folders are, and the repository's root as the folder the
-# script goes on in, whatever folder it was started from.
+# Sourced by every script of scripts/: where the build folders are, the repository's root as the folder the
+# script goes on in, whatever folder it was started from, and the script's --help text.
 #
 # Each preset's build folder comes from one variable, TQ_ with the preset's name in capitals and _BUILD_DIR, and
 # is build/<preset> of the repository when the variable is unset or empty:
@@ -30,6 +30,10 @@ tq_build_dir() {
 }
 
 tq_started_in=$PWD
+tq_script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+
+# The opening comment of the script being run, without its "#!" line and the "# " of each line: its --help.
+tq_usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$tq_script"; }
 for tq_preset in dev asan run package web fuzz; do
   tq_variable="TQ_${tq_preset^^}_BUILD_DIR"
   if [ -n "${!tq_variable:-}" ]; then
