@@ -5,6 +5,7 @@ KeyWaitResult run_key_wait(HostWait& wait, WaitSteps& steps) {
   const bool poll = wait.kind() == KeyWait::poll;
   const bool poll_once = poll && steps.poll_wait() == PollWait::once_unless_written;
   const bool written = steps.show(wait);
+  steps.first_shown();
   steps.take_input(wait);
   for (int rounds = 0;; ++rounds) {
     if (steps.stopping()) return KeyWaitResult::reader_closed;

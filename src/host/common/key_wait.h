@@ -18,6 +18,9 @@ class WaitSteps {
   virtual bool stopping() { return false; }
   // Shows the rows changed since the screen was last shown; whether anything was written.
   virtual bool show(HostWait& wait) = 0;
+  // Called once a wait, after its first show: the screen that the keys before the wait led to is shown (where a
+  // kept run keeps those keys).
+  virtual void first_shown() {}
   // Hands the wait what the platform has brought since it was last asked: events, keys, a script's step.
   virtual void take_input(HostWait& wait) = 0;
   // Blocks until the platform has something to say or a stop comes; false when nothing more will ever come (the

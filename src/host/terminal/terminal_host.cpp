@@ -314,14 +314,11 @@ KeyWaitResult TerminalHost::await_keys(HostWait& wait) {
   // nothing waits for it once. The wait's first show is where a kept run keeps the keys that led to the screen.
   struct TerminalSteps : WaitSteps {
     TerminalHost& host;
-    bool first_show = true;
     explicit TerminalSteps(TerminalHost& terminal) : host(terminal) {}
     bool stopping() override { return host.stopping(); }
-    bool show(HostWait& shown) override {
-      bool written = host.show_for(shown);
-      if (first_show && host.screen_shown_) host.screen_shown_();
-      first_show = false;
-      return written;
+    bool show(HostWait& shown) override { return host.show_for(shown); }
+    void first_shown() override {
+      if (host.screen_shown_) host.screen_shown_();
     }
     void take_input(HostWait& taken) override { host.take_input(taken); }
     bool block(HostWait&) override {

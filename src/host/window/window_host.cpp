@@ -331,7 +331,6 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
   // comes nothing can change. The wait's first show is where a kept run keeps the keys that led to the screen.
   struct WindowSteps : WaitSteps {
     WindowHost& host;
-    bool first_show = true;
     explicit WindowSteps(WindowHost& window) : host(window) {}
     bool stopping() override { return host.stopping(); }
     bool show(HostWait& shown) override {
@@ -340,9 +339,10 @@ KeyWaitResult WindowHost::await_keys(HostWait& wait) {
         host.show_screen(shown.display());
         shown.screen_shown();
       }
-      if (first_show && host.screen_shown_) host.screen_shown_();
-      first_show = false;
       return written;
+    }
+    void first_shown() override {
+      if (host.screen_shown_) host.screen_shown_();
     }
     void take_input(HostWait& taken) override { host.deliver_events(taken); }
     bool block(HostWait&) override {

@@ -45,6 +45,10 @@ class TracedSteps : public WaitSteps {
     trace += 'S';
     return shape_.first_show_writes && shows_++ == 0;
   }
+  void first_shown() override {
+    ++first_shown_calls;
+    first_shown_at = trace.size();
+  }
   void take_input(HostWait& wait) override {
     trace += 'T';
     ++takes_;
@@ -62,6 +66,9 @@ class TracedSteps : public WaitSteps {
   bool read_blocks_once() const override { return shape_.read_blocks_once; }
 
   std::string trace;
+  // How often the wait said that its first show was done, and how far into the trace.
+  int first_shown_calls = 0;
+  size_t first_shown_at = 0;
 
  private:
   const Shape& shape_;
@@ -141,6 +148,8 @@ TEST(KeyWait, EachHostsStepsComeInTheirOrderAndTheWaitAnswersAsItsKindAsks) {
       HostWait wait(d, kind);
       EXPECT_EQ(run_key_wait(wait, steps), expected->result);
       EXPECT_EQ(steps.trace, expected->trace);
+      EXPECT_EQ(steps.first_shown_calls, 1);
+      EXPECT_EQ(steps.first_shown_at, 1u) << "once the first show is done, before any input";
     }
   }
 }
@@ -156,6 +165,7 @@ TEST(KeyWait, AReaderGoneBeforeTheWaitShowsNothing) {
     HostWait wait(d, kind);
     EXPECT_EQ(run_key_wait(wait, steps), KeyWaitResult::reader_closed);
     EXPECT_EQ(steps.trace, "");
+    EXPECT_EQ(steps.first_shown_calls, 0);
   }
 }
 
